@@ -1,0 +1,24 @@
+#pragma once
+//! The four roles and the five permission flags that follow from a role alone. Flags are derived
+//! again whenever the signed-in account changes and are never stored.
+
+#include <string_view>
+
+namespace tavrin {
+
+struct Permissions {
+  std::string_view libelle;
+  bool peutEcrire = false;
+  bool peutSupprimer = false;
+  bool peutGererEquipe = false;
+  bool peutGererParametres = false;
+  bool peutVoirAudit = false;
+};
+
+//! The flags of a role; any text other than the first three roles (letter case included) reads as "lecteur".
+const Permissions& permissionsDuRole(std::string_view role);
+
+//! "Propriétaire", "Gestionnaire", "Opérateur" or "Lecteur".
+std::string_view libelleDuRole(std::string_view role);
+
+}  // namespace tavrin

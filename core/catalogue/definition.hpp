@@ -1,0 +1,83 @@
+#pragma once
+//! The declarative definition of a business register: one engine reads it to build the register's
+//! table, list, form, samples and documents. Definitions are compiled in and never change at run time.
+
+#include "commun/json.hpp"
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace tavrin {
+
+//! The nine field kinds.
+enum class TypeChamp { texte, textarea, date, select, statut, entier, montant, calcule, reference };
+
+std::string_view nomType(TypeChamp type);
+
+//! The two value generators of the catalogue.
+enum class Generateur { aucun, codeReference, aujourdhui };
+
+//! The values of a record, read by a computed field's formula.
+using Valeurs = json::object;
+using Formule = double (*)(const Valeurs&);
+
+//! The records over which an indicator is evaluated.
+using Fiches = std::span<const json::object* const>;
+using FormuleIndicateur = double (*)(Fiches);
+
+struct Champ {
+  std::string_view cle;
+  std::string_view libelle;
+  TypeChamp type = TypeChamp::texte;
+  bool obligatoire = false;
+  bool court = false;
+  Generateur automatique = Generateur::aucun;
+  std::vector<std::string_view> options = {};
+  Formule calcule = nullptr;
+  std::string_view reference = {};
+};
+
+struct Indicateur {
+  std::string_view libelle;
+  bool estMontant = false;
+  FormuleIndicateur formule = nullptr;
+};
+
+struct DocumentModule {
+  std::string_view id;
+  std::string_view nom;
+  bool signable = false;
+};
+
+struct TriDefaut {
+  std::string_view colonne;
+  std::string_view sens;
+};
+
+struct Module {
+  std::string_view id;
+  std::string_view nom;
+  std::string_view nomCourt;
+  std::string_view icone;
+  std::string_view table;
+  std::string_view objetCentral;
+  std::string_view prefixe;  //!< three letters of the reference codes
+  std::vector<Champ> champs;
+  std::vector<std::string_view> colonnes;
+  TriDefaut triDefaut;
+  std::vector<Indicateur> indicateurs;
+  std::vector<DocumentModule> documents;
+  json::array exemples;  //!< computed fields absent: they are computed at loading
+
+  const Champ* champ(std::string_view cle) const;
+};
+
+//! The five definitions, in the order of menus, counts, tables and sample loading.
+const std::vector<Module>& catalogue();
+
+//! Look-up by `id` ("module1") or by `table`; nullptr when unknown.
+const Module* moduleParId(std::string_view id);
+const Module* moduleParTable(std::string_view table);
+
+}  // namespace tavrin

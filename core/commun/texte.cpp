@@ -1,0 +1,73 @@
+#include "commun/texte.hpp"
+
+namespace tavrin {
+
+namespace {
+
+//! Decodes the code point at `position` without validating more than needed for the white-space
+//! set; returns 0 for bytes that cannot start one of its characters.
+char32_t pointDeCode(std::string_view texte, std::size_t position, std::size_t& longueur) {
+  const auto octet = [&](std::size_t i) { return static_cast<unsigned char>(texte[position + i]); };
+  const std::size_t reste = texte.size() - position;
+  const unsigned char premier = octet(0);
+  if (premier < 0x80) {
+    longueur = 1;
+    return premier;
+  }
+  if ((premier & 0xE0) == 0xC0 && reste >= 2) {
+    longueur = 2;
+    return static_cast<char32_t>(((premier & 0x1F) << 6) | (octet(1) & 0x3F));
+  }
+  if ((premier & 0xF0) == 0xE0 && reste >= 3) {
+    longueur = 3;
+    return static_cast<char32_t>(((premier & 0x0F) << 12) | ((octet(1) & 0x3F) << 6) | (octet(2) & 0x3F));
+  }
+  longueur = 1;
+  return 0;
+}
+
+bool estPointEspace(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+         c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
+}  // namespace
+
+bool estEspace(std::string_view texte, std::size_t position, std::size_t& longueur) {
+  return estPointEspace(pointDeCode(texte, position, longueur));
+}
+
+std::string_view rogner(std::string_view texte) {
+  std::size_t debut = 0;
+  std::size_t longueur = 0;
+  while (debut < texte.size() && estEspace(texte, debut, longueur)) debut += longueur;
+  std::size_t fin = texte.size();
+  while (fin > debut) {
+    // Step back to the start of the last character (UTF-8 continuation bytes are 10xxxxxx).
+    std::size_t depart = fin - 1;
+    while (depart > debut && (static_cast<unsigned char>(texte[depart]) & 0xC0) == 0x80) --depart;
+    if (!estEspace(texte, depart, longueur) || depart + longueur != fin) break;
+    fin = depart;
+  }
+  return texte.substr(debut, fin - debut);
+}
+
+std::string minusculesAscii(std::string_view texte) {
+  std::string resultat(texte);
+  for (char& c : resultat) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return resultat;
+}
+
+std::string grouperParTrois(std::string_view chiffres) {
+  std::string resultat;
+  resultat.reserve(chiffres.size() + chiffres.size() / 3);
+  for (std::size_t i = 0; i < chiffres.size(); ++i) {
+    if (i > 0 && (chiffres.size() - i) % 3 == 0) resultat.push_back(' ');
+    resultat.push_back(chiffres[i]);
+  }
+  return resultat;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,46 @@
+#pragma once
+//! The identity of the business (name, country, currency, document mentions, signatory, images)
+//! and the fixed country table.
+
+#include "commun/json.hpp"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tavrin {
+
+struct Pays {
+  std::string_view nom;
+  std::string_view code;
+  std::string_view indicatif;
+  std::string_view devise;          //!< ISO 4217 code
+  std::string_view deviseAffichee;  //!< what users see
+};
+
+//! The country table, in its fixed order.
+std::span<const Pays> tableDesPays();
+
+//! The row of a code; an unknown code gives the "CG" row.
+const Pays& paysDuCode(std::string_view code);
+
+//! "{nom} ({indicatif} — {deviseAffichee})", the text of a country in lists.
+std::string libellePays(const Pays& pays);
+
+//! "{nom}\nDevise : {deviseAffichee} ({devise})", the mentions a country choice writes.
+std::string mentionsDuPays(const Pays& pays);
+
+//! The signature city used when none is given.
+inline constexpr std::string_view villeSignatureParDefaut = "Brazzaville";
+
+//! The identity settings of a business that has set nothing.
+json::object structureParDefaut();
+
+//! A stored identity object merged over the defaults: stored members win and keep coming after the
+//! defaults' own; anything that is not an object reads as the defaults.
+json::object fusionnerStructure(const json::value* stockee);
+
+//! The country as a JSON object, for the interface.
+json::object paysEnJson(const Pays& pays);
+
+}  // namespace tavrin

@@ -1,0 +1,151 @@
+// The five definitions hold together: every key they name exists, every sample fits its fields,
+// and the samples' computed values are the ones the workshop's documents show.
+
+#include "catalogue/definition.hpp"
+#include "catalogue/regles.hpp"
+#include "commun/nombres.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace tavrin {
+namespace {
+
+TEST(Catalogue, CinqModulesDansLOrdreAvecLeursTables) {
+  const std::vector<std::pair<std::string_view, std::string_view>> attendus = {
+      {"module1", "depots_tickets_linge"},
+      {"module2", "atelier_machines_repassage"},
+      {"module3", "clients_pro_contrats"},
+      {"module4", "stock_produits_entretien_machines"},
+      {"module5", "caisse_charges_atelier"}};
+  ASSERT_EQ(catalogue().size(), attendus.size());
+  for (std::size_t i = 0; i < attendus.size(); ++i) {
+    EXPECT_EQ(catalogue()[i].id, attendus[i].first);
+    EXPECT_EQ(catalogue()[i].table, attendus[i].second);
+    EXPECT_EQ(moduleParTable(attendus[i].second), &catalogue()[i]);
+    EXPECT_EQ(moduleParId(attendus[i].first), &catalogue()[i]);
+  }
+  EXPECT_EQ(moduleParId("module6"), nullptr);
+}
+
+TEST(Catalogue, ChampsColonnesEtTrisSeTiennent) {
+  const std::map<std::string_view, std::size_t> nombreDeChamps = {
+      {"module1", 15}, {"module2", 12}, {"module3", 13}, {"module4", 12}, {"module5", 9}};
+  for (const Module& m : catalogue()) {
+    SCOPED_TRACE(std::string(m.id));
+    EXPECT_EQ(m.champs.size(), nombreDeChamps.at(m.id));
+    std::set<std::string_view> cles;
+    for (const Champ& c : m.champs) {
+      EXPECT_TRUE(cles.insert(c.cle).second) << "clé en double " << c.cle;
+      EXPECT_EQ(c.type == TypeChamp::calcule, c.calcule != nullptr) << c.cle;
+      if (c.type == TypeChamp::statut) {
+        EXPECT_FALSE(c.options.empty()) << c.cle;
+      }
+      if (c.type == TypeChamp::reference) {
+        EXPECT_NE(moduleParTable(c.reference), nullptr) << c.cle;
+      }
+    }
+    ASSERT_EQ(m.colonnes.size(), 6u);
+    for (std::string_view colonne : m.colonnes) EXPECT_NE(m.champ(colonne), nullptr) << colonne;
+    EXPECT_NE(m.champ(m.triDefaut.colonne), nullptr);
+    EXPECT_TRUE(m.triDefaut.sens == "asc" || m.triDefaut.sens == "desc");
+    EXPECT_EQ(m.champs.front().automatique, Generateur::codeReference);
+    EXPECT_EQ(m.prefixe.size(), 3u);
+    EXPECT_EQ(m.documents.size(), 2u);
+  }
+}
+
+TEST(Catalogue, LesExemplesRemplissentLeursChampsSansLesCalcules) {
+  for (const Module& m : catalogue()) {
+    SCOPED_TRACE(std::string(m.id));
+    ASSERT_EQ(m.exemples.size(), 3u);
+    for (const json::value& exemple : m.exemples) {
+      std::size_t remplis = 0;
+      for (const auto& membre : exemple.get_object()) {
+        const Champ* champ = m.champ(membre.key());
+        ASSERT_NE(champ, nullptr) << membre.key();
+        EXPECT_NE(champ->type, TypeChamp::calcule) << membre.key();
+        ++remplis;
+        if (champ->type == TypeChamp::select || champ->type == TypeChamp::statut) {
+          const std::string_view valeur = membre.value().get_string();
+          EXPECT_NE(std::find(champ->options.begin(), champ->options.end(), valeur), champ->options.end()) << valeur;
+        }
+        if (champ->type == TypeChamp::entier || champ->type == TypeChamp::montant) {
+          EXPECT_TRUE(membre.value().is_int64()) << membre.key();
+        }
+      }
+      std::size_t nonCalcules = 0;
+      for (const Champ& c : m.champs) nonCalcules += c.type != TypeChamp::calcule;
+      EXPECT_EQ(remplis, nonCalcules);
+    }
+  }
+}
+
+TEST(Catalogue, ValeursCalculeesDesExemples) {
+  const std::map<std::string_view, std::vector<std::map<std::string_view, double>>> attendus = {
+      {"module1",
+       {{{"montant_total", 15000}, {"reste_a_payer", 0}},
+        {{"montant_total", 40000}, {"reste_a_payer", 15000}},
+        {{"montant_total", 15050}, {"reste_a_payer", 0}}}},
+      {"module2", {{{"montant_total", 2700}}, {{"montant_total", 9600}}, {{"montant_total", 3870}}}},
+      {"module3", {{{"reste_a_payer", 0}}, {{"reste_a_payer", 30000}}, {{"reste_a_payer", 0}}}},
+      {"module4", {{{"valeur_stock", 144000}}, {{"valeur_stock", 29000}}, {{"valeur_stock", 90000}}}},
+      {"module5", {{}, {}, {}}},
+  };
+  for (const Module& m : catalogue()) {
+    for (std::size_t i = 0; i < m.exemples.size(); ++i) {
+      const json::object fiche = calculerChamps(m, m.exemples[i].get_object());
+      for (const auto& [cle, valeur] : attendus.at(m.id)[i]) {
+        EXPECT_EQ(nombreOuZero(fiche.if_contains(cle)), valeur) << m.id << " exemple " << i + 1 << " " << cle;
+      }
+    }
+  }
+}
+
+// The same business has the same telephone number in the deposit tickets and the professional accounts.
+TEST(Catalogue, UnMemeEtablissementGardeSonNumero) {
+  std::map<std::string, std::string> numeroDuClient;
+  for (const json::value& e : moduleParId("module1")->exemples) {
+    numeroDuClient[std::string(e.at("client_nom").get_string())] = std::string(e.at("telephone_client").get_string());
+  }
+  int communs = 0;
+  for (const json::value& e : moduleParId("module3")->exemples) {
+    const auto trouve = numeroDuClient.find(std::string(e.at("nom_complet").get_string()));
+    if (trouve == numeroDuClient.end()) continue;
+    ++communs;
+    EXPECT_EQ(trouve->second, e.at("telephone").get_string());
+  }
+  EXPECT_EQ(communs, 2);
+}
+
+TEST(Catalogue, CleAffichageDeChaqueModule) {
+  const std::map<std::string_view, std::string_view> attendues = {{"module1", "designation"},
+                                                                  {"module2", "reference_lot"},
+                                                                  {"module3", "nom_complet"},
+                                                                  {"module4", "designation"},
+                                                                  {"module5", "reference_mvt"}};
+  for (const Module& m : catalogue()) {
+    json::object fiche = m.exemples[0].get_object();
+    fiche["id"] = "ex-" + std::string(m.id) + "-1";
+    EXPECT_EQ(cleAffichage(fiche), fiche.at(attendues.at(m.id)).get_string()) << m.id;
+  }
+}
+
+TEST(Catalogue, ChampsMontantDuCatalogue) {
+  std::set<std::string> montants;
+  for (const Module& m : catalogue()) {
+    for (const Champ& c : m.champs) {
+      if (estChampMontant(c.cle, c.type)) montants.insert(std::string(m.id) + "." + std::string(c.cle));
+    }
+  }
+  const std::set<std::string> attendus = {"module1.prix_unitaire",   "module1.montant_total", "module1.montant_verse",
+                                          "module1.reste_a_payer",   "module2.prix_unitaire", "module2.montant_total",
+                                          "module3.montant_attendu", "module3.montant_verse", "module3.reste_a_payer",
+                                          "module4.prix_unitaire",   "module4.valeur_stock",  "module5.montant_mvt"};
+  EXPECT_EQ(montants, attendus);
+}
+
+}  // namespace
+}  // namespace tavrin

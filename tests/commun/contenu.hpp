@@ -1,0 +1,17 @@
+#pragma once
+//! Helpers shared by the C++ test suites.
+
+#include "commun/json.hpp"
+
+#include <string>
+
+namespace tavrin::test {
+
+//! Empty when `attendu` is contained in `obtenu` (every member of an expected object present and
+//! contained, lists of the same length element by element, other values equal); else where it differs.
+std::string difference(const json::value& attendu, const json::value& obtenu, const std::string& chemin = "$");
+
+//! A file of the repository, read whole.
+std::string lireFichierDuDepot(const std::string& chemin);
+
+}  // namespace tavrin::test
