@@ -1,0 +1,175 @@
+// The store at a busy workshop's size, each figure beside a baseline run on the same file:
+// - one save (record + tombstone clean-up + journal entry) on a table of 100 000 records, against a
+//   bare SQLite insert-and-commit of the same row;
+// - verifierJournal over 1 000 000 entries, against hashing the same texts without the database;
+// - reading and parsing the 100 000 records of one table, against reading their texts only.
+// Percentiles come out as counters (p50_ms, p99_ms); read the ratios, not the absolute times.
+
+#include "catalogue/definition.hpp"
+#include "commun/crypto.hpp"
+#include "commun/environnement.hpp"
+#include "commun/instants.hpp"
+#include "store/magasin.hpp"
+#include "store/sqlite.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+using namespace tavrin;
+constexpr std::string_view table = "depots_tickets_linge";
+
+class EnvironnementBanc final : public Environnement {
+ public:
+  std::int64_t maintenantMs() override { return ++ms_; }
+  std::string nouvelUuid() override { return uuidAleatoire(); }
+
+ private:
+  std::int64_t ms_ = 1'797'120'000'000;
+};
+
+json::object ticket(int n) {
+  json::object fiche = moduleParId("module1")->exemples[static_cast<std::size_t>(n % 3)].get_object();
+  fiche["id"] = "f-" + std::to_string(n);
+  fiche["quantite"] = n % 50;
+  fiche["version_enregistrement"] = 1;
+  fiche["cree_le"] = isoDepuisMs(1'797'120'000'000 + n);
+  fiche["modifie_le"] = fiche["cree_le"];
+  fiche["est_exemple"] = false;
+  fiche["est_formation"] = false;
+  return fiche;
+}
+
+//! A database with 100 000 tickets and 1 000 000 chained journal entries, filled once, in bulk.
+struct Banc {
+  std::filesystem::path dossier = std::filesystem::temp_directory_path() / "tavrin-banc-magasin";
+  EnvironnementBanc environnement;
+  std::unique_ptr<Magasin> magasin;
+
+  Banc() {
+    std::filesystem::remove_all(dossier);
+    magasin = std::move(Magasin::ouvrir(dossier, environnement)).valeur();
+    sqlite::Connexion connexion(magasin->fichier().string());
+    sqlite::Transaction transaction(connexion);
+    sqlite::Requete fiches(connexion, "INSERT INTO depots_tickets_linge (id, enregistrement) VALUES (?1, ?2)");
+    for (int n = 0; n < 100'000; ++n) {
+      const json::object fiche = ticket(n);
+      fiches.lier(1, fiche.at("id").get_string()).lier(2, json::serialize(fiche));
+      fiches.executer();
+    }
+    sqlite::Requete journal(connexion,
+                            "INSERT INTO journal (id, horodatage, utilisateur, action, cible, details, hash_precedent, "
+                            "hash_courant) VALUES (?1, ?2, 'proprietaire', 'MODIFICATION', ?3, 'version=2', ?4, ?5)");
+    CalculSha256 sha;
+    std::string precedent(64, '0');
+    for (int n = 0; n < 1'000'000; ++n) {
+      const std::string horodatage = isoDepuisMs(1'797'000'000'000 + n);
+      const std::string cible = "depots_tickets_linge:f-" + std::to_string(n % 100'000);
+      std::string courant =
+          sha.hex({precedent, "|", horodatage, "|", "proprietaire", "|", "MODIFICATION", "|", cible, "|", "version=2"});
+      journal.lier(1, "j-" + std::to_string(n)).lier(2, horodatage).lier(3, cible).lier(4, precedent).lier(5, courant);
+      journal.executer();
+      precedent = std::move(courant);
+    }
+    transaction.valider();
+  }
+  ~Banc() {
+    magasin.reset();
+    std::filesystem::remove_all(dossier);
+  }
+};
+
+Banc& banc() {
+  static Banc instance;
+  return instance;
+}
+
+void rapporterPercentiles(benchmark::State& etat, std::vector<double>& durees) {
+  std::sort(durees.begin(), durees.end());
+  etat.counters["p50_ms"] = durees[durees.size() / 2];
+  etat.counters["p99_ms"] = durees[durees.size() * 99 / 100];
+}
+
+template <class Fonction>
+void mesurerUneParUne(benchmark::State& etat, int nombre, Fonction&& fonction) {
+  std::vector<double> durees;
+  for (auto _ : etat) {
+    for (int i = 0; i < nombre; ++i) {
+      const auto debut = std::chrono::steady_clock::now();
+      fonction(i);
+      durees.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - debut).count());
+    }
+  }
+  rapporterPercentiles(etat, durees);
+}
+
+void Reference_InsertionEtCommitSqlite(benchmark::State& etat) {
+  sqlite::Connexion connexion(banc().magasin->fichier().string());
+  connexion.executer("PRAGMA synchronous=FULL");
+  sqlite::Requete insertion(connexion,
+                            "INSERT OR REPLACE INTO depots_tickets_linge (id, enregistrement) VALUES (?1, ?2)");
+  mesurerUneParUne(etat, 500, [&](int i) {
+    const json::object fiche = ticket(200'000 + i);
+    sqlite::Transaction transaction(connexion);
+    insertion.lier(1, fiche.at("id").get_string()).lier(2, json::serialize(fiche));
+    insertion.executer();
+    transaction.valider();
+  });
+}
+BENCHMARK(Reference_InsertionEtCommitSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void EnregistrerFiche_Sur100000(benchmark::State& etat) {
+  mesurerUneParUne(etat, 500, [&](int i) {
+    json::object fiche = ticket(i * 97 % 100'000);
+    fiche.erase("op_uuid");
+    if (!banc().magasin->enregistrerFiche(table, fiche, "proprietaire")) etat.SkipWithError("enregistrement");
+  });
+}
+BENCHMARK(EnregistrerFiche_Sur100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void Reference_HachageDUnMillionDeTextes(benchmark::State& etat) {
+  CalculSha256 sha;
+  for (auto _ : etat) {
+    std::string precedent(64, '0');
+    for (int n = 0; n < 1'000'000; ++n) {
+      precedent = sha.hex({precedent, "|", "2026-12-13T00:00:00.000Z", "|proprietaire|MODIFICATION|",
+                           "depots_tickets_linge:f-12345", "|", "version=2"});
+    }
+    benchmark::DoNotOptimize(precedent);
+  }
+}
+BENCHMARK(Reference_HachageDUnMillionDeTextes)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void VerifierJournal_UnMillion(benchmark::State& etat) {
+  for (auto _ : etat) {
+    const VerificationJournal v = banc().magasin->verifierJournal();
+    if (!v.intact || v.total < 1'000'000) etat.SkipWithError("journal");
+  }
+}
+BENCHMARK(VerifierJournal_UnMillion)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void Reference_LectureDesTextes100000(benchmark::State& etat) {
+  sqlite::Connexion connexion(banc().magasin->fichier().string());
+  for (auto _ : etat) {
+    sqlite::Requete lecture(connexion, "SELECT enregistrement FROM depots_tickets_linge");
+    std::size_t octets = 0;
+    while (lecture.ligne()) octets += lecture.texte(0).size();
+    benchmark::DoNotOptimize(octets);
+  }
+}
+BENCHMARK(Reference_LectureDesTextes100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void LireFiches_100000(benchmark::State& etat) {
+  for (auto _ : etat) {
+    auto fiches = banc().magasin->lireFiches(table);
+    if (!fiches || fiches->size() < 100'000) etat.SkipWithError("lecture");
+  }
+}
+BENCHMARK(LireFiches_100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace

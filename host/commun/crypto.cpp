@@ -1,0 +1,71 @@
+#include "commun/crypto.hpp"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <array>
+#include <stdexcept>
+
+namespace tavrin {
+
+namespace {
+
+std::string enHex(const unsigned char* octets, std::size_t taille) {
+  static constexpr char chiffres[] = "0123456789abcdef";
+  std::string hex(taille * 2, '0');
+  for (std::size_t i = 0; i < taille; ++i) {
+    hex[2 * i] = chiffres[octets[i] >> 4];
+    hex[2 * i + 1] = chiffres[octets[i] & 0x0F];
+  }
+  return hex;
+}
+
+}  // namespace
+
+struct CalculSha256::Contexte {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  ~Contexte() { EVP_MD_CTX_free(ctx); }
+};
+
+CalculSha256::CalculSha256() : contexte_(std::make_unique<Contexte>()) {
+  if (contexte_->ctx == nullptr) throw std::runtime_error("contexte SHA-256 indisponible");
+}
+
+CalculSha256::~CalculSha256() = default;
+
+std::string CalculSha256::hex(std::initializer_list<std::string_view> parties) {
+  unsigned char empreinte[EVP_MAX_MD_SIZE];
+  unsigned int taille = 0;
+  if (EVP_DigestInit_ex(contexte_->ctx, EVP_sha256(), nullptr) != 1) throw std::runtime_error("SHA-256 : init");
+  for (std::string_view partie : parties) {
+    if (EVP_DigestUpdate(contexte_->ctx, partie.data(), partie.size()) != 1) throw std::runtime_error("SHA-256");
+  }
+  if (EVP_DigestFinal_ex(contexte_->ctx, empreinte, &taille) != 1) throw std::runtime_error("SHA-256 : fin");
+  return enHex(empreinte, taille);
+}
+
+std::string sha256Hex(std::string_view texte) {
+  CalculSha256 calcul;
+  return calcul.hex({texte});
+}
+
+void octetsAleatoires(std::uint8_t* destination, std::size_t taille) {
+  if (RAND_bytes(destination, static_cast<int>(taille)) != 1) throw std::runtime_error("source aléatoire indisponible");
+}
+
+std::string uuidAleatoire() {
+  std::array<std::uint8_t, 16> octets{};
+  octetsAleatoires(octets.data(), octets.size());
+  octets[6] = static_cast<std::uint8_t>((octets[6] & 0x0F) | 0x40);  // version 4
+  octets[8] = static_cast<std::uint8_t>((octets[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  const std::string hex = enHex(octets.data(), octets.size());
+  return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
+         hex.substr(20);
+}
+
+bool egauxEnTempsConstant(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace tavrin

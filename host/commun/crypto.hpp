@@ -1,0 +1,41 @@
+#pragma once
+//! Digests and random values of the host, on OpenSSL.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tavrin {
+
+//! SHA-256 of a UTF-8 text as 64 lower-case hexadecimal digits.
+std::string sha256Hex(std::string_view texte);
+
+//! A SHA-256 context kept across many digests: the journal's verification hashes a million
+//! entries without allocating a context each time.
+class CalculSha256 {
+ public:
+  CalculSha256();
+  ~CalculSha256();
+  CalculSha256(const CalculSha256&) = delete;
+  CalculSha256& operator=(const CalculSha256&) = delete;
+
+  //! Digest of the parts, as if joined, written as 64 lower-case hexadecimal digits.
+  std::string hex(std::initializer_list<std::string_view> parties);
+
+ private:
+  struct Contexte;
+  std::unique_ptr<Contexte> contexte_;
+};
+
+//! Cryptographically secure random bytes.
+void octetsAleatoires(std::uint8_t* destination, std::size_t taille);
+
+//! A random UUID of version 4, lower case, 36 characters.
+std::string uuidAleatoire();
+
+//! Equality of two texts in a time that does not depend on where they differ.
+bool egauxEnTempsConstant(std::string_view a, std::string_view b);
+
+}  // namespace tavrin

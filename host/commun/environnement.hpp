@@ -1,0 +1,26 @@
+#pragma once
+//! The clock and the identifier source of the host, injected everywhere so that tests advance a
+//! fake clock and draw known identifiers instead of sleeping and guessing.
+
+#include <cstdint>
+#include <string>
+
+namespace tavrin {
+
+class Environnement {
+ public:
+  virtual ~Environnement() = default;
+  //! Milliseconds since 1970-01-01 UTC.
+  virtual std::int64_t maintenantMs() = 0;
+  //! A fresh random UUID of version 4.
+  virtual std::string nouvelUuid() = 0;
+};
+
+//! The system clock and OpenSSL's random source.
+class EnvironnementSysteme final : public Environnement {
+ public:
+  std::int64_t maintenantMs() override;
+  std::string nouvelUuid() override;
+};
+
+}  // namespace tavrin

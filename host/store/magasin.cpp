@@ -1,0 +1,532 @@
+#include "store/magasin.hpp"
+
+#include "catalogue/definition.hpp"
+#include "catalogue/regles.hpp"
+#include "commun/arene.hpp"
+#include "commun/crypto.hpp"
+#include "commun/instants.hpp"
+#include "commun/nombres.hpp"
+#include "shell/identite.hpp"
+#include "store/schema.hpp"
+#include "store/sqlite.hpp"
+
+#include <system_error>
+
+namespace tavrin {
+
+namespace {
+
+using sqlite::identifiant;
+
+constexpr std::string_view hashInitial = "0000000000000000000000000000000000000000000000000000000000000000";
+constexpr std::string_view cleTombstones = "tombstones_sync";
+
+//! Resets a cached statement once its user is done with it, so that no read stays open.
+class Curseur {
+ public:
+  explicit Curseur(sqlite::Requete& requete) : requete_(requete) {}
+  ~Curseur() { requete_.reinitialiser(); }
+  Curseur(const Curseur&) = delete;
+  Curseur& operator=(const Curseur&) = delete;
+  sqlite::Requete* operator->() { return &requete_; }
+
+ private:
+  sqlite::Requete& requete_;
+};
+
+Erreur erreurTableInconnue(std::string_view table) { return {"Table inconnue : « " + std::string(table) + " »."}; }
+
+std::string paireDe(std::string_view table, std::string_view id) { return std::string(table) + "|" + std::string(id); }
+
+//! Table and id of a tombstone, when both are texts; other entries cannot be paired. The views
+//! point into the object itself.
+bool lirePaire(const json::object& tombstone, std::string_view& table, std::string_view& id) {
+  const json::value* t = tombstone.if_contains("table");
+  const json::value* i = tombstone.if_contains("id");
+  if (t == nullptr || i == nullptr || !t->is_string() || !i->is_string()) return false;
+  table = t->get_string();
+  id = i->get_string();
+  return true;
+}
+
+json::object lireObjet(std::string_view texte) {
+  json::value valeur = json::parse(texte);
+  return valeur.is_object() ? std::move(valeur.get_object()) : json::object();
+}
+
+template <class T, class Fonction>
+Resultat<T> protege(std::string_view quoi, Fonction&& fonction) {
+  try {
+    return fonction();
+  } catch (const std::exception& e) {
+    return Erreur{std::string(quoi) + " impossible : " + e.what()};
+  }
+}
+
+}  // namespace
+
+Resultat<std::unique_ptr<Magasin>> Magasin::ouvrir(const std::filesystem::path& dossier, Environnement& environnement) {
+  std::error_code erreur;
+  std::filesystem::create_directories(dossier, erreur);
+  if (erreur) return Erreur{"Création du dossier " + dossier.string() + " impossible : " + erreur.message()};
+  const std::filesystem::path fichier = dossier / nomFichierBase();
+  return protege<std::unique_ptr<Magasin>>("Ouverture de la base", [&]() -> Resultat<std::unique_ptr<Magasin>> {
+    auto connexion = std::make_unique<sqlite::Connexion>(fichier.string());
+    const std::int64_t application = connexion->entier("PRAGMA application_id");
+    const std::int64_t version = connexion->entier("PRAGMA user_version");
+    if (application != 0 && application != identifiantApplication) {
+      return Erreur{"Le fichier " + fichier.string() + " n'est pas une base TAVRIN Blanvello Pro."};
+    }
+    if (version > versionDuSchema) {
+      return Erreur{"La base " + fichier.string() + " vient d'une version plus récente du programme."};
+    }
+    // WAL with a full sync on each commit: a save that returned survives a power cut.
+    connexion->executer("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+    sqlite::Transaction transaction(*connexion);
+    connexion->executer(sqlDuSchema());
+    connexion->executer("PRAGMA application_id=" + std::to_string(identifiantApplication) +
+                        "; PRAGMA user_version=" + std::to_string(versionDuSchema) + ";");
+    transaction.valider();
+    return std::unique_ptr<Magasin>(new Magasin(std::move(connexion), fichier, environnement));
+  });
+}
+
+Magasin::Magasin(std::unique_ptr<sqlite::Connexion> connexion, std::filesystem::path fichier,
+                 Environnement& environnement)
+    : db_(std::move(connexion)), fichier_(std::move(fichier)), environnement_(environnement) {}
+
+Magasin::~Magasin() {
+  requetes_.clear();  // statements go before their connection
+}
+
+sqlite::Requete& Magasin::requete(std::string_view sql) {
+  auto trouvee = requetes_.find(std::string(sql));
+  if (trouvee == requetes_.end()) {
+    trouvee = requetes_.emplace(std::string(sql), std::make_unique<sqlite::Requete>(*db_, sql)).first;
+  }
+  return *trouvee->second;
+}
+
+std::optional<json::object> Magasin::ficheStockee(std::string_view table, std::string_view id) {
+  Curseur c(requete("SELECT enregistrement FROM " + identifiant(table) + " WHERE id = ?1"));
+  c->lier(1, id);
+  if (!c->ligne()) return std::nullopt;
+  return lireObjet(c->texte(0));
+}
+
+// ---------------------------------------------------------------- journal
+
+json::object Magasin::ajouterAuJournal(std::string_view auteur, std::string_view action, std::string_view cible,
+                                       std::string_view details) {
+  std::string precedent(hashInitial);
+  {
+    Curseur c(requete("SELECT hash_courant FROM journal ORDER BY rang DESC LIMIT 1"));
+    if (c->ligne()) precedent = std::string(c->texte(0));
+  }
+  const std::string horodatage = isoDepuisMs(environnement_.maintenantMs());
+  const std::string id = environnement_.nouvelUuid();
+  CalculSha256 sha;
+  const std::string courant = sha.hex({precedent, "|", horodatage, "|", auteur, "|", action, "|", cible, "|", details});
+  {
+    Curseur c(requete(
+        "INSERT INTO journal (id, horodatage, utilisateur, action, cible, details, hash_precedent, hash_courant) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"));
+    c->lier(1, id).lier(2, horodatage).lier(3, auteur).lier(4, action).lier(5, cible).lier(6, details);
+    c->lier(7, precedent).lier(8, courant);
+    c->executer();
+  }
+  return {{"id", id},       {"horodatage", horodatage}, {"utilisateur", auteur},       {"action", action},
+          {"cible", cible}, {"details", details},       {"hash_precedent", precedent}, {"hash_courant", courant}};
+}
+
+Resultat<json::object> Magasin::journaliser(std::string_view auteur, std::string_view action, std::string_view cible,
+                                            std::string_view details) {
+  std::lock_guard verrou(verrou_);
+  return protege<json::object>("Écriture dans le journal", [&]() -> Resultat<json::object> {
+    sqlite::Transaction transaction(*db_);
+    json::object entree = ajouterAuJournal(auteur, action, cible, details);
+    transaction.valider();
+    return entree;
+  });
+}
+
+VerificationJournal Magasin::verifierJournal() {
+  std::lock_guard verrou(verrou_);
+  VerificationJournal verification;
+  CalculSha256 sha;
+  std::string attendu(hashInitial);
+  // One read transaction for the whole pass: the chain is checked as it stood at one instant.
+  sqlite::Requete lecture(*db_,
+                          "SELECT hash_precedent, horodatage, utilisateur, action, cible, details, hash_courant "
+                          "FROM journal ORDER BY rang");
+  std::int64_t position = 0;
+  while (lecture.ligne()) {
+    if (!verification.anomalieIndex) {
+      const std::string_view precedent = lecture.texte(0);
+      const bool chaine = precedent == attendu;
+      const std::string calcule = chaine ? sha.hex({precedent, "|", lecture.texte(1), "|", lecture.texte(2), "|",
+                                                    lecture.texte(3), "|", lecture.texte(4), "|", lecture.texte(5)})
+                                         : std::string();
+      if (!chaine || calcule != lecture.texte(6)) {
+        verification.intact = false;
+        verification.anomalieIndex = position;
+      } else {
+        attendu = calcule;
+      }
+    }
+    ++position;
+  }
+  verification.total = position;
+  return verification;
+}
+
+json::array Magasin::lireJournal(std::int64_t limite) {
+  std::lock_guard verrou(verrou_);
+  json::array entrees;
+  sqlite::Requete lecture(*db_,
+                          "SELECT id, horodatage, utilisateur, action, cible, details, hash_precedent, hash_courant "
+                          "FROM journal ORDER BY rang DESC LIMIT ?1");
+  lecture.lier(1, limite);
+  while (lecture.ligne()) {
+    entrees.emplace_back(json::object{{"id", lecture.texte(0)},
+                                      {"horodatage", lecture.texte(1)},
+                                      {"utilisateur", lecture.texte(2)},
+                                      {"action", lecture.texte(3)},
+                                      {"cible", lecture.texte(4)},
+                                      {"details", lecture.texte(5)},
+                                      {"hash_precedent", lecture.texte(6)},
+                                      {"hash_courant", lecture.texte(7)}});
+  }
+  return entrees;
+}
+
+// ---------------------------------------------------------------- tombstones
+
+void Magasin::poserTombstone(const json::object& tombstone) {
+  std::string_view table;
+  std::string_view id;
+  if (!lirePaire(tombstone, table, id)) return;
+  Curseur c(
+      requete("INSERT INTO tombstones (paire, tombstone) VALUES (?1, ?2) "
+              "ON CONFLICT(paire) DO UPDATE SET tombstone = excluded.tombstone"));
+  c->lier(1, paireDe(table, id)).lier(2, json::serialize(tombstone));
+  c->executer();
+}
+
+void Magasin::retirerTombstone(std::string_view table, std::string_view id) {
+  Curseur c(requete("DELETE FROM tombstones WHERE paire = ?1"));
+  c->lier(1, paireDe(table, id));
+  c->executer();
+}
+
+void Magasin::elaguerTombstones() {
+  Curseur c(requete(
+      "DELETE FROM tombstones WHERE rang <= (SELECT rang FROM tombstones ORDER BY rang DESC LIMIT 1 OFFSET ?1)"));
+  c->lier(1, static_cast<std::int64_t>(maxTombstones));
+  c->executer();
+}
+
+json::array Magasin::tombstones() {
+  json::array liste;
+  Curseur c(requete("SELECT tombstone FROM tombstones ORDER BY rang"));
+  while (c->ligne()) liste.emplace_back(lireObjet(c->texte(0)));
+  return liste;
+}
+
+json::array Magasin::lireTombstones() {
+  std::lock_guard verrou(verrou_);
+  try {
+    return tombstones();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+Resultat<json::array> Magasin::fusionnerTombstones(const json::value& recus) {
+  std::lock_guard verrou(verrou_);
+  if (!recus.is_array()) return Erreur{"Les tombstones reçues doivent former une liste."};
+  return protege<json::array>("Fusion des suppressions", [&]() -> Resultat<json::array> {
+    sqlite::Transaction transaction(*db_);
+    for (const json::value& tombstone : recus.get_array()) {
+      if (tombstone.is_object()) poserTombstone(tombstone.get_object());
+    }
+    elaguerTombstones();
+    json::array liste = tombstones();
+    transaction.valider();
+    return liste;
+  });
+}
+
+Resultat<std::int64_t> Magasin::appliquerTombstones(const json::value& recus, std::string_view auteur) {
+  if (!recus.is_array()) return Erreur{"Les tombstones reçues doivent former une liste."};
+  if (recus.get_array().empty()) return std::int64_t{0};
+  std::int64_t supprimees = 0;
+  {
+    std::lock_guard verrou(verrou_);
+    // Each deletion stands by itself: a failure keeps the ones already made.
+    const Resultat<bool> suppressions = protege<bool>("Application des suppressions", [&]() -> Resultat<bool> {
+      for (const json::value& tombstone : recus.get_array()) {
+        std::string_view table;
+        std::string_view id;
+        if (!tombstone.is_object() || !lirePaire(tombstone.get_object(), table, id) || id.empty() ||
+            moduleParTable(table) == nullptr) {
+          continue;
+        }
+        Curseur c(requete("DELETE FROM " + identifiant(table) + " WHERE id = ?1"));
+        c->lier(1, id);
+        c->executer();
+        supprimees += db_->changements();
+      }
+      return true;
+    });
+    if (!suppressions) return Erreur{suppressions.erreur()};
+  }
+  const Resultat<json::array> fusion = fusionnerTombstones(recus);
+  if (!fusion) return Erreur{fusion.erreur()};
+  if (supprimees > 0) {
+    const Resultat<json::object> entree =
+        journaliser(auteur, "SYNC_TOMBSTONES", "sync_locale", "nb=" + std::to_string(supprimees));
+    if (!entree) return Erreur{entree.erreur()};
+  }
+  return supprimees;
+}
+
+// ---------------------------------------------------------------- records
+
+Resultat<json::object> Magasin::enregistrerFiche(std::string_view table, const json::value& valeurs,
+                                                 std::string_view auteur, bool formation) {
+  if (moduleParTable(table) == nullptr) return erreurTableInconnue(table);
+  if (!valeurs.is_object()) return Erreur{"La fiche à enregistrer doit être un objet JSON."};
+  const json::object& donnees = valeurs.get_object();
+  const json::value* idDonne = donnees.if_contains("id");
+  const json::value* opDonnee = donnees.if_contains("op_uuid");
+  if (idDonne != nullptr && !idDonne->is_string()) return Erreur{"L'identifiant de la fiche doit être un texte."};
+  if (opDonnee != nullptr && !opDonnee->is_string()) return Erreur{"L'identifiant d'opération doit être un texte."};
+
+  std::lock_guard verrou(verrou_);
+  return protege<json::object>("Enregistrement", [&]() -> Resultat<json::object> {
+    const std::int64_t maintenantMs = environnement_.maintenantMs();
+    const std::string maintenant = isoDepuisMs(maintenantMs);
+    const std::string id = idDonne != nullptr && !idDonne->get_string().empty() ? std::string(idDonne->get_string())
+                                                                                : environnement_.nouvelUuid();
+    const std::string op = opDonnee != nullptr && !opDonnee->get_string().empty() ? std::string(opDonnee->get_string())
+                                                                                  : environnement_.nouvelUuid();
+    sqlite::Transaction transaction(*db_);
+    const std::optional<json::object> stockee = ficheStockee(table, id);
+    if (stockee) {
+      const json::value* opStockee = stockee->if_contains("op_uuid");
+      // The same operation applied a second time (a collaborator's change pulled twice): nothing to do.
+      if (opStockee != nullptr && opStockee->is_string() && opStockee->get_string() == op) return *stockee;
+    }
+    json::object fiche = stockee.value_or(json::object());
+    for (const auto& membre : donnees) fiche[membre.key()] = membre.value();
+    const std::int64_t version =
+        stockee ? static_cast<std::int64_t>(nombreOuZero(stockee->if_contains("version_enregistrement"))) : 0;
+    fiche["id"] = id;
+    fiche["op_uuid"] = op;
+    fiche["version_enregistrement"] = version + 1;
+    const json::value* creeLe = stockee ? stockee->if_contains("cree_le") : nullptr;
+    fiche["cree_le"] = creeLe != nullptr ? *creeLe : json::value(maintenant);
+    fiche["modifie_le"] = maintenant;
+    fiche["est_formation"] = formation;
+    if (!fiche.contains("est_exemple")) fiche["est_exemple"] = false;
+    {
+      Curseur c(requete("INSERT OR REPLACE INTO " + identifiant(table) + " (id, enregistrement) VALUES (?1, ?2)"));
+      c->lier(1, id).lier(2, json::serialize(fiche));
+      c->executer();
+    }
+    if (!formation) {
+      retirerTombstone(table, id);
+      ajouterAuJournal(auteur, stockee ? "MODIFICATION" : "CREATION", std::string(table) + ":" + id,
+                       "version=" + std::to_string(version + 1));
+    }
+    transaction.valider();
+    return fiche;
+  });
+}
+
+Resultat<std::int64_t> Magasin::supprimerFiches(std::string_view table, const json::value& ids,
+                                                std::string_view auteur) {
+  if (moduleParTable(table) == nullptr) return erreurTableInconnue(table);
+  if (!ids.is_array()) return Erreur{"Les identifiants à supprimer doivent former une liste de textes."};
+  for (const json::value& id : ids.get_array()) {
+    if (!id.is_string()) return Erreur{"Les identifiants à supprimer doivent former une liste de textes."};
+  }
+  const auto nombre = static_cast<std::int64_t>(ids.get_array().size());
+  if (nombre == 0) return std::int64_t{0};
+
+  std::lock_guard verrou(verrou_);
+  return protege<std::int64_t>("Suppression", [&]() -> Resultat<std::int64_t> {
+    const std::string maintenant = isoDepuisMs(environnement_.maintenantMs());
+    sqlite::Transaction transaction(*db_);
+    for (const json::value& valeur : ids.get_array()) {
+      const std::string_view id = valeur.get_string();
+      {
+        Curseur c(requete("DELETE FROM " + identifiant(table) + " WHERE id = ?1"));
+        c->lier(1, id);
+        c->executer();
+      }
+      poserTombstone({{"table", table}, {"id", id}, {"deleted_at", maintenant}, {"deleted_by", auteur}});
+    }
+    elaguerTombstones();
+    ajouterAuJournal(auteur, "SUPPRESSION_GROUPEE", table, "nb=" + std::to_string(nombre));
+    transaction.valider();
+    return nombre;
+  });
+}
+
+Resultat<json::array> Magasin::lireFiches(std::string_view table, std::optional<bool> formation) {
+  if (moduleParTable(table) == nullptr) return erreurTableInconnue(table);
+  std::lock_guard verrou(verrou_);
+  return protege<json::array>("Lecture", [&]() -> Resultat<json::array> {
+    // One arena for the whole table: the records are read together and dropped together.
+    const json::storage_ptr arene = nouvelleArene();
+    json::array fiches(arene);
+    const std::string sql = "SELECT enregistrement FROM " + identifiant(table) +
+                            (formation ? " WHERE coalesce(est_formation, 0) = ?1" : "");
+    Curseur c(requete(sql));
+    if (formation) c->lier(1, std::int64_t{*formation ? 1 : 0});
+    json::parser lecteur;
+    while (c->ligne()) {
+      lecteur.reset(arene);
+      lecteur.write(c->texte(0));
+      fiches.emplace_back(lecteur.release());
+    }
+    return fiches;
+  });
+}
+
+Resultat<std::optional<json::object>> Magasin::lireFiche(std::string_view table, std::string_view id) {
+  if (moduleParTable(table) == nullptr) return erreurTableInconnue(table);
+  std::lock_guard verrou(verrou_);
+  return protege<std::optional<json::object>>(
+      "Lecture", [&]() -> Resultat<std::optional<json::object>> { return ficheStockee(table, id); });
+}
+
+// ---------------------------------------------------------------- samples
+
+Resultat<std::int64_t> Magasin::genererExemples(std::string_view auteur) {
+  std::lock_guard verrou(verrou_);
+  return protege<std::int64_t>("Chargement des exemples", [&]() -> Resultat<std::int64_t> {
+    const std::string maintenant = isoDepuisMs(environnement_.maintenantMs());
+    std::int64_t crees = 0;
+    sqlite::Transaction transaction(*db_);
+    for (const Module& module : catalogue()) {
+      for (std::size_t position = 1; position <= module.exemples.size(); ++position) {
+        const std::string id = "ex-" + std::string(module.id) + "-" + std::to_string(position);
+        if (ficheStockee(module.table, id)) continue;  // an edited sample is a real record now: keep it
+        json::object fiche = calculerChamps(module, module.exemples[position - 1].get_object());
+        fiche["id"] = id;
+        fiche["op_uuid"] = "op-" + id;
+        fiche["version_enregistrement"] = 1;
+        fiche["cree_le"] = maintenant;
+        fiche["modifie_le"] = maintenant;
+        fiche["est_exemple"] = true;
+        fiche["est_formation"] = false;
+        Curseur c(requete("INSERT INTO " + identifiant(module.table) + " (id, enregistrement) VALUES (?1, ?2)"));
+        c->lier(1, id).lier(2, json::serialize(fiche));
+        c->executer();
+        ++crees;
+      }
+    }
+    ajouterAuJournal(auteur, "GENERATION_EXEMPLES", "tous_modules", "nb=" + std::to_string(crees));
+    transaction.valider();
+    return crees;
+  });
+}
+
+Resultat<std::int64_t> Magasin::effacerExemples(std::string_view auteur) {
+  std::lock_guard verrou(verrou_);
+  return protege<std::int64_t>("Effacement des exemples", [&]() -> Resultat<std::int64_t> {
+    std::int64_t supprimes = 0;
+    sqlite::Transaction transaction(*db_);
+    for (const Module& module : catalogue()) {
+      // Exactly true: a record that merely carries 1 or "true" is not a sample.
+      Curseur c(requete("DELETE FROM " + identifiant(module.table) +
+                        " WHERE json_type(enregistrement, '$.est_exemple') = 'true'"));
+      c->executer();
+      supprimes += db_->changements();
+    }
+    ajouterAuJournal(auteur, "EFFACEMENT_EXEMPLES", "tous_modules", "nb=" + std::to_string(supprimes));
+    transaction.valider();
+    return supprimes;
+  });
+}
+
+// ---------------------------------------------------------------- settings and bookkeeping
+
+std::optional<json::value> Magasin::lireCleValeur(std::string_view table, std::string_view cle) {
+  if (table == "meta" && cle == cleTombstones) return json::value(tombstones());
+  Curseur c(requete("SELECT valeur FROM " + identifiant(table) + " WHERE cle = ?1"));
+  c->lier(1, cle);
+  if (!c->ligne()) return std::nullopt;
+  return json::parse(c->texte(0));
+}
+
+void Magasin::ecrireCleValeur(std::string_view table, std::string_view cle, const json::value& valeur) {
+  if (table == "meta" && cle == cleTombstones) {
+    // The list is replaced whole, as the key-value write of any other key would.
+    Curseur(requete("DELETE FROM tombstones"))->executer();
+    if (valeur.is_array()) {
+      for (const json::value& tombstone : valeur.get_array()) {
+        if (tombstone.is_object()) poserTombstone(tombstone.get_object());
+      }
+    }
+    elaguerTombstones();
+    return;
+  }
+  Curseur c(requete("INSERT OR REPLACE INTO " + identifiant(table) + " (cle, valeur) VALUES (?1, ?2)"));
+  c->lier(1, cle).lier(2, json::serialize(valeur));
+  c->executer();
+}
+
+std::optional<json::value> Magasin::lireParametre(std::string_view cle) {
+  std::lock_guard verrou(verrou_);
+  return lireCleValeur("parametres", cle);
+}
+
+std::optional<json::value> Magasin::lireMeta(std::string_view cle) {
+  std::lock_guard verrou(verrou_);
+  return lireCleValeur("meta", cle);
+}
+
+Resultat<bool> Magasin::ecrireParametre(std::string_view cle, const json::value& valeur) {
+  std::lock_guard verrou(verrou_);
+  return protege<bool>("Enregistrement du paramètre", [&]() -> Resultat<bool> {
+    sqlite::Transaction transaction(*db_);
+    ecrireCleValeur("parametres", cle, valeur);
+    transaction.valider();
+    return true;
+  });
+}
+
+Resultat<bool> Magasin::ecrireMeta(std::string_view cle, const json::value& valeur) {
+  std::lock_guard verrou(verrou_);
+  return protege<bool>("Enregistrement", [&]() -> Resultat<bool> {
+    sqlite::Transaction transaction(*db_);
+    ecrireCleValeur("meta", cle, valeur);
+    transaction.valider();
+    return true;
+  });
+}
+
+json::object Magasin::lireStructure() {
+  const std::optional<json::value> stockee = lireParametre("structure");
+  return fusionnerStructure(stockee ? &*stockee : nullptr);
+}
+
+Resultat<json::object> Magasin::enregistrerStructure(const json::value& structure, std::string_view acteur) {
+  if (!structure.is_object()) return Erreur{"L'identité de l'entreprise doit être un objet JSON."};
+  const std::string_view auteur = acteur.empty() ? std::string_view("proprietaire") : acteur;
+  const json::value* nom = structure.get_object().if_contains("nomOrganisme");
+  std::lock_guard verrou(verrou_);
+  return protege<json::object>("Enregistrement de l'identité", [&]() -> Resultat<json::object> {
+    sqlite::Transaction transaction(*db_);
+    ecrireCleValeur("parametres", "structure", structure);
+    ajouterAuJournal(auteur, "MAJ_PARAMETRES", "structure", nom != nullptr ? texteDe(*nom) : std::string());
+    transaction.valider();
+    return fusionnerStructure(&structure);
+  });
+}
+
+}  // namespace tavrin

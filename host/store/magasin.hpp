@@ -1,0 +1,104 @@
+#pragma once
+//! The record store of the principal device: one SQLite file (WAL, synchronous=FULL), the single
+//! source of truth for records, accounts, settings and the audit journal.
+//!
+//! Threads: every public operation takes one mutex for its whole duration and runs on the one
+//! connection, so the bridge server and the LAN bridge may call it from any thread; saves and
+//! deletions are one transaction each, their journal entry included, and appends made outside a
+//! save take the same mutex, so that no two entries ever name the same previous hash.
+
+#include "commun/environnement.hpp"
+#include "commun/json.hpp"
+#include "commun/resultat.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace tavrin {
+
+namespace sqlite {
+class Connexion;
+class Requete;
+}  // namespace sqlite
+
+struct VerificationJournal {
+  bool intact = true;
+  std::int64_t total = 0;
+  std::optional<std::int64_t> anomalieIndex;  //!< 0-based position of the first bad entry
+};
+
+//! Most tombstones the list keeps; the oldest go first.
+inline constexpr std::size_t maxTombstones = 2000;
+
+class Magasin {
+ public:
+  //! Opens the database of the data folder, creating the folder and the schema when missing.
+  static Resultat<std::unique_ptr<Magasin>> ouvrir(const std::filesystem::path& dossier, Environnement& environnement);
+  ~Magasin();
+  Magasin(const Magasin&) = delete;
+  Magasin& operator=(const Magasin&) = delete;
+
+  const std::filesystem::path& fichier() const { return fichier_; }
+
+  // Records of the module tables.
+  //! Saves one record (insert or replace by id) with a new version; journalled unless in training.
+  Resultat<json::object> enregistrerFiche(std::string_view table, const json::value& valeurs, std::string_view auteur,
+                                          bool formation = false);
+  //! Deletes records by id, leaves a tombstone for each and one journal entry; the number of ids given.
+  Resultat<std::int64_t> supprimerFiches(std::string_view table, const json::value& ids, std::string_view auteur);
+  //! Every record of a table; with `formation`, only those whose est_formation is that value.
+  Resultat<json::array> lireFiches(std::string_view table, std::optional<bool> formation = std::nullopt);
+  Resultat<std::optional<json::object>> lireFiche(std::string_view table, std::string_view id);
+
+  // Tombstones.
+  json::array lireTombstones();
+  Resultat<json::array> fusionnerTombstones(const json::value& recus);
+  Resultat<std::int64_t> appliquerTombstones(const json::value& recus, std::string_view auteur);
+
+  // Journal.
+  Resultat<json::object> journaliser(std::string_view auteur, std::string_view action, std::string_view cible,
+                                     std::string_view details);
+  VerificationJournal verifierJournal();
+  //! The latest entries, newest first.
+  json::array lireJournal(std::int64_t limite);
+
+  // Samples.
+  Resultat<std::int64_t> genererExemples(std::string_view auteur);
+  Resultat<std::int64_t> effacerExemples(std::string_view auteur);
+
+  // Identity settings and key-value tables.
+  json::object lireStructure();
+  Resultat<json::object> enregistrerStructure(const json::value& structure, std::string_view acteur);
+  std::optional<json::value> lireParametre(std::string_view cle);
+  Resultat<bool> ecrireParametre(std::string_view cle, const json::value& valeur);
+  std::optional<json::value> lireMeta(std::string_view cle);
+  Resultat<bool> ecrireMeta(std::string_view cle, const json::value& valeur);
+
+ private:
+  Magasin(std::unique_ptr<sqlite::Connexion> connexion, std::filesystem::path fichier, Environnement& environnement);
+
+  sqlite::Requete& requete(std::string_view sql);
+  std::optional<json::object> ficheStockee(std::string_view table, std::string_view id);
+  json::object ajouterAuJournal(std::string_view auteur, std::string_view action, std::string_view cible,
+                                std::string_view details);
+  void poserTombstone(const json::object& tombstone);
+  void retirerTombstone(std::string_view table, std::string_view id);
+  void elaguerTombstones();
+  json::array tombstones();
+  std::optional<json::value> lireCleValeur(std::string_view table, std::string_view cle);
+  void ecrireCleValeur(std::string_view table, std::string_view cle, const json::value& valeur);
+
+  std::mutex verrou_;
+  std::unique_ptr<sqlite::Connexion> db_;
+  std::filesystem::path fichier_;
+  Environnement& environnement_;
+  std::unordered_map<std::string, std::unique_ptr<sqlite::Requete>> requetes_;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,31 @@
+#pragma once
+//! A clock that only moves when a test moves it, and identifiers drawn in a known order.
+
+#include "commun/environnement.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace tavrin::test {
+
+class EnvironnementFictif final : public Environnement {
+ public:
+  explicit EnvironnementFictif(std::int64_t depart = 1'797'120'000'000) : maintenant_(depart) {}
+  std::int64_t maintenantMs() override { return maintenant_.load(); }
+  std::string nouvelUuid() override {
+    const std::uint64_t n = ++compteur_;
+    char texte[40];
+    std::snprintf(texte, sizeof texte, "00000000-0000-4000-8000-%012llx", static_cast<unsigned long long>(n));
+    return texte;
+  }
+  void avancer(std::int64_t ms) { maintenant_ += ms; }
+  void regler(std::int64_t ms) { maintenant_ = ms; }
+
+ private:
+  std::atomic<std::int64_t> maintenant_;
+  std::atomic<std::uint64_t> compteur_{0};
+};
+
+}  // namespace tavrin::test

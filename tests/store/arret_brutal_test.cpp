@@ -1,0 +1,138 @@
+// A child process saves and deletes in a loop and is killed with SIGKILL at moments drawn from a
+// seeded generator. After each kill the database opens, its journal verifies, and every save the
+// child had reported as returned is there with its version.
+
+#include "commun/dossier_temporaire.hpp"
+#include "commun/environnement_fictif.hpp"
+#include "store/magasin.hpp"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <iostream>
+#include <map>
+#include <random>
+#include <sstream>
+
+extern char** environ;
+
+namespace tavrin {
+namespace {
+
+//! Starts the writer and returns its pid and the reading end of its standard output.
+std::pair<pid_t, int> lancerEnfant(const std::string& dossier, const std::string& prefixe, unsigned graine) {
+  int tube[2];
+  if (pipe(tube) != 0) throw std::runtime_error("pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, tube[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, tube[0]);
+  const std::string graineTexte = std::to_string(graine);
+  std::string programme = TAVRIN_ECRIVAIN_ENFANT;
+  char* arguments[] = {programme.data(), const_cast<char*>(dossier.c_str()), const_cast<char*>(prefixe.c_str()),
+                       const_cast<char*>(graineTexte.c_str()), nullptr};
+  pid_t pid = 0;
+  const int code = posix_spawn(&pid, programme.c_str(), &actions, nullptr, arguments, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(tube[1]);
+  if (code != 0) throw std::runtime_error("posix_spawn");
+  return {pid, tube[0]};
+}
+
+//! Reads what the child writes; once it has started writing (its start-up time varies, more so
+//! under sanitizers), waits the given delay more, kills it, then reads the rest.
+std::string lireJusquAuMeurtre(pid_t pid, int lecture, std::chrono::milliseconds delai) {
+  std::string recu;
+  char tampon[4096];
+  auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool demarre = false;
+  while (std::chrono::steady_clock::now() < fin) {
+    if (!demarre && recu.find('\n') != std::string::npos) {
+      demarre = true;
+      fin = std::chrono::steady_clock::now() + delai;
+    }
+    pollfd attente{lecture, POLLIN, 0};
+    const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now());
+    if (poll(&attente, 1, static_cast<int>(std::max<std::int64_t>(reste.count(), 0))) <= 0) continue;
+    const ssize_t n = read(lecture, tampon, sizeof tampon);
+    if (n <= 0) break;
+    recu.append(tampon, static_cast<std::size_t>(n));
+  }
+  kill(pid, SIGKILL);
+  int statut = 0;
+  waitpid(pid, &statut, 0);
+  for (ssize_t n; (n = read(lecture, tampon, sizeof tampon)) > 0;) recu.append(tampon, static_cast<std::size_t>(n));
+  close(lecture);
+  return recu;
+}
+
+TEST(ArretBrutal, CinquanteMeurtresNePerdentAucuneSauvegardeRendue) {
+  test::DossierTemporaire dossier;
+  std::map<std::string, std::int64_t> versions;  // id → version reported as returned; absent = deleted
+  std::mt19937 hasard(20261213);
+  int rapportees = 0;
+  for (int tour = 0; tour < 50; ++tour) {
+    SCOPED_TRACE("tour " + std::to_string(tour));
+    const auto [pid, lecture] = lancerEnfant(dossier.chemin().string(), "t" + std::to_string(tour), hasard());
+    const std::string recu = lireJusquAuMeurtre(pid, lecture, std::chrono::milliseconds(hasard() % 60));
+
+    std::string enCours;  // the operation under way when the child died, if any
+    std::istringstream lignes(recu);
+    for (std::string ligne; std::getline(lignes, ligne);) {
+      if (lignes.eof()) break;  // a line cut by the kill is not a report
+      std::istringstream mots(ligne);
+      std::string sorte, id;
+      mots >> sorte >> id;
+      if (sorte == "I") {
+        enCours = id;
+      } else if (sorte == "S") {
+        mots >> versions[id];
+        enCours.clear();
+        ++rapportees;
+      } else if (sorte == "D") {
+        versions.erase(id);
+        enCours.clear();
+        ++rapportees;
+      }
+    }
+
+    test::EnvironnementFictif environnement;
+    auto ouvert = Magasin::ouvrir(dossier.chemin(), environnement);
+    ASSERT_TRUE(ouvert.ok()) << ouvert.erreur();
+    auto magasin = std::move(ouvert).valeur();
+    const VerificationJournal verification = magasin->verifierJournal();
+    ASSERT_TRUE(verification.intact) << "anomalie à " << verification.anomalieIndex.value_or(-1);
+    for (const auto& [id, version] : versions) {
+      const auto fiche = magasin->lireFiche("depots_tickets_linge", id);
+      ASSERT_TRUE(fiche.ok());
+      if (id == enCours) {
+        // The last operation may have committed without being reported: one version more, or deleted.
+        if (fiche->has_value()) {
+          EXPECT_GE((**fiche).at("version_enregistrement").as_int64(), version);
+        }
+        continue;
+      }
+      ASSERT_TRUE(fiche->has_value()) << id;
+      EXPECT_EQ((**fiche).at("version_enregistrement").as_int64(), version) << id;
+    }
+    if (!enCours.empty()) {
+      const auto fiche = magasin->lireFiche("depots_tickets_linge", enCours);
+      if (fiche.ok() && fiche->has_value()) {
+        versions[enCours] = (**fiche).at("version_enregistrement").as_int64();
+      } else {
+        versions.erase(enCours);
+      }
+    }
+  }
+  // The kills must land among the writes, not before the first one.
+  EXPECT_GT(rapportees, 200) << "l'enfant n'a presque rien écrit";
+  std::cout << rapportees << " opérations rapportées\n";
+}
+
+}  // namespace
+}  // namespace tavrin

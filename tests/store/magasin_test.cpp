@@ -1,0 +1,408 @@
+// The record store on real database files in temporary folders.
+
+#include "store/magasin.hpp"
+#include "commun/dossier_temporaire.hpp"
+#include "commun/environnement_fictif.hpp"
+#include "commun/instants.hpp"
+#include "store/schema.hpp"
+#include "store/sqlite.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+namespace tavrin {
+namespace {
+
+constexpr std::string_view tickets = "depots_tickets_linge";
+const std::string zeros(64, '0');
+
+class MagasinTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ouvrir(); }
+  void ouvrir() {
+    magasin.reset();
+    auto ouvert = Magasin::ouvrir(dossier.chemin() / "donnees", environnement);
+    ASSERT_TRUE(ouvert.ok()) << ouvert.erreur();
+    magasin = std::move(ouvert).valeur();
+  }
+  json::object enregistrer(json::object valeurs, std::string_view table = tickets) {
+    auto resultat = magasin->enregistrerFiche(table, valeurs, "proprietaire");
+    EXPECT_TRUE(resultat.ok()) << resultat.erreur();
+    return resultat.ok() ? *resultat : json::object();
+  }
+  std::int64_t nombreDeFiches(std::string_view table = tickets) {
+    return static_cast<std::int64_t>(magasin->lireFiches(table)->size());
+  }
+  //! Runs SQL on the file through a second connection, as an attacker with the file would.
+  void alterer(const std::string& sql) {
+    sqlite::Connexion connexion(magasin->fichier().string());
+    connexion.executer(sql);
+  }
+
+  test::DossierTemporaire dossier;
+  test::EnvironnementFictif environnement;
+  std::unique_ptr<Magasin> magasin;
+};
+
+TEST_F(MagasinTest, LeFichierPorteLeNomDeLaBaseEtSurvitALaReouverture) {
+  EXPECT_EQ(magasin->fichier().filename(), "tavrin_ com_tavrin_blanvello.sqlite3");
+  enregistrer({{"id", "a"}, {"designation", "2 draps"}});
+  ouvrir();
+  EXPECT_EQ(nombreDeFiches(), 1);
+  EXPECT_EQ(magasin->lireFiches("caisse_charges_atelier")->size(), 0u);
+}
+
+TEST_F(MagasinTest, UnFichierEtrangerEstRefuse) {
+  const auto autre = dossier.chemin() / "autre";
+  std::filesystem::create_directories(autre);
+  {
+    sqlite::Connexion etrangere((autre / nomFichierBase()).string());
+    etrangere.executer("PRAGMA application_id=42; CREATE TABLE x(y)");
+  }
+  auto ouvert = Magasin::ouvrir(autre, environnement);
+  ASSERT_FALSE(ouvert.ok());
+  EXPECT_NE(ouvert.erreur().find("n'est pas une base TAVRIN Blanvello Pro"), std::string::npos);
+}
+
+TEST_F(MagasinTest, EnveloppeEtVersions) {
+  const json::object premiere = enregistrer({{"designation", "2 costumes"}, {"quantite", 2}});
+  EXPECT_EQ(premiere.at("id").get_string(), "00000000-0000-4000-8000-000000000001");
+  EXPECT_EQ(premiere.at("version_enregistrement"), 1);
+  EXPECT_EQ(premiere.at("cree_le"), json::value(isoDepuisMs(environnement.maintenantMs())));
+  EXPECT_EQ(premiere.at("est_formation"), false);
+  EXPECT_EQ(premiere.at("est_exemple"), false);
+  const std::string creeLe(premiere.at("cree_le").get_string());
+
+  environnement.avancer(60'000);
+  json::object modification = premiere;
+  modification["quantite"] = 3;
+  modification["version_enregistrement"] = 99;  // a version carried by the values is ignored
+  modification.erase("op_uuid");
+  const json::object seconde = enregistrer(modification);
+  EXPECT_EQ(seconde.at("version_enregistrement"), 2);
+  EXPECT_EQ(seconde.at("cree_le"), json::value(creeLe));
+  EXPECT_EQ(seconde.at("modifie_le"), json::value(isoDepuisMs(environnement.maintenantMs())));
+  EXPECT_NE(seconde.at("op_uuid"), premiere.at("op_uuid"));
+
+  const json::array journal = magasin->lireJournal(10);
+  ASSERT_EQ(journal.size(), 2u);
+  const std::string cible = std::string(tickets) + ":" + std::string(premiere.at("id").get_string());
+  EXPECT_EQ(journal[1].at("action"), "CREATION");
+  EXPECT_EQ(journal[1].at("cible"), json::value(cible));
+  EXPECT_EQ(journal[1].at("details"), "version=1");
+  EXPECT_EQ(journal[0].at("action"), "MODIFICATION");
+  EXPECT_EQ(journal[0].at("details"), "version=2");
+}
+
+TEST_F(MagasinTest, LaMemeOperationDeuxFoisDonneUneVersionEtUneEntree) {
+  const json::object valeurs{{"id", "f1"}, {"op_uuid", "op-1"}, {"designation", "nappes"}};
+  enregistrer(valeurs);
+  const json::object encore = enregistrer(valeurs);
+  EXPECT_EQ(encore.at("version_enregistrement"), 1);
+  EXPECT_EQ(magasin->verifierJournal().total, 1);
+}
+
+TEST_F(MagasinTest, UnEnregistrementDeFormationNeTouchePasAuJournalNiAuxSuppressions) {
+  enregistrer({{"id", "f1"}});
+  ASSERT_TRUE(magasin->supprimerFiches(tickets, json::array{"f1"}, "proprietaire").ok());
+  const auto total = magasin->verifierJournal().total;
+  auto formation = magasin->enregistrerFiche(tickets, json::object{{"id", "f1"}}, "proprietaire", true);
+  ASSERT_TRUE(formation.ok());
+  EXPECT_EQ(formation->at("est_formation"), true);
+  EXPECT_EQ(magasin->verifierJournal().total, total);
+  EXPECT_EQ(magasin->lireTombstones().size(), 1u);
+  EXPECT_EQ(magasin->lireFiches(tickets, true)->size(), 1u);
+  EXPECT_EQ(magasin->lireFiches(tickets, false)->size(), 0u);
+}
+
+TEST_F(MagasinTest, UnExempleModifieDevientUneFicheReelle) {
+  ASSERT_EQ(*magasin->genererExemples("proprietaire"), 15);
+  json::object exemple = **magasin->lireFiche(tickets, "ex-module1-1");
+  exemple["est_exemple"] = false;
+  exemple.erase("op_uuid");
+  enregistrer(exemple);
+  EXPECT_EQ(*magasin->effacerExemples("proprietaire"), 14);
+  EXPECT_TRUE(magasin->lireFiche(tickets, "ex-module1-1")->has_value());
+  EXPECT_EQ(*magasin->genererExemples("proprietaire"), 14);
+}
+
+TEST_F(MagasinTest, LesMauvaisesEntreesNeChangentRien) {
+  enregistrer({{"id", "gardee"}});
+  const auto avant = magasin->lireJournal(100);
+  const auto tombstonesAvant = magasin->lireTombstones();
+  struct Cas {
+    const char* nom;
+    std::function<bool()> appel;
+  };
+  const Cas cas[] = {
+      {"table inconnue",
+       [&] {
+         return magasin->enregistrerFiche("comptes", json::object{{"id", "x"}}, "p").ok();
+       }},
+      {"table injectée",
+       [&] { return magasin->enregistrerFiche("x\"; DROP TABLE journal; --", json::object(), "p").ok(); }},
+      {"fiche qui n'est pas un objet", [&] { return magasin->enregistrerFiche(tickets, json::array{1}, "p").ok(); }},
+      {"id qui n'est pas un texte",
+       [&] {
+         return magasin->enregistrerFiche(tickets, json::object{{"id", 7}}, "p").ok();
+       }},
+      {"op_uuid qui n'est pas un texte",
+       [&] {
+         return magasin->enregistrerFiche(tickets, json::object{{"op_uuid", true}}, "p").ok();
+       }},
+      {"suppression dans une table inconnue",
+       [&] { return magasin->supprimerFiches("journal", json::array{"gardee"}, "p").ok(); }},
+      {"identifiants qui ne sont pas des textes",
+       [&] {
+         return magasin->supprimerFiches(tickets, json::array{"gardee", 3}, "p").ok();
+       }},
+      {"identifiants qui ne sont pas une liste", [&] { return magasin->supprimerFiches(tickets, "gardee", "p").ok(); }},
+      {"identité qui n'est pas un objet", [&] { return magasin->enregistrerStructure("Pressing", "p").ok(); }},
+  };
+  for (const Cas& c : cas) EXPECT_FALSE(c.appel()) << c.nom;
+  EXPECT_EQ(magasin->lireJournal(100), avant);
+  EXPECT_EQ(magasin->lireTombstones(), tombstonesAvant);
+  EXPECT_EQ(nombreDeFiches(), 1);
+  EXPECT_TRUE(magasin->verifierJournal().intact);
+}
+
+// ---------------------------------------------------------------- deletions and tombstones
+
+TEST_F(MagasinTest, SupprimerTroisFichesDonneUneEntreeEtTroisTombstones) {
+  for (const char* id : {"a", "b", "c"}) enregistrer({{"id", id}});
+  environnement.avancer(1000);
+  ASSERT_EQ(*magasin->supprimerFiches(tickets, json::array{"a", "b", "c"}, "awa"), 3);
+  EXPECT_EQ(nombreDeFiches(), 0);
+  const json::array tombstones = magasin->lireTombstones();
+  ASSERT_EQ(tombstones.size(), 3u);
+  for (const json::value& t : tombstones) {
+    EXPECT_EQ(t.at("deleted_at"), json::value(isoDepuisMs(environnement.maintenantMs())));
+    EXPECT_EQ(t.at("deleted_by"), "awa");
+    EXPECT_EQ(t.at("table"), json::value(tickets));
+  }
+  const json::value derniere = magasin->lireJournal(1).at(0);
+  EXPECT_EQ(derniere.at("action"), "SUPPRESSION_GROUPEE");
+  EXPECT_EQ(derniere.at("cible"), json::value(tickets));
+  EXPECT_EQ(derniere.at("details"), "nb=3");
+  EXPECT_EQ(derniere.at("utilisateur"), "awa");
+}
+
+TEST_F(MagasinTest, UneListeVideNeFaitRien) {
+  EXPECT_EQ(*magasin->supprimerFiches(tickets, json::array(), "p"), 0);
+  EXPECT_EQ(magasin->verifierJournal().total, 0);
+}
+
+TEST_F(MagasinTest, UneFicheSupprimeeDeuxFoisGardeSaPlace) {
+  ASSERT_TRUE(magasin->supprimerFiches(tickets, json::array{"a", "b"}, "p1").ok());
+  environnement.avancer(5000);
+  ASSERT_TRUE(magasin->supprimerFiches(tickets, json::array{"a"}, "p2").ok());
+  const json::array tombstones = magasin->lireTombstones();
+  ASSERT_EQ(tombstones.size(), 2u);
+  EXPECT_EQ(tombstones[0].at("id"), "a");
+  EXPECT_EQ(tombstones[0].at("deleted_by"), "p2");
+  EXPECT_EQ(tombstones[0].at("deleted_at"), json::value(isoDepuisMs(environnement.maintenantMs())));
+  EXPECT_EQ(tombstones[1].at("id"), "b");
+}
+
+TEST_F(MagasinTest, DeuxMilleUneSuppressionsGardentLesDeuxMilleDernieres) {
+  for (int i = 0; i < 2001; ++i)
+    ASSERT_TRUE(magasin->supprimerFiches(tickets, json::array{"id-" + std::to_string(i)}, "p").ok());
+  const json::array tombstones = magasin->lireTombstones();
+  ASSERT_EQ(tombstones.size(), 2000u);
+  EXPECT_EQ(tombstones.front().at("id"), "id-1");
+  EXPECT_EQ(tombstones.back().at("id"), "id-2000");
+  EXPECT_EQ(magasin->lireMeta("tombstones_sync")->as_array().size(), 2000u);
+}
+
+TEST_F(MagasinTest, UneFicheEnregistreeApresSaSuppressionRepartDeZero) {
+  enregistrer({{"id", "a"}});
+  enregistrer({{"id", "a"}});
+  ASSERT_TRUE(magasin->supprimerFiches(tickets, json::array{"a", "b"}, "p").ok());
+  const json::object nouvelle = enregistrer({{"id", "a"}});
+  EXPECT_EQ(nouvelle.at("version_enregistrement"), 1);
+  const json::array tombstones = magasin->lireTombstones();
+  ASSERT_EQ(tombstones.size(), 1u);
+  EXPECT_EQ(tombstones[0].at("id"), "b");
+}
+
+TEST_F(MagasinTest, AppliquerDesTombstonesRecues) {
+  enregistrer({{"id", "a"}});
+  enregistrer({{"id", "m"}}, "caisse_charges_atelier");
+  const json::value recues = json::parse(R"([
+    {"table": "depots_tickets_linge", "id": "a", "deleted_at": "2026-12-01T00:00:00.000Z", "deleted_by": "kofi", "appareil": "BLV-1"},
+    {"table": "caisse_charges_atelier", "id": "m", "deleted_at": "2026-12-01T00:00:00.000Z", "deleted_by": "kofi"},
+    {"table": "depots_tickets_linge", "id": "absente", "deleted_at": "2026-12-01T00:00:00.000Z", "deleted_by": "kofi"},
+    {"table": "table_future", "id": "z", "deleted_at": "2026-12-01T00:00:00.000Z", "deleted_by": "kofi"},
+    {"table": "depots_tickets_linge", "id": "", "deleted_at": "2026-12-01T00:00:00.000Z", "deleted_by": "kofi"}
+  ])");
+  EXPECT_EQ(*magasin->appliquerTombstones(recues, "kofi"), 2);
+  EXPECT_EQ(nombreDeFiches(), 0);
+  const json::array liste = magasin->lireTombstones();
+  ASSERT_EQ(liste.size(), 5u);                  // all travel on, the unknown table's too
+  EXPECT_EQ(liste[0].at("appareil"), "BLV-1");  // kept as received
+  const json::value entree = magasin->lireJournal(1).at(0);
+  EXPECT_EQ(entree.at("action"), "SYNC_TOMBSTONES");
+  EXPECT_EQ(entree.at("cible"), "sync_locale");
+  EXPECT_EQ(entree.at("details"), "nb=2");
+
+  const auto total = magasin->verifierJournal().total;
+  EXPECT_EQ(*magasin->appliquerTombstones(recues, "kofi"), 0);
+  EXPECT_EQ(magasin->verifierJournal().total, total);  // nothing deleted, nothing journalled
+}
+
+// ---------------------------------------------------------------- journal
+
+TEST_F(MagasinTest, LaPremiereEntreeSuitLesZerosEtSeVerifie) {
+  const json::object entree = *magasin->journaliser("proprietaire", "INITIALISATION", "appareil_maitre", "Pressing");
+  EXPECT_EQ(entree.at("hash_precedent"), json::value(zeros));
+  const VerificationJournal v = magasin->verifierJournal();
+  EXPECT_TRUE(v.intact);
+  EXPECT_EQ(v.total, 1);
+  EXPECT_EQ(magasin->verifierJournal().anomalieIndex, std::nullopt);
+}
+
+TEST_F(MagasinTest, UnJournalVideEstIntact) {
+  const VerificationJournal v = magasin->verifierJournal();
+  EXPECT_TRUE(v.intact);
+  EXPECT_EQ(v.total, 0);
+}
+
+TEST_F(MagasinTest, UneAlterationEstSignaleeALaBonnePosition) {
+  struct Cas {
+    const char* sql;
+    std::int64_t position;
+  };
+  const Cas cas[] = {
+      {"UPDATE journal SET utilisateur = utilisateur || 'x' WHERE rang = 3", 2},
+      {"UPDATE journal SET action = 'CREATION' WHERE rang = 3", 2},
+      {"UPDATE journal SET cible = 'autre' WHERE rang = 3", 2},
+      {"UPDATE journal SET details = 'nb=4' WHERE rang = 3", 2},
+      {"UPDATE journal SET horodatage = '2020-01-01T00:00:00.000Z' WHERE rang = 3", 2},
+      {"UPDATE journal SET hash_courant = replace(hash_courant, substr(hash_courant, 1, 1), 'x') WHERE rang = 3", 2},
+      {"UPDATE journal SET hash_precedent = (SELECT hash_courant FROM journal WHERE rang = 1) WHERE rang = 4", 3},
+      {"DELETE FROM journal WHERE rang = 2", 1},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.sql);
+    test::DossierTemporaire autre;
+    auto ouvert = Magasin::ouvrir(autre.chemin(), environnement);
+    ASSERT_TRUE(ouvert.ok());
+    magasin = std::move(ouvert).valeur();
+    for (int i = 0; i < 5; ++i)
+      ASSERT_TRUE(magasin->journaliser("p", "MAJ_PARAMETRES", "structure", "n" + std::to_string(i)).ok());
+    ASSERT_TRUE(magasin->verifierJournal().intact);
+    alterer(c.sql);
+    const VerificationJournal v = magasin->verifierJournal();
+    EXPECT_FALSE(v.intact);
+    EXPECT_EQ(v.anomalieIndex, c.position);
+    magasin.reset();
+  }
+}
+
+TEST_F(MagasinTest, LeTexteDeLEmpreinteEstCeluiDuJournal) {
+  const json::object entree = *magasin->journaliser("awa", "AJOUT_COLLABORATEUR", "kofi", "operateur");
+  // SHA-256 of "{précédent}|{horodatage}|{utilisateur}|{action}|{cible}|{détails}", computed apart.
+  sqlite::Connexion connexion(magasin->fichier().string());
+  sqlite::Requete requete(connexion, "SELECT hash_courant FROM journal");
+  ASSERT_TRUE(requete.ligne());
+  EXPECT_EQ(requete.texte(0), std::string_view(entree.at("hash_courant").get_string()));
+  EXPECT_EQ(entree.at("horodatage"), "2026-12-13T00:00:00.000Z");
+}
+
+TEST_F(MagasinTest, UneHorlogeQuiReculeNeCassePasLaChaine) {
+  for (int i = 0; i < 10'000; ++i) {
+    if (i == 5'000) environnement.avancer(-3'600'000);
+    environnement.avancer(1);
+    ASSERT_TRUE(magasin->journaliser("p", "MAJ_PARAMETRES", "structure", std::to_string(i)).ok());
+  }
+  const VerificationJournal v = magasin->verifierJournal();
+  EXPECT_TRUE(v.intact);
+  EXPECT_EQ(v.total, 10'000);
+}
+
+TEST_F(MagasinTest, MilleEntreesDansLaMemeMilliseconde) {
+  for (int i = 0; i < 1'000; ++i) ASSERT_TRUE(magasin->journaliser("p", "A", "c", std::to_string(i)).ok());
+  EXPECT_TRUE(magasin->verifierJournal().intact);
+  EXPECT_EQ(magasin->verifierJournal().total, 1'000);
+}
+
+TEST_F(MagasinTest, DeuxFilsNeNommentJamaisLeMemePrecedent) {
+  auto ecrire = [&](const char* qui) {
+    for (int i = 0; i < 2'500; ++i) ASSERT_TRUE(magasin->journaliser(qui, "A", "c", std::to_string(i)).ok());
+  };
+  std::thread premier(ecrire, "un");
+  std::thread second(ecrire, "deux");
+  premier.join();
+  second.join();
+  std::set<std::string> precedents;
+  for (const json::value& entree : magasin->lireJournal(10'000)) {
+    EXPECT_TRUE(precedents.insert(std::string(entree.at("hash_precedent").get_string())).second);
+  }
+  EXPECT_EQ(precedents.size(), 5'000u);
+  EXPECT_TRUE(magasin->verifierJournal().intact);
+}
+
+// ---------------------------------------------------------------- samples
+
+TEST_F(MagasinTest, ChargerDeuxFoisPuisEffacerPuisRecharger) {
+  EXPECT_EQ(*magasin->genererExemples("proprietaire"), 15);
+  EXPECT_EQ(*magasin->genererExemples("proprietaire"), 0);
+  const json::array journal = magasin->lireJournal(10);
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_EQ(journal[0].at("details"), "nb=0");
+  EXPECT_EQ(journal[1].at("action"), "GENERATION_EXEMPLES");
+  EXPECT_EQ(journal[1].at("cible"), "tous_modules");
+  EXPECT_EQ(journal[1].at("details"), "nb=15");
+
+  const json::object premier = **magasin->lireFiche(tickets, "ex-module1-1");
+  EXPECT_EQ(premier.at("op_uuid"), "op-ex-module1-1");
+  EXPECT_EQ(premier.at("montant_total"), 15000);
+  EXPECT_EQ(premier.at("est_exemple"), true);
+
+  enregistrer({{"id", "reelle"}, {"designation", "à garder"}});
+  EXPECT_EQ(*magasin->effacerExemples("proprietaire"), 15);
+  EXPECT_EQ(magasin->lireJournal(1).at(0).at("action"), "EFFACEMENT_EXEMPLES");
+  EXPECT_EQ(nombreDeFiches(), 1);
+  EXPECT_TRUE(magasin->lireTombstones().empty());
+
+  environnement.avancer(1000);
+  EXPECT_EQ(*magasin->genererExemples("proprietaire"), 15);
+  EXPECT_EQ((**magasin->lireFiche(tickets, "ex-module1-2")).at("version_enregistrement"), 1);
+}
+
+// ---------------------------------------------------------------- identity and key-value tables
+
+TEST_F(MagasinTest, IdentiteFusionneeEtJournaliseeAChaqueFois) {
+  EXPECT_EQ(magasin->lireStructure().at("nomOrganisme"), "Mon Entreprise");
+  ASSERT_TRUE(magasin->ecrireParametre("structure", json::object{{"nomOrganisme", "Pressing Étoile"}}).ok());
+  EXPECT_EQ(magasin->lireStructure().at("signataireFonction"), "Le Responsable");
+
+  const json::object structure{{"nomOrganisme", "Pressing Étoile"}, {"paysCode", "SN"}};
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(magasin->enregistrerStructure(structure, "").ok());
+  const json::array journal = magasin->lireJournal(10);
+  ASSERT_EQ(journal.size(), 2u);
+  for (const json::value& entree : journal) {
+    EXPECT_EQ(entree.at("action"), "MAJ_PARAMETRES");
+    EXPECT_EQ(entree.at("cible"), "structure");
+    EXPECT_EQ(entree.at("details"), "Pressing Étoile");
+    EXPECT_EQ(entree.at("utilisateur"), "proprietaire");
+  }
+  EXPECT_EQ(magasin->lireStructure().at("paysCode"), "SN");
+}
+
+TEST_F(MagasinTest, CleValeurEtListeDesTombstones) {
+  EXPECT_FALSE(magasin->lireMeta("invitations_equipe").has_value());
+  ASSERT_TRUE(magasin->ecrireMeta("invitations_equipe", json::array{json::object{{"code", "123456"}}}).ok());
+  EXPECT_EQ(magasin->lireMeta("invitations_equipe")->as_array().size(), 1u);
+  EXPECT_EQ(magasin->lireMeta("tombstones_sync"), json::value(json::array()));
+  const json::value liste = json::parse(
+      R"([{"table": "t", "id": "1", "x": 1}, {"table": "t", "id": "2"}, {"table": "t", "id": "1", "x": 2}, "n'importe"])");
+  ASSERT_TRUE(magasin->ecrireMeta("tombstones_sync", liste).ok());
+  EXPECT_EQ(*magasin->lireMeta("tombstones_sync"),
+            json::parse(R"([{"table": "t", "id": "1", "x": 2}, {"table": "t", "id": "2"}])"));
+}
+
+}  // namespace
+}  // namespace tavrin
