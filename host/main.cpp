@@ -1,7 +1,23 @@
-// The tavrin program: the host of the interface on the principal PC.
+// tavrin: the program the owner starts on the principal PC. In order: the data folder and its
+// lock, the store, the bridge that serves the interface and its commands, then the window (or,
+// without a display, the address printed and a wait until the program is stopped).
+
+#include "commun/environnement.hpp"
+#include "fenetre/fenetre.hpp"
+#include "platform/dossiers.hpp"
+#include "platform/instance.hpp"
+#include "platform/systeme.hpp"
+#include "pont/commandes.hpp"
+#include "pont/pont.hpp"
+#include "store/magasin.hpp"
 
 #include <iostream>
 #include <string_view>
+
+#ifndef _WIN32
+#include <pthread.h>
+#include <csignal>
+#endif
 
 namespace {
 
@@ -11,9 +27,48 @@ constexpr std::string_view version = "1.0.1";
 void afficherAide() {
   std::cout << nomProduit << " " << version << "\n"
             << "Gestion hors ligne des ateliers de blanchisserie et de pressing.\n\n"
-            << "Usage : tavrin [--version | --help]\n"
-            << "  --version  affiche le nom et la version du programme\n"
-            << "  --help     affiche cette aide\n";
+            << "Usage : tavrin [--version | --help | --doc-commandes]\n"
+            << "  sans option     ouvre l'application (sans écran : affiche son adresse et attend Ctrl+C)\n"
+            << "  --version       affiche le nom et la version du programme\n"
+            << "  --help          affiche cette aide\n"
+            << "  --doc-commandes affiche la documentation des commandes de l'hôte\n\n"
+            << "Les données sont dans " << tavrin::utf8DepuisChemin(tavrin::dossierDonnees()) << "\n";
+}
+
+int demarrer() {
+#ifndef _WIN32
+  // SIGINT and SIGTERM are awaited by the main thread alone; the server threads started below
+  // inherit the blocked mask. A peer that leaves mid-write must not kill the program either.
+  sigset_t signaux;
+  sigemptyset(&signaux);
+  sigaddset(&signaux, SIGINT);
+  sigaddset(&signaux, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signaux, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+  const std::filesystem::path donnees = tavrin::dossierDonnees();
+  auto instance = tavrin::InstanceUnique::prendre(donnees);
+  if (!instance) {
+    const auto port = tavrin::InstanceUnique::portPublie(donnees);
+    std::cout << nomProduit << " est déjà ouvert"
+              << (port ? " : http://127.0.0.1:" + std::to_string(*port) + "/" : std::string(".")) << std::endl;
+    return 0;
+  }
+
+  tavrin::EnvironnementSysteme environnement;
+  auto magasin = tavrin::Magasin::ouvrir(donnees, environnement);
+  if (!magasin) throw std::runtime_error(magasin.erreur());
+  tavrin::Pont pont(*magasin.valeur(), environnement, {donnees, tavrin::dossierDocuments(), 47819, {}});
+  instance->publierPort(pont.port());
+  std::cout << nomProduit << " : " << pont.adresse() << std::endl;
+
+  if (tavrin::ecranDisponible()) {
+    const std::string echec = tavrin::executerFenetre(pont.adresse());
+    if (!echec.empty()) throw std::runtime_error(echec);
+  } else {
+    tavrin::attendreArret();
+  }
+  return 0;
 }
 
 }  // namespace
@@ -28,11 +83,19 @@ int main(int argc, char** argv) {
     afficherAide();
     return 0;
   }
+  if (option == "--doc-commandes") {
+    std::cout << tavrin::documentationDesCommandes();
+    return 0;
+  }
   if (!option.empty()) {
     std::cerr << "Option inconnue : " << option << "\n";
     afficherAide();
     return 2;
   }
-  std::cout << nomProduit << " " << version << "\n";
-  return 0;
+  try {
+    return demarrer();
+  } catch (const std::exception& e) {
+    std::cerr << "Erreur au démarrage de l'application TAVRIN : " << e.what() << std::endl;
+    return 1;
+  }
 }

@@ -45,14 +45,15 @@ const Operation* trouverOperation(std::string_view nom) {
   return nullptr;
 }
 
-//! Checks the arguments against the declaration before any work; the message names the argument.
-std::string verifierArguments(const Operation& operation, const json::object& arguments) {
+}  // namespace
+
+std::string verifierArguments(const std::vector<Argument>& declares, const json::object& arguments) {
   for (const auto& membre : arguments) {
     bool connu = false;
-    for (const Argument& argument : operation.arguments) connu = connu || argument.nom == membre.key();
+    for (const Argument& argument : declares) connu = connu || argument.nom == membre.key();
     if (!connu) return "Argument inconnu : " + guillemets(membre.key()) + ".";
   }
-  for (const Argument& argument : operation.arguments) {
+  for (const Argument& argument : declares) {
     const json::value* valeur = arguments.if_contains(argument.nom);
     if (valeur == nullptr) {
       if (argument.obligatoire) return "Argument manquant : " + guillemets(argument.nom) + ".";
@@ -64,8 +65,6 @@ std::string verifierArguments(const Operation& operation, const json::object& ar
   }
   return {};
 }
-
-}  // namespace
 
 std::string_view nomTypeArgument(TypeArgument type) {
   switch (type) {
@@ -119,7 +118,7 @@ json::object appelerJson(std::string_view nom, const json::value& arguments) {
     if (operation == nullptr) return echec("Opération inconnue : " + guillemets(nom) + ".");
     if (!arguments.is_object()) return echec("Les arguments doivent former un objet JSON.");
     if (contientNonFini(arguments)) return echec("Les arguments contiennent un nombre hors limites.");
-    const std::string refus = verifierArguments(*operation, arguments.get_object());
+    const std::string refus = verifierArguments(operation->arguments, arguments.get_object());
     if (!refus.empty()) return echec(refus);
     return operation->traitement(Arguments(arguments.get_object()));
   } catch (const std::exception& e) {

@@ -57,6 +57,10 @@ json::object appelerJson(std::string_view nom, const json::value& arguments);
 //! Runs an operation on a JSON text of arguments (the empty text stands for {}) and returns JSON text.
 std::string appeler(std::string_view nom, std::string_view argumentsJson);
 
+//! Checks arguments against a declaration before any work: unknown, missing and mistyped
+//! arguments are refused with a message that names them; empty when all is well.
+std::string verifierArguments(const std::vector<Argument>& declares, const json::object& arguments);
+
 //! {"ok": false, "erreur": message}: the result of an expected failure.
 json::object echec(std::string_view message);
 

@@ -64,6 +64,42 @@ std::string uuidAleatoire() {
          hex.substr(20);
 }
 
+std::string nouveauSel() {
+  std::array<std::uint8_t, 16> octets{};
+  octetsAleatoires(octets.data(), octets.size());
+  return enHex(octets.data(), octets.size());
+}
+
+std::string jetonAleatoire() {
+  std::array<std::uint8_t, 32> octets{};
+  octetsAleatoires(octets.data(), octets.size());
+  return enHex(octets.data(), octets.size());
+}
+
+std::string hacherSecret(std::string_view secret, std::string_view selHex) {
+  if (selHex.size() % 2 != 0) return {};
+  std::string sel;
+  for (std::size_t i = 0; i < selHex.size(); i += 2) {
+    const auto chiffre = [](char c) {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      return -1;
+    };
+    const int haut = chiffre(selHex[i]);
+    const int bas = chiffre(selHex[i + 1]);
+    if (haut < 0 || bas < 0) return {};
+    sel += static_cast<char>(haut * 16 + bas);
+  }
+  std::array<unsigned char, 32> cle{};
+  if (PKCS5_PBKDF2_HMAC(secret.data(), static_cast<int>(secret.size()),
+                        reinterpret_cast<const unsigned char*>(sel.data()), static_cast<int>(sel.size()),
+                        iterationsSecret, EVP_sha256(), static_cast<int>(cle.size()), cle.data()) != 1) {
+    throw std::runtime_error("PBKDF2 indisponible");
+  }
+  return enHex(cle.data(), cle.size());
+}
+
 bool egauxEnTempsConstant(std::string_view a, std::string_view b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }

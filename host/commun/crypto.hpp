@@ -35,6 +35,20 @@ void octetsAleatoires(std::uint8_t* destination, std::size_t taille);
 //! A random UUID of version 4, lower case, 36 characters.
 std::string uuidAleatoire();
 
+//! 16 random bytes as 32 lower-case hexadecimal digits.
+std::string nouveauSel();
+
+//! PBKDF2-HMAC-SHA-256 of the UTF-8 secret with the salt's bytes (from hexadecimal), 600 000
+//! iterations, 32 bytes written as 64 lower-case hexadecimal digits. Empty when the salt is not
+//! hexadecimal.
+std::string hacherSecret(std::string_view secret, std::string_view selHex);
+
+//! Iterations of hacherSecret: a constant of the system, never stored with the hash.
+inline constexpr int iterationsSecret = 600'000;
+
+//! 32 random bytes as 64 lower-case hexadecimal digits.
+std::string jetonAleatoire();
+
 //! Equality of two texts in a time that does not depend on where they differ.
 bool egauxEnTempsConstant(std::string_view a, std::string_view b);
 

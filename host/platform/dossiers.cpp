@@ -36,6 +36,15 @@ std::filesystem::path baseDonneesLocales() {
 #endif
 }
 
+std::filesystem::path cheminDepuisUtf8(std::string_view texte) {
+  return std::filesystem::path(std::u8string(texte.begin(), texte.end()));
+}
+
+std::string utf8DepuisChemin(const std::filesystem::path& chemin) {
+  const std::u8string texte = chemin.u8string();
+  return std::string(texte.begin(), texte.end());
+}
+
 std::filesystem::path dossierDonnees() { return baseDonneesLocales() / "TAVRIN" / "com.tavrin.blanvello"; }
 
 }  // namespace tavrin

@@ -510,6 +510,42 @@ Resultat<bool> Magasin::ecrireMeta(std::string_view cle, const json::value& vale
   });
 }
 
+json::array Magasin::lireComptes() {
+  std::lock_guard verrou(verrou_);
+  json::array comptes;
+  Curseur c(requete("SELECT enregistrement FROM comptes ORDER BY id"));
+  while (c->ligne()) comptes.emplace_back(lireObjet(c->texte(0)));
+  return comptes;
+}
+
+Resultat<json::object> Magasin::creerProprietaire(const json::object& compte, const json::value& structure) {
+  if (!structure.is_object()) return Erreur{"L'identité de l'entreprise doit être un objet JSON."};
+  const json::value* id = compte.if_contains("id");
+  const json::value* identifiant = compte.if_contains("identifiant");
+  if (id == nullptr || !id->is_string() || identifiant == nullptr || !identifiant->is_string()) {
+    return Erreur{"Le compte Propriétaire doit avoir un id et un identifiant."};
+  }
+  const json::value* nom = structure.get_object().if_contains("nomOrganisme");
+  std::lock_guard verrou(verrou_);
+  return protege<json::object>("Création du compte Propriétaire", [&]() -> Resultat<json::object> {
+    sqlite::Transaction transaction(*db_);
+    {
+      Curseur c(requete("SELECT count(*) FROM comptes WHERE role = 'proprietaire'"));
+      if (c->ligne() && c->entier(0) > 0) return Erreur{"Un compte Propriétaire existe déjà sur cet appareil."};
+    }
+    {
+      Curseur c(requete("INSERT INTO comptes (id, enregistrement) VALUES (?1, ?2)"));
+      c->lier(1, id->get_string()).lier(2, json::serialize(compte));
+      c->executer();
+    }
+    ecrireCleValeur("parametres", "structure", structure);
+    ajouterAuJournal(identifiant->get_string(), "INITIALISATION", "appareil_maitre",
+                     nom != nullptr ? texteDe(*nom) : std::string());
+    transaction.valider();
+    return compte;
+  });
+}
+
 json::object Magasin::lireStructure() {
   const std::optional<json::value> stockee = lireParametre("structure");
   return fusionnerStructure(stockee ? &*stockee : nullptr);

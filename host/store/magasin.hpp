@@ -72,6 +72,13 @@ class Magasin {
   Resultat<std::int64_t> genererExemples(std::string_view auteur);
   Resultat<std::int64_t> effacerExemples(std::string_view auteur);
 
+  // Accounts.
+  //! Every account, in the store's key order (by id).
+  json::array lireComptes();
+  //! Writes the owner's account and the identity settings and journals "INITIALISATION", in one
+  //! transaction; refused when an owner exists already.
+  Resultat<json::object> creerProprietaire(const json::object& compte, const json::value& structure);
+
   // Identity settings and key-value tables.
   json::object lireStructure();
   Resultat<json::object> enregistrerStructure(const json::value& structure, std::string_view acteur);

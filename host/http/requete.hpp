@@ -1,0 +1,71 @@
+#pragma once
+//! HTTP/1.1 requests and responses as both servers of the host read and write them: one request
+//! per connection, the fixed response form, and the parsing rules the phones' protocol relies on.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrin::http {
+
+//! Largest header section (request line and headers) read before the connection is dropped.
+inline constexpr std::size_t maxEnTete = 65'535;
+//! Largest body read; a larger Content-Length is cut to this.
+inline constexpr std::uint64_t maxCorps = 4'194'304;
+
+struct Requete {
+  std::string methode;
+  std::string cible;
+  std::string chemin;                          //!< percent-decoded path, before "?"
+  std::string requeteBrute;                    //!< raw query, after "?"
+  std::map<std::string, std::string> entetes;  //!< names trimmed and lower-cased, values trimmed
+  std::string jeton;                           //!< bearer token, empty without one
+  std::uint64_t longueurCorps = 0;
+  std::string corps;
+
+  //! A header's value, empty when absent.
+  std::string_view entete(std::string_view nom) const;
+  //! A query value, percent-decoded; nullopt when the name is absent.
+  std::optional<std::string> parametre(std::string_view nom) const;
+};
+
+//! Position just after the blank line that ends the header section, if it is there.
+std::optional<std::size_t> finEnTete(std::string_view octets);
+
+//! Parses the header section (request line and headers, without the blank line). Fails only when
+//! the request line has no method or no target.
+std::optional<Requete> analyserEnTete(std::string_view enTete);
+
+//! Content-Length: decimal digits with an optional leading "+"; anything else, or an overflow of
+//! 64 bits, counts as 0; cut to maxCorps.
+std::uint64_t longueurDuCorps(std::string_view valeur);
+
+//! The token of "Bearer …" or "bearer …" (one space, rest trimmed); empty otherwise.
+std::string jetonBearer(std::string_view autorisation);
+
+//! Percent-decoding: "+" is a space, "%" and two hex digits a byte, any other "%" stays; the bytes
+//! are read as UTF-8 with invalid sequences replaced by U+FFFD.
+std::string decoderUrl(std::string_view texte);
+
+//! Reason phrase of a status code.
+std::string_view raison(int code);
+
+//! MIME type by the extension of a file name, compared in lower case.
+std::string_view typeMime(std::string_view chemin);
+
+struct Reponse {
+  int code = 200;
+  std::string type = "application/json; charset=utf-8";
+  std::string corps;
+  std::vector<std::pair<std::string, std::string>> entetes;  //!< after the fixed ones
+};
+
+//! "HTTP/1.1 {code} {raison}\r\nContent-Type: …\r\nContent-Length: …\r\nCache-Control: no-store\r\n
+//! Connection: close\r\n" then the extra headers, the blank line and the body.
+std::string ecrireReponse(const Reponse& reponse);
+
+}  // namespace tavrin::http

@@ -1,0 +1,163 @@
+#include "http/serveur.hpp"
+
+#include <chrono>
+
+namespace tavrin::http {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+namespace {
+
+constexpr auto delaiLecture = std::chrono::seconds(15);
+
+}  // namespace
+
+//! An open event stream: writes are serialised on its strand.
+struct Serveur::Flux {
+  explicit Flux(tcp::socket s) : socket(std::move(s)), brin(socket.get_executor()) {}
+  tcp::socket socket;
+  asio::strand<tcp::socket::executor_type> brin;
+  bool ferme = false;
+};
+
+Serveur::Serveur(const std::string& adresse, unsigned short port, int essais, bool portLibreEnDernier,
+                 Gestionnaire gestionnaire, int fils)
+    : accepteur_(contexte_), gestionnaire_(std::move(gestionnaire)) {
+  const asio::ip::address ip = asio::ip::make_address(adresse);
+  boost::system::error_code erreur = asio::error::address_in_use;
+  for (int i = 0; i <= essais && erreur; ++i) {
+    if (i == essais && !portLibreEnDernier) break;
+    const auto candidat = static_cast<unsigned short>(i == essais ? 0 : port + i);
+    if (accepteur_.is_open()) accepteur_.close();
+    accepteur_.open(ip.is_v4() ? tcp::v4() : tcp::v6(), erreur);
+    if (erreur) continue;
+#ifndef _WIN32
+    // Lets a restarted program take its port back while old connections linger in TIME_WAIT;
+    // Windows gives this option another meaning (sharing a port in use), so it stays off there.
+    accepteur_.set_option(tcp::acceptor::reuse_address(true), erreur);
+#endif
+    accepteur_.bind(tcp::endpoint(ip, candidat), erreur);
+    if (!erreur) accepteur_.listen(asio::socket_base::max_listen_connections, erreur);
+  }
+  if (erreur) throw boost::system::system_error(erreur, "écoute sur " + adresse);
+  port_ = accepteur_.local_endpoint().port();
+  asio::co_spawn(contexte_, accepter(), asio::detached);
+  for (int i = 0; i < fils; ++i) fils_.emplace_back([this] { contexte_.run(); });
+}
+
+Serveur::~Serveur() { arreter(); }
+
+void Serveur::arreter() {
+  {
+    std::lock_guard verrou(verrouFlux_);
+    if (arrete_) return;
+    arrete_ = true;
+  }
+  asio::post(contexte_, [this] {
+    boost::system::error_code ignore;
+    accepteur_.close(ignore);
+  });
+  {
+    std::lock_guard verrou(verrouFlux_);
+    for (const auto& f : flux_) {
+      asio::post(f->brin, [f] {
+        boost::system::error_code ignore;
+        f->socket.close(ignore);
+      });
+    }
+    flux_.clear();
+  }
+  contexte_.stop();
+  for (std::thread& fil : fils_) {
+    if (fil.joinable()) fil.join();
+  }
+}
+
+asio::awaitable<void> Serveur::accepter() {
+  for (;;) {
+    boost::system::error_code erreur;
+    tcp::socket socket = co_await accepteur_.async_accept(asio::redirect_error(asio::use_awaitable, erreur));
+    if (erreur) {
+      if (erreur == asio::error::operation_aborted || !accepteur_.is_open()) co_return;
+      continue;
+    }
+    asio::co_spawn(socket.get_executor(), servir(std::move(socket)), asio::detached);
+  }
+}
+
+asio::awaitable<void> Serveur::servir(tcp::socket socket) {
+  // A peer that sends nothing, or too slowly, loses its connection.
+  asio::steady_timer minuterie(socket.get_executor());
+  minuterie.expires_after(delaiLecture);
+  minuterie.async_wait([&socket](const boost::system::error_code& e) {
+    if (!e) {
+      boost::system::error_code ignore;
+      socket.close(ignore);
+    }
+  });
+
+  boost::system::error_code erreur;
+  std::string lu;
+  const std::size_t tailleEnTete = co_await asio::async_read_until(
+      socket, asio::dynamic_buffer(lu, maxEnTete + 1), "\r\n\r\n", asio::redirect_error(asio::use_awaitable, erreur));
+  if (erreur) co_return;
+  std::optional<Requete> requete = analyserEnTete(std::string_view(lu).substr(0, tailleEnTete - 4));
+  if (!requete) co_return;
+  requete->corps = lu.substr(tailleEnTete);
+  if (requete->corps.size() > requete->longueurCorps) requete->corps.resize(requete->longueurCorps);
+  if (requete->corps.size() < requete->longueurCorps) {
+    const std::size_t deja = requete->corps.size();
+    requete->corps.resize(requete->longueurCorps);
+    const std::size_t recus =
+        co_await asio::async_read(socket, asio::buffer(requete->corps.data() + deja, requete->corps.size() - deja),
+                                  asio::redirect_error(asio::use_awaitable, erreur));
+    requete->corps.resize(deja + recus);
+  }
+  minuterie.cancel();
+
+  Decision decision;
+  try {
+    decision = gestionnaire_(*requete);
+  } catch (const std::exception& e) {
+    decision.reponse = {500, "application/json; charset=utf-8", R"({"erreur":"Erreur interne du programme."})", {}};
+  }
+
+  if (!decision.flux) {
+    co_await asio::async_write(socket, asio::buffer(ecrireReponse(decision.reponse)),
+                               asio::redirect_error(asio::use_awaitable, erreur));
+    socket.shutdown(tcp::socket::shutdown_both, erreur);
+    co_return;
+  }
+
+  std::string enTete = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n";
+  for (const auto& [nom, valeur] : decision.reponse.entetes) enTete += nom + ": " + valeur + "\r\n";
+  enTete += "\r\n: ouvert\n\n";
+  co_await asio::async_write(socket, asio::buffer(enTete), asio::redirect_error(asio::use_awaitable, erreur));
+  if (erreur) co_return;
+  auto flux = std::make_shared<Flux>(std::move(socket));
+  {
+    std::lock_guard verrou(verrouFlux_);
+    if (arrete_) co_return;
+    flux_.push_back(flux);
+  }
+  // The stream lives until its peer goes: a read that ends says so.
+  char octet = 0;
+  co_await flux->socket.async_read_some(asio::buffer(&octet, 1), asio::redirect_error(asio::use_awaitable, erreur));
+  std::lock_guard verrou(verrouFlux_);
+  flux->ferme = true;
+  std::erase(flux_, flux);
+}
+
+void Serveur::diffuser(const std::string& texte) {
+  auto message = std::make_shared<std::string>("data: " + texte + "\n\n");
+  std::lock_guard verrou(verrouFlux_);
+  for (const auto& f : flux_) {
+    asio::post(f->brin, [f, message] {
+      boost::system::error_code erreur;
+      asio::write(f->socket, asio::buffer(*message), erreur);
+    });
+  }
+}
+
+}  // namespace tavrin::http

@@ -1,0 +1,61 @@
+#pragma once
+//! A small HTTP/1.1 server on Boost.Asio: one request per connection, answered by a handler and
+//! closed, or kept open as a Server-Sent Events stream. Handlers run on the server's own threads,
+//! so a slow command never stops the others.
+
+#include "http/requete.hpp"
+
+#include <boost/asio.hpp>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tavrin::http {
+
+//! What a handler decides: a response to write and close, or an event stream kept open.
+struct Decision {
+  Reponse reponse;
+  bool flux = false;  //!< keep the connection as an event stream after writing the headers
+};
+
+using Gestionnaire = std::function<Decision(const Requete&)>;
+
+class Serveur {
+ public:
+  //! Binds `adresse` on the first free port from `port` to `port + essais - 1`, then on any free
+  //! port when `portLibreEnDernier`; throws when nothing can be bound.
+  Serveur(const std::string& adresse, unsigned short port, int essais, bool portLibreEnDernier,
+          Gestionnaire gestionnaire, int fils = 4);
+  ~Serveur();
+  Serveur(const Serveur&) = delete;
+  Serveur& operator=(const Serveur&) = delete;
+
+  unsigned short port() const { return port_; }
+
+  //! Sends one event ("data: {texte}") to every open stream; streams whose peer left are dropped.
+  void diffuser(const std::string& texte);
+  //! Stops accepting, closes every connection and joins the threads.
+  void arreter();
+
+ private:
+  boost::asio::awaitable<void> accepter();
+  boost::asio::awaitable<void> servir(boost::asio::ip::tcp::socket socket);
+
+  boost::asio::io_context contexte_;
+  boost::asio::ip::tcp::acceptor accepteur_;
+  Gestionnaire gestionnaire_;
+  unsigned short port_ = 0;
+  std::vector<std::thread> fils_;
+
+  struct Flux;
+  std::mutex verrouFlux_;
+  std::vector<std::shared_ptr<Flux>> flux_;
+  bool arrete_ = false;
+};
+
+}  // namespace tavrin::http

@@ -1,0 +1,333 @@
+// The commands of the bridge. Each line of the table declares a command; the functions below run
+// them with the signed-in account as author.
+
+#include "pont/commandes.hpp"
+
+#include "access/roles.hpp"
+#include "commandes/fichiers.hpp"
+#include "commun/crypto.hpp"
+#include "commun/instants.hpp"
+#include "commun/texte.hpp"
+#include "pont/pont.hpp"
+#include "shell/identite.hpp"
+
+namespace tavrin {
+
+namespace {
+
+using A = TypeArgument;
+
+std::string auteur(Pont& pont) {
+  const std::optional<json::object> compte = pont.compteConnecte();
+  const json::value* identifiant = compte ? compte->if_contains("identifiant") : nullptr;
+  return identifiant != nullptr && identifiant->is_string() ? std::string(identifiant->get_string()) : "proprietaire";
+}
+
+template <class T>
+Resultat<json::object> avec(std::string_view cle, Resultat<T> resultat) {
+  if (!resultat) return Erreur{resultat.erreur()};
+  return json::object{{cle, json::value_from(std::move(resultat).valeur())}};
+}
+
+// ---------------------------------------------------------------- start-up and owner
+
+Resultat<json::object> etatDemarrage(Pont& pont, const Arguments&) {
+  json::array comptes;
+  for (const json::value& compte : pont.magasin().lireComptes()) comptes.emplace_back(vueCompte(compte.get_object()));
+  const std::optional<json::value> invitations = pont.magasin().lireMeta("invitations_equipe");
+  const std::optional<json::object> connecte = pont.compteConnecte();
+  return json::object{{"comptes", std::move(comptes)},
+                      {"structure", pont.magasin().lireStructure()},
+                      {"invitations", invitations && invitations->is_array() ? *invitations : json::array()},
+                      {"connecte", connecte ? json::value(vueCompte(*connecte)) : json::value(nullptr)}};
+}
+
+bool estPinValide(std::string_view pin) {
+  return pin.size() == 6 && std::all_of(pin.begin(), pin.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+Resultat<json::object> creerProprietaire(Pont& pont, const Arguments& a) {
+  const std::string identifiant(rogner(a.texte("identifiant")));
+  if (identifiant.empty()) return Erreur{"L'identifiant Propriétaire est obligatoire."};
+  if (!estPinValide(a.texte("pin"))) return Erreur{"Le code PIN doit comporter exactement 6 chiffres."};
+  if (!pont.magasin().lireComptes().empty()) return Erreur{"Un compte Propriétaire existe déjà sur cet appareil."};
+  const json::object& structure = a.objet("structure");
+  const json::value* signataire = structure.if_contains("signataireNom");
+  const std::string nomSignataire =
+      signataire != nullptr && signataire->is_string() ? std::string(rogner(signataire->get_string())) : std::string();
+  const std::string sel = nouveauSel();
+  json::object compte{{"id", pont.environnement().nouvelUuid()},
+                      {"identifiant", identifiant},
+                      {"nom_affiche", identifiant},
+                      {"nom_complet", nomSignataire.empty() ? identifiant : nomSignataire},
+                      {"role", "proprietaire"},
+                      {"sel_hex", sel},
+                      {"pin_hash_hex", hacherSecret(a.texte("pin"), sel)},
+                      {"actif", true},
+                      {"cree_le", isoDepuisMs(pont.environnement().maintenantMs())}};
+  Resultat<json::object> cree = pont.magasin().creerProprietaire(compte, structure);
+  if (!cree) return Erreur{cree.erreur()};
+  pont.connecter(compte);
+  pont.signalerChangement("comptes");
+  return json::object{{"compte", vueCompte(compte)}, {"structure", pont.magasin().lireStructure()}};
+}
+
+// ---------------------------------------------------------------- device preferences
+
+Resultat<json::object> lirePreferences(Pont& pont, const Arguments&) {
+  return json::object{{"preferences", pont.lirePreferences()}};
+}
+
+Resultat<json::object> ecrirePreference(Pont& pont, const Arguments& a) {
+  Resultat<bool> ecrite = pont.ecrirePreference(a.texte("cle"), a.valeur("valeur"));
+  if (!ecrite) return Erreur{ecrite.erreur()};
+  return json::object{};
+}
+
+// ---------------------------------------------------------------- files, links, device
+
+Resultat<json::object> enregistrerFichier(Pont& pont, const Arguments& a) {
+  return avec("chemin",
+              enregistrerFichierLocal(pont.options().dossierDocuments, a.texte("dossierApp"), a.texte("nomFichier"),
+                                      a.texte("contenuBase64"), a.booleen("ouvrirApres")));
+}
+
+Resultat<json::object> ouvrirLien(Pont&, const Arguments& a) {
+  Resultat<bool> ouvert = ouvrirUrlExterne(a.texte("url"));
+  if (!ouvert) return Erreur{ouvert.erreur()};
+  return json::object{};
+}
+
+Resultat<json::object> sourceAppareil(Pont&, const Arguments&) {
+  return json::object{{"source", lireSourceAppareil()}};
+}
+
+// ---------------------------------------------------------------- records
+
+std::optional<bool> filtreFormation(const Arguments& a) {
+  const json::value* formation = a.valeur("formation");
+  return formation != nullptr ? std::optional<bool>(formation->get_bool()) : std::nullopt;
+}
+
+Resultat<json::object> lireFiches(Pont& pont, const Arguments& a) {
+  Resultat<json::array> fiches = pont.magasin().lireFiches(a.texte("table"), filtreFormation(a).value_or(false));
+  if (!fiches) return Erreur{fiches.erreur()};
+  return json::object{{"fiches", std::move(fiches).valeur()}};
+}
+
+Resultat<json::object> enregistrerFiche(Pont& pont, const Arguments& a) {
+  Resultat<json::object> fiche =
+      pont.magasin().enregistrerFiche(a.texte("table"), a.objet("valeurs"), auteur(pont), a.booleen("formation"));
+  if (!fiche) return Erreur{fiche.erreur()};
+  pont.signalerChangement(a.texte("table"));
+  return json::object{{"fiche", std::move(fiche).valeur()}};
+}
+
+Resultat<json::object> supprimerFiches(Pont& pont, const Arguments& a) {
+  Resultat<std::int64_t> nb = pont.magasin().supprimerFiches(a.texte("table"), a.liste("ids"), auteur(pont));
+  if (nb) pont.signalerChangement(a.texte("table"));
+  return avec("nb", std::move(nb));
+}
+
+Resultat<json::object> genererExemples(Pont& pont, const Arguments&) {
+  Resultat<std::int64_t> nb = pont.magasin().genererExemples(auteur(pont));
+  if (nb) pont.signalerChangement("tous_modules");
+  return avec("nb", std::move(nb));
+}
+
+Resultat<json::object> effacerExemples(Pont& pont, const Arguments&) {
+  Resultat<std::int64_t> nb = pont.magasin().effacerExemples(auteur(pont));
+  if (nb) pont.signalerChangement("tous_modules");
+  return avec("nb", std::move(nb));
+}
+
+// ---------------------------------------------------------------- journal and identity
+
+Resultat<json::object> verifierJournal(Pont& pont, const Arguments&) {
+  const VerificationJournal v = pont.magasin().verifierJournal();
+  json::object resultat{{"intact", v.intact}, {"total", v.total}};
+  if (v.anomalieIndex) resultat["anomalieIndex"] = *v.anomalieIndex;
+  return resultat;
+}
+
+Resultat<json::object> lireJournal(Pont& pont, const Arguments& a) {
+  return json::object{{"entrees", pont.magasin().lireJournal(std::clamp<std::int64_t>(a.entier("limite"), 0, 10'000))}};
+}
+
+Resultat<json::object> lireStructure(Pont& pont, const Arguments&) {
+  return json::object{{"structure", pont.magasin().lireStructure()}};
+}
+
+Resultat<json::object> enregistrerStructure(Pont& pont, const Arguments& a) {
+  Resultat<json::object> structure = pont.magasin().enregistrerStructure(a.objet("structure"), auteur(pont));
+  if (!structure) return Erreur{structure.erreur()};
+  pont.signalerChangement("structure");
+  return json::object{{"structure", std::move(structure).valeur()}};
+}
+
+constexpr std::string_view roleTable = "table d'un module (\"depots_tickets_linge\", …)";
+
+}  // namespace
+
+json::object vueCompte(const json::object& compte) {
+  json::object vue;
+  for (const auto& membre : compte) {
+    const std::string_view cle = membre.key();
+    if (cle != "sel_hex" && cle != "pin_hash_hex" && cle != "mot_de_passe_hash_hex") vue[cle] = membre.value();
+  }
+  return vue;
+}
+
+const std::vector<CommandeHote>& commandesHote() {
+  static const std::vector<CommandeHote> commandes = {
+      // Start-up, first start and lock screen: open before anyone is signed in.
+      {"etat_demarrage",
+       "Ce que la séquence de démarrage lit : comptes sans secrets, identité, invitations, compte connecté.",
+       {},
+       Acces::libre,
+       "{ok, comptes, structure, invitations, connecte}",
+       etatDemarrage},
+      {"creer_proprietaire",
+       "Crée le compte Propriétaire au premier démarrage et le connecte.",
+       {{"identifiant", A::texte, true, "identifiant saisi"},
+        {"pin", A::texte, true, "code PIN de 6 chiffres"},
+        {"structure", A::objet, true, "identité de l'entreprise"}},
+       Acces::libre,
+       "{ok, compte, structure}",
+       creerProprietaire},
+      {"lire_preferences",
+       "Préférences de l'appareil (clés « tavrin-… »).",
+       {},
+       Acces::libre,
+       "{ok, preferences}",
+       lirePreferences},
+      {"ecrire_preference",
+       "Écrit ou retire (valeur absente ou null) une préférence de l'appareil.",
+       {{"cle", A::texte, true, "clé « tavrin-… »"}, {"valeur", A::valeur, false, "valeur JSON"}},
+       Acces::libre,
+       "{ok}",
+       ecrirePreference},
+      // Files, links, device.
+      {"enregistrer_fichier_local",
+       "Enregistre un fichier dans les Documents de l'utilisateur.",
+       {{"dossierApp", A::texte, true, "sous-dossier"},
+        {"nomFichier", A::texte, true, "nom du fichier"},
+        {"contenuBase64", A::texte, true, "contenu en Base64"},
+        {"ouvrirApres", A::booleen, true, "ouvrir le fichier ensuite"}},
+       Acces::connecte,
+       "{ok, chemin}",
+       enregistrerFichier},
+      {"ouvrir_url_externe",
+       "Ouvre un lien WhatsApp dans le navigateur.",
+       {{"url", A::texte, true, "lien"}},
+       Acces::connecte,
+       "{ok}",
+       ouvrirLien},
+      {"lire_source_appareil",
+       "Identifiant de la machine, ou « POSTE-LOCAL-FALLBACK ».",
+       {},
+       Acces::connecte,
+       "{ok, source}",
+       sourceAppareil},
+      // Records.
+      {"lire_fiches",
+       "Les fiches d'un module (de l'espace de formation avec `formation`).",
+       {{"table", A::texte, true, roleTable}, {"formation", A::booleen, false, "fiches de formation"}},
+       Acces::connecte,
+       "{ok, fiches}",
+       lireFiches},
+      {"enregistrer_fiche",
+       "Enregistre une fiche au nom du compte connecté.",
+       {{"table", A::texte, true, roleTable},
+        {"valeurs", A::objet, true, "valeurs de la fiche"},
+        {"formation", A::booleen, false, "espace de formation"}},
+       Acces::ecriture,
+       "{ok, fiche}",
+       enregistrerFiche},
+      {"supprimer_fiches",
+       "Supprime des fiches et laisse leurs traces de suppression.",
+       {{"table", A::texte, true, roleTable}, {"ids", A::liste, true, "identifiants (textes)"}},
+       Acces::suppression,
+       "{ok, nb}",
+       supprimerFiches},
+      {"generer_exemples", "Charge les quinze fiches d'exemple.", {}, Acces::ecriture, "{ok, nb}", genererExemples},
+      {"effacer_exemples", "Retire les fiches d'exemple.", {}, Acces::parametres, "{ok, nb}", effacerExemples},
+      // Journal and identity.
+      {"verifier_journal",
+       "Vérifie la chaîne du journal d'audit.",
+       {},
+       Acces::audit,
+       "{ok, intact, total, anomalieIndex?}",
+       verifierJournal},
+      {"lire_journal",
+       "Les dernières entrées du journal, les plus récentes d'abord.",
+       {{"limite", A::entier, true, "nombre d'entrées"}},
+       Acces::audit,
+       "{ok, entrees}",
+       lireJournal},
+      {"lire_structure", "Identité de l'entreprise.", {}, Acces::connecte, "{ok, structure}", lireStructure},
+      {"enregistrer_structure",
+       "Enregistre l'identité de l'entreprise.",
+       {{"structure", A::objet, true, "identité"}},
+       Acces::parametres,
+       "{ok, structure}",
+       enregistrerStructure},
+  };
+  return commandes;
+}
+
+const CommandeHote* commandeHote(std::string_view nom) {
+  for (const CommandeHote& commande : commandesHote()) {
+    if (commande.nom == nom) return &commande;
+  }
+  return nullptr;
+}
+
+std::string verifierAcces(Pont& pont, const CommandeHote& commande, const json::object& arguments) {
+  if (commande.acces == Acces::libre) return {};
+  const std::optional<json::object> compte = pont.compteConnecte();
+  if (!compte) return "Application verrouillée : déverrouillez-la pour continuer.";
+  const json::value* role = compte->if_contains("role");
+  const Permissions& p =
+      permissionsDuRole(role != nullptr && role->is_string() ? std::string_view(role->get_string()) : "");
+  const json::value* formation = arguments.if_contains("formation");
+  const bool enFormation = formation != nullptr && formation->is_bool() && formation->get_bool();
+  switch (commande.acces) {
+    case Acces::libre:
+    case Acces::connecte: return {};
+    // The training workspace is open to every role: its records stay on this device.
+    case Acces::ecriture: return p.peutEcrire || enFormation ? "" : "Votre rôle ne permet pas de modifier les fiches.";
+    case Acces::suppression: return p.peutSupprimer ? "" : "Votre rôle ne permet pas de supprimer des fiches.";
+    case Acces::parametres: return p.peutGererParametres ? "" : "Votre rôle ne permet pas de gérer les paramètres.";
+    case Acces::audit: return p.peutVoirAudit ? "" : "Votre rôle ne permet pas de consulter le journal d'audit.";
+  }
+  return "Accès refusé.";
+}
+
+std::string documentationDesCommandes() {
+  std::string doc =
+      "<!-- généré par tavrin --doc-commandes : ne pas modifier à la main -->\n"
+      "# Commandes de l'hôte\n\n"
+      "`POST /hote/{commande}` sur le pont local, en-tête `X-Tavrin-Jeton`, corps = objet JSON des arguments.\n"
+      "Réponse 200 avec le résultat (qui porte `ok`), ou un statut d'erreur avec `{\"ok\": false, \"erreur\": "
+      "texte}`.\n";
+  static constexpr std::string_view acces[] = {"libre",         "compte connecté",     "peutEcrire",
+                                               "peutSupprimer", "peutGererParametres", "peutVoirAudit"};
+  for (const CommandeHote& c : commandesHote()) {
+    doc += "\n## `" + std::string(c.nom) + "`\n\n" + std::string(c.description) +
+           "\n\nAccès : " + std::string(acces[static_cast<int>(c.acces)]) + "\n\n";
+    if (c.arguments.empty()) {
+      doc += "Aucun argument.\n";
+    } else {
+      doc += "| argument | type | obligatoire | rôle |\n|---|---|---|---|\n";
+      for (const Argument& a : c.arguments) {
+        doc += "| `" + std::string(a.nom) + "` | " + std::string(nomTypeArgument(a.type)) + " | " +
+               (a.obligatoire ? "oui" : "non") + " | " + std::string(a.role) + " |\n";
+      }
+    }
+    doc += "\nRésultat : `" + std::string(c.resultat) + "`\n";
+  }
+  return doc;
+}
+
+}  // namespace tavrin

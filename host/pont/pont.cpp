@@ -1,0 +1,158 @@
+#include "pont/pont.hpp"
+
+#include "actifs/table.hpp"
+#include "commun/crypto.hpp"
+#include "pont/commandes.hpp"
+
+#include <fstream>
+#include <sstream>
+
+namespace tavrin {
+
+namespace {
+
+constexpr std::string_view politiqueContenu =
+    "default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; img-src 'self' data: blob:; "
+    "font-src 'self' data:; connect-src 'self' http://127.0.0.1:* http://localhost:*";
+
+http::Reponse refus(int code, std::string_view message) {
+  return {
+      code, "application/json; charset=utf-8", json::serialize(json::object{{"ok", false}, {"erreur", message}}), {}};
+}
+
+}  // namespace
+
+Pont::Pont(Magasin& magasin, Environnement& environnement, OptionsPont options)
+    : magasin_(magasin), environnement_(environnement), options_(std::move(options)) {
+  if (options_.jeton.empty()) options_.jeton = jetonAleatoire();
+  const bool portFixe = options_.port != 0;
+  serveur_ = std::make_unique<http::Serveur>("127.0.0.1", options_.port, portFixe ? 10 : 0, true,
+                                             [this](const http::Requete& r) { return traiter(r); });
+}
+
+Pont::~Pont() { serveur_->arreter(); }
+
+std::string Pont::adresse() const { return "http://127.0.0.1:" + std::to_string(port()) + "/#jeton=" + options_.jeton; }
+
+bool Pont::hoteAutorise(const http::Requete& requete) const {
+  const std::string port = std::to_string(this->port());
+  const std::string_view hote = requete.entete("host");
+  return hote == "127.0.0.1:" + port || hote == "localhost:" + port;
+}
+
+bool Pont::origineAutorisee(const http::Requete& requete) const {
+  if (requete.entete("sec-fetch-site") == "cross-site") return false;
+  const std::string_view origine = requete.entete("origin");
+  if (origine.empty()) return true;
+  const std::string port = std::to_string(this->port());
+  return origine == "http://127.0.0.1:" + port || origine == "http://localhost:" + port;
+}
+
+http::Decision Pont::traiter(const http::Requete& requete) {
+  if (!hoteAutorise(requete)) return {refus(403, "Adresse refusée : le programme ne répond qu'à lui-même."), false};
+  if (!origineAutorisee(requete)) return {refus(403, "Origine refusée."), false};
+
+  constexpr std::string_view prefixe = "/hote/";
+  if (requete.chemin.rfind(prefixe, 0) == 0) {
+    const std::string_view nom = std::string_view(requete.chemin).substr(prefixe.size());
+    if (nom == "evenements" && requete.methode == "GET") {
+      // An EventSource cannot send headers: this one route takes the token from its query.
+      if (!egauxEnTempsConstant(requete.parametre("jeton").value_or(""), options_.jeton)) {
+        return {refus(403, "Jeton du programme manquant ou invalide."), false};
+      }
+      return {http::Reponse{200, "text/event-stream", {}, {}}, true};
+    }
+    if (requete.methode != "POST") return {refus(405, "Méthode non autorisée."), false};
+    if (!egauxEnTempsConstant(requete.entete("x-tavrin-jeton"), options_.jeton)) {
+      return {refus(403, "Jeton du programme manquant ou invalide."), false};
+    }
+    return {executer(nom, requete.corps), false};
+  }
+
+  if (requete.methode != "GET" && requete.methode != "HEAD") {
+    return {http::Reponse{405, "text/plain", "Method Not Allowed", {}}, false};
+  }
+  const std::string chemin = requete.chemin == "/" ? "/index.html" : requete.chemin;
+  std::optional<std::string> contenu = actifs::lire(chemin);
+  if (!contenu) return {http::Reponse{404, "text/plain", "Not Found", {}}, false};
+  http::Reponse reponse{200, std::string(http::typeMime(chemin)), std::move(*contenu), {}};
+  reponse.entetes = {{"Content-Security-Policy", std::string(politiqueContenu)}, {"X-Content-Type-Options", "nosniff"}};
+  return {std::move(reponse), false};
+}
+
+http::Reponse Pont::executer(std::string_view nom, std::string_view corps) {
+  const CommandeHote* commande = commandeHote(nom);
+  if (commande == nullptr) return refus(404, "Commande inconnue : « " + std::string(nom) + " ».");
+  json::value arguments = json::object();
+  if (!corps.empty()) {
+    const std::optional<json::value> lus = lireJson(corps);
+    if (!lus || !lus->is_object()) return refus(400, "Les arguments doivent former un objet JSON.");
+    arguments = *lus;
+  }
+  const std::string refusArguments = verifierArguments(commande->arguments, arguments.get_object());
+  if (!refusArguments.empty()) return refus(400, refusArguments);
+  const std::string refusAcces = verifierAcces(*this, *commande, arguments.get_object());
+  if (!refusAcces.empty()) return refus(403, refusAcces);
+  Resultat<json::object> resultat = commande->traitement(*this, Arguments(arguments.get_object()));
+  if (!resultat) return refus(400, resultat.erreur());
+  json::object objet{{"ok", true}};
+  for (auto& membre : resultat.valeur()) objet[membre.key()] = std::move(membre.value());
+  return {200, "application/json; charset=utf-8", json::serialize(objet), {}};
+}
+
+std::optional<json::object> Pont::compteConnecte() {
+  std::lock_guard verrou(verrou_);
+  return compte_;
+}
+
+void Pont::connecter(const json::object& compte) {
+  std::lock_guard verrou(verrou_);
+  compte_ = compte;
+}
+
+void Pont::deconnecter() {
+  std::lock_guard verrou(verrou_);
+  compte_.reset();
+}
+
+void Pont::signalerChangement(std::string_view quoi) {
+  serveur_->diffuser(json::serialize(json::object{{"type", "donnees"}, {"quoi", quoi}}));
+}
+
+json::object Pont::lirePreferences() {
+  std::lock_guard verrou(verrou_);
+  std::ifstream entree(options_.dossierDonnees / "preferences.json", std::ios::binary);
+  if (!entree) return {};
+  std::ostringstream texte;
+  texte << entree.rdbuf();
+  const std::optional<json::value> lu = lireJson(texte.str());
+  return lu && lu->is_object() ? lu->get_object() : json::object();
+}
+
+Resultat<bool> Pont::ecrirePreference(std::string_view cle, const json::value* valeur) {
+  if (cle.rfind("tavrin-", 0) != 0) return Erreur{"Une préférence de l'appareil commence par « tavrin- »."};
+  json::object preferences = lirePreferences();
+  std::lock_guard verrou(verrou_);
+  if (valeur == nullptr || valeur->is_null()) {
+    const auto trouvee = preferences.find(cle);
+    if (trouvee != preferences.end()) preferences.stable_erase(trouvee);
+  } else {
+    preferences[cle] = *valeur;
+  }
+  // Written aside, then renamed over the old file: a crash never leaves half a file.
+  std::error_code erreur;
+  std::filesystem::create_directories(options_.dossierDonnees, erreur);
+  const std::filesystem::path fichier = options_.dossierDonnees / "preferences.json";
+  const std::filesystem::path provisoire = options_.dossierDonnees / "preferences.json.provisoire";
+  {
+    std::ofstream sortie(provisoire, std::ios::binary | std::ios::trunc);
+    sortie << json::serialize(preferences);
+    sortie.flush();
+    if (!sortie) return Erreur{"Écriture des préférences impossible."};
+  }
+  std::filesystem::rename(provisoire, fichier, erreur);
+  if (erreur) return Erreur{"Écriture des préférences impossible : " + erreur.message()};
+  return true;
+}
+
+}  // namespace tavrin

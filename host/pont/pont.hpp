@@ -1,0 +1,70 @@
+#pragma once
+//! The loopback bridge between the desktop window's page and the host: the interface's files from
+//! the asset table, and the host's commands as POST /hote/{commande}. Nothing else on the PC can
+//! use it: commands need the token drawn at each start, the Host header must name the loopback
+//! address and port (no DNS rebinding), and requests from another origin are refused. The bridge
+//! knows who is signed in and checks that account's permissions itself.
+
+#include "commun/environnement.hpp"
+#include "commun/json.hpp"
+#include "http/serveur.hpp"
+#include "store/magasin.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace tavrin {
+
+struct OptionsPont {
+  std::filesystem::path dossierDonnees;    //!< holds preferences.json
+  std::filesystem::path dossierDocuments;  //!< base of the saved files
+  unsigned short port = 47819;             //!< first port tried; 0 for any free port
+  std::string jeton;                       //!< 64 hexadecimal digits; drawn when empty
+};
+
+class Pont {
+ public:
+  Pont(Magasin& magasin, Environnement& environnement, OptionsPont options);
+  ~Pont();
+  Pont(const Pont&) = delete;
+  Pont& operator=(const Pont&) = delete;
+
+  unsigned short port() const { return serveur_->port(); }
+  const std::string& jeton() const { return options_.jeton; }
+  //! The address the window opens: http://127.0.0.1:{port}/#jeton={jeton}
+  std::string adresse() const;
+  void arreter() { serveur_->arreter(); }
+
+  //! Runs a command by name on a JSON text of arguments, with the bridge's own checks of
+  //! sign-in, permission and arguments (the token and origin checks are the server's).
+  http::Reponse executer(std::string_view nom, std::string_view corps);
+
+  // What the commands share; public for the command table.
+  Magasin& magasin() { return magasin_; }
+  Environnement& environnement() { return environnement_; }
+  const OptionsPont& options() const { return options_; }
+  std::optional<json::object> compteConnecte();
+  void connecter(const json::object& compte);
+  void deconnecter();
+  //! Tells open screens that data changed.
+  void signalerChangement(std::string_view quoi);
+  json::object lirePreferences();
+  Resultat<bool> ecrirePreference(std::string_view cle, const json::value* valeur);
+
+ private:
+  http::Decision traiter(const http::Requete& requete);
+  bool hoteAutorise(const http::Requete& requete) const;
+  bool origineAutorisee(const http::Requete& requete) const;
+
+  Magasin& magasin_;
+  Environnement& environnement_;
+  OptionsPont options_;
+  std::mutex verrou_;
+  std::optional<json::object> compte_;
+  std::unique_ptr<http::Serveur> serveur_;
+};
+
+}  // namespace tavrin

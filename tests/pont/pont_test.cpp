@@ -1,0 +1,185 @@
+// The loopback bridge over real sockets: who may call it, what it serves, and the commands' own
+// checks of sign-in, permission and arguments.
+
+#include "pont/pont.hpp"
+#include "commun/client_http.hpp"
+#include "commun/dossier_temporaire.hpp"
+#include "commun/environnement_fictif.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tavrin {
+namespace {
+
+class PontTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    magasin = std::move(Magasin::ouvrir(dossier.chemin() / "donnees", environnement)).valeur();
+    pont = std::make_unique<Pont>(*magasin, environnement,
+                                  OptionsPont{dossier.chemin() / "donnees", dossier.chemin() / "Documents", 0, {}});
+    hote = "127.0.0.1:" + std::to_string(pont->port());
+  }
+
+  test::ReponseLue commande(const std::string& nom, const std::string& corps, const std::string& extra = "",
+                            const std::string& jeton = "") {
+    const std::string requete =
+        "POST /hote/" + nom + " HTTP/1.1\r\nHost: " + hote +
+        "\r\nX-Tavrin-Jeton: " + (jeton.empty() ? pont->jeton() : jeton) +
+        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(corps.size()) + "\r\n" + extra +
+        "\r\n" + corps;
+    return test::lireReponse(test::envoyerBrut(pont->port(), requete));
+  }
+  test::ReponseLue obtenir(const std::string& chemin, const std::string& hoteDemande = "") {
+    return test::lireReponse(test::envoyerBrut(
+        pont->port(),
+        "GET " + chemin + " HTTP/1.1\r\nHost: " + (hoteDemande.empty() ? hote : hoteDemande) + "\r\n\r\n"));
+  }
+  void creerProprietaire() {
+    const auto r =
+        commande("creer_proprietaire",
+                 R"({"identifiant": "Awa ", "pin": "123456", "structure": {"nomOrganisme": "Pressing Étoile"}})");
+    ASSERT_EQ(r.code, 200) << r.corps;
+  }
+
+  test::DossierTemporaire dossier;
+  test::EnvironnementFictif environnement;
+  std::unique_ptr<Magasin> magasin;
+  std::unique_ptr<Pont> pont;
+  std::string hote;
+};
+
+TEST_F(PontTest, LesAppelsEtrangersSontRefusesSansRienExecuter) {
+  creerProprietaire();
+  const auto total = magasin->verifierJournal().total;
+  struct Cas {
+    const char* nom;
+    test::ReponseLue reponse;
+  };
+  const std::string sansJeton = "POST /hote/generer_exemples HTTP/1.1\r\nHost: " + hote + "\r\n\r\n";
+  const Cas cas[] = {
+      {"sans jeton", test::lireReponse(test::envoyerBrut(pont->port(), sansJeton))},
+      {"mauvais jeton", commande("generer_exemples", "", "", std::string(64, 'a'))},
+      {"hôte étranger (DNS rebinding)",
+       test::lireReponse(test::envoyerBrut(
+           pont->port(), "POST /hote/generer_exemples HTTP/1.1\r\nHost: evil.example:" + std::to_string(pont->port()) +
+                             "\r\nX-Tavrin-Jeton: " + pont->jeton() + "\r\n\r\n"))},
+      {"autre origine", commande("generer_exemples", "", "Origin: http://evil.example\r\n")},
+      {"requête inter-sites", commande("generer_exemples", "", "Sec-Fetch-Site: cross-site\r\n")},
+  };
+  for (const Cas& c : cas) {
+    EXPECT_EQ(c.reponse.code, 403) << c.nom;
+    EXPECT_NE(c.reponse.corps.find("\"erreur\""), std::string::npos) << c.nom;
+  }
+  EXPECT_EQ(magasin->verifierJournal().total, total);
+  EXPECT_TRUE(magasin->lireFiches("depots_tickets_linge")->empty());
+  EXPECT_EQ(commande("generer_exemples", "", "Origin: " + std::string("http://") + hote + "\r\n").code, 200);
+}
+
+TEST_F(PontTest, FichiersDeLInterface) {
+  const auto page = obtenir("/");
+  EXPECT_EQ(page.code, 200);
+  EXPECT_NE(page.entetes.find("Content-Type: text/html; charset=utf-8"), std::string::npos);
+  EXPECT_NE(page.entetes.find("Content-Security-Policy: default-src 'self'"), std::string::npos);
+  EXPECT_NE(page.corps.find("<!doctype html>"), std::string::npos);
+
+  const auto absent = obtenir("/absent.js");
+  EXPECT_EQ(absent.code, 404);
+  EXPECT_EQ(obtenir("/index.html").code, 200);  // the next request still works
+
+  const std::pair<const char*, const char*> types[] = {
+      {"/favicon.svg", "image/svg+xml"},
+      {"/ui/principal.mjs", "application/javascript; charset=utf-8"},
+      {"/coeur/coeur.wasm", "application/wasm"},
+      {"/vendor/preact.mjs", "application/javascript; charset=utf-8"},
+  };
+  for (const auto& [chemin, type] : types) {
+    const auto r = obtenir(chemin);
+    EXPECT_EQ(r.code, 200) << chemin;
+    EXPECT_NE(r.entetes.find(std::string("Content-Type: ") + type), std::string::npos) << chemin;
+  }
+  EXPECT_EQ(obtenir("/", "localhost:" + std::to_string(pont->port())).code, 200);
+  EXPECT_EQ(obtenir("/", "tavrin.example").code, 403);
+}
+
+TEST_F(PontTest, ConnexionPermissionsEtArguments) {
+  const auto verrouillee = commande("lire_structure", "{}");
+  EXPECT_EQ(verrouillee.code, 403);
+  EXPECT_NE(verrouillee.corps.find("Application verrouillée"), std::string::npos);
+  EXPECT_EQ(commande("etat_demarrage", "").code, 200);
+
+  const auto pinCourt = commande("creer_proprietaire", R"({"identifiant": "awa", "pin": "12345", "structure": {}})");
+  EXPECT_EQ(pinCourt.code, 400);
+  EXPECT_NE(pinCourt.corps.find("Le code PIN doit comporter exactement 6 chiffres."), std::string::npos);
+  EXPECT_TRUE(magasin->lireComptes().empty());
+
+  creerProprietaire();
+  const auto second = commande("creer_proprietaire", R"({"identifiant": "x", "pin": "654321", "structure": {}})");
+  EXPECT_EQ(second.code, 400);
+  EXPECT_EQ(magasin->lireComptes().size(), 1u);
+  const json::object compte = magasin->lireComptes().at(0).as_object();
+  EXPECT_EQ(compte.at("identifiant"), "Awa");
+  EXPECT_EQ(compte.at("pin_hash_hex").as_string().size(), 64u);
+  EXPECT_EQ(magasin->lireJournal(1).at(0).at("action"), "INITIALISATION");
+
+  const auto fiche =
+      commande("enregistrer_fiche", R"({"table": "depots_tickets_linge", "valeurs": {"designation": "2 draps"}})");
+  ASSERT_EQ(fiche.code, 200) << fiche.corps;
+  EXPECT_EQ(magasin->lireJournal(1).at(0).at("utilisateur"), "Awa");
+
+  const std::pair<const char*, const char*> mauvais[] = {
+      {R"({"table": 5, "valeurs": {}})", "L'argument « table » doit être un texte."},
+      {R"({"valeurs": {}})", "Argument manquant : « table »."},
+      {R"({"table": "depots_tickets_linge", "valeurs": {}, "auteur": "quelqu'un d'autre"})",
+       "Argument inconnu : « auteur »."},
+      {"[1]", "Les arguments doivent former un objet JSON."},
+      {R"({"table": "comptes", "valeurs": {"role": "proprietaire"}})", "Table inconnue : « comptes »."},
+  };
+  for (const auto& [corps, message] : mauvais) {
+    const auto r = commande("enregistrer_fiche", corps);
+    EXPECT_EQ(r.code, 400) << corps;
+    EXPECT_NE(r.corps.find(message), std::string::npos) << r.corps;
+  }
+  EXPECT_EQ(commande("commande_inconnue", "{}").code, 404);
+
+  pont->connecter(json::object{{"identifiant", "kofi"}, {"role", "lecteur"}});
+  const auto lecteur = commande("enregistrer_fiche", R"({"table": "depots_tickets_linge", "valeurs": {}})");
+  EXPECT_EQ(lecteur.code, 403);
+  EXPECT_NE(lecteur.corps.find("Votre rôle ne permet pas de modifier les fiches."), std::string::npos);
+  EXPECT_EQ(
+      commande("enregistrer_fiche", R"({"table": "depots_tickets_linge", "valeurs": {}, "formation": true})").code,
+      200);
+  EXPECT_EQ(commande("verifier_journal", "{}").code, 403);
+  EXPECT_EQ(commande("lire_fiches", R"({"table": "depots_tickets_linge"})").code, 200);
+}
+
+TEST_F(PontTest, LesPreferencesDeLAppareilSurviventEtRestentHorsDeLaBase) {
+  EXPECT_EQ(commande("ecrire_preference", R"({"cle": "tavrin-theme", "valeur": "sombre"})").code, 200);
+  EXPECT_EQ(commande("ecrire_preference", R"({"cle": "theme", "valeur": "sombre"})").code, 400);
+  const auto lues = commande("lire_preferences", "{}");
+  EXPECT_NE(lues.corps.find(R"("tavrin-theme":"sombre")"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dossier.chemin() / "donnees" / "preferences.json"));
+  EXPECT_EQ(commande("ecrire_preference", R"({"cle": "tavrin-theme"})").code, 200);
+  EXPECT_EQ(commande("lire_preferences", "{}").corps.find("tavrin-theme"), std::string::npos);
+}
+
+TEST_F(PontTest, LesEcransOuvertsApprennentLesChangements) {
+  creerProprietaire();
+  namespace asio = boost::asio;
+  asio::io_context contexte;
+  asio::ip::tcp::socket flux(contexte);
+  flux.connect({asio::ip::make_address("127.0.0.1"), pont->port()});
+  asio::write(flux,
+              asio::buffer("GET /hote/evenements?jeton=" + pont->jeton() + " HTTP/1.1\r\nHost: " + hote + "\r\n\r\n"));
+  std::string recu;
+  asio::read_until(flux, asio::dynamic_buffer(recu), ": ouvert\n\n");
+  EXPECT_NE(recu.find("Content-Type: text/event-stream"), std::string::npos);
+  ASSERT_EQ(commande("generer_exemples", "").code, 200);
+  asio::read_until(flux, asio::dynamic_buffer(recu), "}\n\n");
+  EXPECT_NE(recu.find(R"(data: {"type":"donnees","quoi":"tous_modules"})"), std::string::npos);
+
+  const auto sansJeton = obtenir("/hote/evenements");
+  EXPECT_EQ(sansJeton.code, 403);
+}
+
+}  // namespace
+}  // namespace tavrin

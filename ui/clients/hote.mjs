@@ -1,0 +1,49 @@
+// The host's client on the principal PC: commands over the loopback bridge, with the per-launch
+// token that the window's address carries in its fragment and the page keeps in session storage.
+
+const CLE_JETON = 'tavrin-jeton-hote';
+
+function jeton() {
+  const fragment = new URLSearchParams(location.hash.slice(1));
+  const depuisAdresse = fragment.get('jeton');
+  if (depuisAdresse) {
+    sessionStorage.setItem(CLE_JETON, depuisAdresse);
+    history.replaceState(null, '', location.pathname + location.search);
+  }
+  return sessionStorage.getItem(CLE_JETON);
+}
+
+/** True on the principal PC: the page was opened by the host with its token. */
+export function estPrincipal() {
+  return Boolean(jeton());
+}
+
+/** Runs a host command; rejects with the command's French error text. */
+export async function commande(nom, args = {}) {
+  const { data, error } = await commandeSansRejet(nom, args);
+  if (error) throw new Error(error);
+  return data;
+}
+
+/** Runs a host command and returns {data, error}, so that a form shows a message without try/catch. */
+export async function commandeSansRejet(nom, args = {}) {
+  try {
+    const reponse = await fetch(`/hote/${nom}`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Tavrin-Jeton': jeton() ?? '' },
+      body: JSON.stringify(args),
+    });
+    const corps = await reponse.json().catch(() => ({}));
+    if (!reponse.ok) return { data: null, error: corps.erreur ?? `Commande ${nom} refusée (${reponse.status}).` };
+    return { data: corps, error: null };
+  } catch (e) {
+    return { data: null, error: 'Le programme TAVRIN ne répond pas.' };
+  }
+}
+
+/** Follows the host's data-change events; returns a function that stops following. */
+export function suivreEvenements(rappel) {
+  const source = new EventSource(`/hote/evenements?jeton=${encodeURIComponent(jeton() ?? '')}`);
+  source.onmessage = (e) => rappel(JSON.parse(e.data));
+  return () => source.close();
+}
