@@ -47,7 +47,9 @@ int demarrer() {
   std::signal(SIGPIPE, SIG_IGN);
 #endif
   const std::filesystem::path donnees = tavrin::dossierDonnees();
-  auto instance = tavrin::InstanceUnique::prendre(donnees);
+  auto prise = tavrin::InstanceUnique::prendre(donnees);
+  if (!prise) throw std::runtime_error(prise.erreur());
+  std::unique_ptr<tavrin::InstanceUnique> instance = std::move(prise).valeur();
   if (!instance) {
     const auto port = tavrin::InstanceUnique::portPublie(donnees);
     std::cout << nomProduit << " est déjà ouvert"

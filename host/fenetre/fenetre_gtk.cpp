@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 
 namespace tavrin {
 
@@ -51,6 +52,17 @@ std::string executerFenetre(const std::string& adresse) {
   webkit_web_view_load_uri(vue, adresse.c_str());
   gtk_widget_show_all(fenetre);
   gtk_window_present(GTK_WINDOW(fenetre));
+  // Ctrl+C and SIGTERM are blocked for every thread (see main): one waits for them and closes the
+  // window from the main loop, as the close button would.
+  std::thread([] {
+    attendreArret();
+    g_idle_add(
+        [](gpointer) -> gboolean {
+          gtk_main_quit();
+          return G_SOURCE_REMOVE;
+        },
+        nullptr);
+  }).detach();
   gtk_main();
   return {};
 }

@@ -3,6 +3,8 @@
 //! database twice. Programs on different data folders run side by side.
 
 #include <cstdint>
+#include "commun/resultat.hpp"
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -11,8 +13,9 @@ namespace tavrin {
 
 class InstanceUnique {
  public:
-  //! Takes the folder's lock; nullptr when another program holds it.
-  static std::unique_ptr<InstanceUnique> prendre(const std::filesystem::path& dossier);
+  //! Takes the folder's lock: nullptr when another program holds it, an error when the folder or
+  //! its lock file cannot be made.
+  static Resultat<std::unique_ptr<InstanceUnique>> prendre(const std::filesystem::path& dossier);
   ~InstanceUnique();
   InstanceUnique(const InstanceUnique&) = delete;
   InstanceUnique& operator=(const InstanceUnique&) = delete;

@@ -1,0 +1,48 @@
+// Starts the real tavrin program on a fresh data folder, without a display, and reads the address
+// it prints at start-up.
+
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const racine = resolve(fileURLToPath(new URL('../..', import.meta.url)));
+export const programme = join(racine, 'build/tavrin');
+
+export async function lancerTavrin({ dossier } = {}) {
+  const donnees = dossier ?? mkdtempSync(join(tmpdir(), 'tavrin-e2e-'));
+  const env = { ...process.env, XDG_DATA_HOME: donnees, HOME: donnees };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const processus = spawn(programme, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let sortie = '';
+  const adresse = await new Promise((ok, echec) => {
+    const delai = setTimeout(() => echec(new Error(`tavrin n'a pas démarré : ${sortie}`)), 15000);
+    processus.stdout.on('data', (morceau) => {
+      sortie += morceau;
+      const trouve = sortie.match(/^TAVRIN Blanvello Pro : (http:\/\/127\.0\.0\.1:(\d+)\/#jeton=([0-9a-f]{64}))$/m);
+      if (trouve) {
+        clearTimeout(delai);
+        ok(trouve[1]);
+      }
+    });
+    processus.stderr.on('data', (morceau) => { sortie += morceau; });
+    processus.on('exit', (code) => echec(new Error(`tavrin s'est arrêté (${code}) : ${sortie}`)));
+  });
+  const url = new URL(adresse);
+  return {
+    adresse,
+    port: Number(url.port),
+    jeton: url.hash.replace('#jeton=', ''),
+    donnees,
+    async arreter() {
+      if (processus.exitCode === null) {
+        const fin = new Promise((ok) => processus.once('exit', ok));
+        processus.kill('SIGTERM');
+        await fin;
+      }
+      if (!dossier) rmSync(donnees, { recursive: true, force: true });
+    },
+  };
+}
