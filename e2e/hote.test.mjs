@@ -23,7 +23,9 @@ test('la page du programme atteint le cœur WebAssembly et une commande de l\'h�
     await page.waitForFunction(() => document.documentElement.dataset.hote, null, { timeout: 20000 });
     assert.equal(await page.evaluate(() => document.documentElement.dataset.coeur), 'pret');
     assert.equal(await page.evaluate(() => document.documentElement.dataset.hote), 'pret');
-    assert.match(await page.textContent('#app'), /5 registres — premier démarrage/);
+    // A new data folder: the host says there is no account, the first-start form opens.
+    await page.waitForSelector('#premier-demarrage');
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.vue), 'premier-demarrage');
     // The token left the address bar for session storage.
     assert.equal(new URL(page.url()).hash, '');
     assert.deepEqual(erreurs, []);

@@ -1,29 +1,22 @@
-// Start of the interface: the core first, then the host. The shell's screens build on this.
+// Start of the interface: the core first (every view computes through it), then the shell.
 
-import { chargerCoeur, appeler } from './clients/coeur.mjs';
-import { commandeSansRejet, estPrincipal } from './clients/hote.mjs';
+import { render } from 'preact';
+import { chargerCoeur } from './clients/coeur.mjs';
+import { html } from './commun/html.mjs';
+import { Application } from './shell/application.mjs';
+import { suivreDisposition } from './shell/disposition.mjs';
+import { definirDisposition, demarrer } from './shell/shell.mjs';
 
 const racine = document.getElementById('app');
 
-function afficher(texte) {
-  racine.innerHTML = '';
-  const bloc = document.createElement('div');
-  bloc.id = 'demarrage';
-  bloc.textContent = texte;
-  racine.append(bloc);
-}
-
 try {
+  suivreDisposition(definirDisposition);
   await chargerCoeur();
-  const { modules } = appeler('catalogue');
   document.documentElement.dataset.coeur = 'pret';
-  if (estPrincipal()) {
-    const { data, error } = await commandeSansRejet('etat_demarrage');
-    document.documentElement.dataset.hote = error ? 'erreur' : 'pret';
-    afficher(error ?? `TAVRIN Blanvello Pro — ${modules.length} registres — ${data.comptes.length ? 'appareil initialisé' : 'premier démarrage'}`);
-  } else {
-    afficher(`TAVRIN Blanvello Pro — ${modules.length} registres`);
-  }
+  render(html`<${Application} />`, racine);
+  await demarrer();
+  document.documentElement.dataset.hote = 'pret';
 } catch (e) {
-  afficher(`Erreur au démarrage de l'interface : ${e.message}`);
+  document.documentElement.dataset.hote = 'erreur';
+  racine.textContent = `Erreur au démarrage de l'interface : ${e.message}`;
 }

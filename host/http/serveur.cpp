@@ -11,6 +11,15 @@ namespace {
 
 constexpr auto delaiLecture = std::chrono::seconds(15);
 
+// A plain function, not a capturing coroutine lambda: its parameter lives in the coroutine frame.
+asio::awaitable<Reponse> executerTravail(std::function<Reponse()> travail) {
+  try {
+    co_return travail();
+  } catch (const std::exception&) {
+    co_return Reponse{500, "application/json; charset=utf-8", R"({"erreur":"Erreur interne du programme."})", {}};
+  }
+}
+
 }  // namespace
 
 //! An open event stream: writes are serialised on its strand.
@@ -72,6 +81,8 @@ void Serveur::arreter() {
   for (std::thread& fil : fils_) {
     if (fil.joinable()) fil.join();
   }
+  travaux_.stop();
+  travaux_.join();
 }
 
 asio::awaitable<void> Serveur::accepter() {
@@ -121,6 +132,12 @@ asio::awaitable<void> Serveur::servir(tcp::socket socket) {
     decision = gestionnaire_(*requete);
   } catch (const std::exception& e) {
     decision.reponse = {500, "application/json; charset=utf-8", R"({"erreur":"Erreur interne du programme."})", {}};
+  }
+
+  if (decision.travail) {
+    // The serving thread is free while the work runs; the connection resumes on its own executor.
+    decision.reponse =
+        co_await asio::co_spawn(travaux_, executerTravail(std::move(decision.travail)), asio::use_awaitable);
   }
 
   if (!decision.flux) {

@@ -17,10 +17,12 @@
 
 namespace tavrin::http {
 
-//! What a handler decides: a response to write and close, or an event stream kept open.
+//! What a handler decides: a response to write and close, an event stream kept open, or long work
+//! (a PIN derivation) to run on the server's work threads, whose decision is then written.
 struct Decision {
   Reponse reponse;
-  bool flux = false;  //!< keep the connection as an event stream after writing the headers
+  bool flux = false;                      //!< keep the connection as an event stream after writing the headers
+  std::function<Reponse()> travail = {};  //!< when set, runs off the threads that serve requests
 };
 
 using Gestionnaire = std::function<Decision(const Requete&)>;
@@ -47,6 +49,7 @@ class Serveur {
   boost::asio::awaitable<void> servir(boost::asio::ip::tcp::socket socket);
 
   boost::asio::io_context contexte_;
+  boost::asio::thread_pool travaux_{2};
   boost::asio::ip::tcp::acceptor accepteur_;
   Gestionnaire gestionnaire_;
   unsigned short port_ = 0;

@@ -4,6 +4,7 @@
 #include "pont/commandes.hpp"
 
 #include "access/roles.hpp"
+#include "catalogue/definition.hpp"
 #include "commandes/fichiers.hpp"
 #include "commun/crypto.hpp"
 #include "commun/instants.hpp"
@@ -31,6 +32,12 @@ Resultat<json::object> avec(std::string_view cle, Resultat<T> resultat) {
 
 // ---------------------------------------------------------------- start-up and owner
 
+bool estPinValide(std::string_view pin) {
+  return pin.size() == 6 && std::all_of(pin.begin(), pin.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string identifiantCourt(Pont& pont);
+
 Resultat<json::object> etatDemarrage(Pont& pont, const Arguments&) {
   json::array comptes;
   for (const json::value& compte : pont.magasin().lireComptes()) comptes.emplace_back(vueCompte(compte.get_object()));
@@ -39,11 +46,8 @@ Resultat<json::object> etatDemarrage(Pont& pont, const Arguments&) {
   return json::object{{"comptes", std::move(comptes)},
                       {"structure", pont.magasin().lireStructure()},
                       {"invitations", invitations && invitations->is_array() ? *invitations : json::array()},
-                      {"connecte", connecte ? json::value(vueCompte(*connecte)) : json::value(nullptr)}};
-}
-
-bool estPinValide(std::string_view pin) {
-  return pin.size() == 6 && std::all_of(pin.begin(), pin.end(), [](char c) { return c >= '0' && c <= '9'; });
+                      {"connecte", connecte ? json::value(vueCompte(*connecte)) : json::value(nullptr)},
+                      {"idCourt", identifiantCourt(pont)}};
 }
 
 Resultat<json::object> creerProprietaire(Pont& pont, const Arguments& a) {
@@ -70,6 +74,64 @@ Resultat<json::object> creerProprietaire(Pont& pont, const Arguments& a) {
   pont.connecter(compte);
   pont.signalerChangement("comptes");
   return json::object{{"compte", vueCompte(compte)}, {"structure", pont.magasin().lireStructure()}};
+}
+
+//! The account whose identifiant matches, compared in lower case; nullopt when none.
+std::optional<json::object> compteParIdentifiant(Pont& pont, std::string_view identifiant) {
+  for (const json::value& compte : pont.magasin().lireComptes()) {
+    const json::value* nom = compte.as_object().if_contains("identifiant");
+    if (nom != nullptr && nom->is_string() && minusculesAscii(nom->get_string()) == identifiant)
+      return compte.as_object();
+  }
+  return std::nullopt;
+}
+
+Resultat<json::object> deverrouiller(Pont& pont, const Arguments& a) {
+  const std::string identifiant = minusculesAscii(rogner(a.texte("identifiant")));
+  if (identifiant.empty()) return Erreur{"Sélectionnez ou saisissez votre identifiant."};
+  const std::string_view pin = a.texte("pin");
+  if (!estPinValide(pin)) return Erreur{"Saisissez votre code PIN personnel à 6 chiffres."};
+  const std::optional<json::object> compte = compteParIdentifiant(pont, identifiant);
+  if (!compte) return Erreur{"Identifiant introuvable sur cet appareil."};
+  const json::value* actif = compte->if_contains("actif");
+  if (actif == nullptr || !actif->is_bool() || !actif->get_bool())
+    return Erreur{"Ce compte a été révoqué par le Propriétaire."};
+  const json::value* sel = compte->if_contains("sel_hex");
+  const json::value* attendu = compte->if_contains("pin_hash_hex");
+  const std::string calcule = sel != nullptr && sel->is_string() ? hacherSecret(pin, sel->get_string()) : std::string();
+  if (calcule.empty() || attendu == nullptr || !attendu->is_string() ||
+      !egauxEnTempsConstant(calcule, attendu->get_string())) {
+    return Erreur{"Code PIN incorrect. Veuillez réessayer."};
+  }
+  pont.connecter(*compte);
+  return json::object{{"compte", vueCompte(*compte)}};
+}
+
+Resultat<json::object> verrouiller(Pont& pont, const Arguments&) {
+  pont.deconnecter();
+  return json::object{};
+}
+
+//! "BLV-" and the first 8 hexadecimal digits, upper case, of SHA-256("{source}|com.tavrin.blanvello"),
+//! the source being the machine identifier, else an "APP-{uuid}" kept in the device preferences.
+std::string identifiantCourt(Pont& pont) {
+  std::string source(rogner(lireSourceAppareil()));
+  if (source.empty() || source == "POSTE-LOCAL-FALLBACK") {
+    const json::object preferences = pont.lirePreferences();
+    const json::value* garde = preferences.if_contains("tavrin-device-id");
+    if (garde != nullptr && garde->is_string() && !garde->get_string().empty()) {
+      source = garde->get_string();
+    } else {
+      source = "APP-" + pont.environnement().nouvelUuid();
+      const json::value valeur(source);
+      (void)pont.ecrirePreference("tavrin-device-id", &valeur);
+    }
+  }
+  std::string court = sha256Hex(source + "|com.tavrin.blanvello").substr(0, 8);
+  for (char& c : court) {
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return "BLV-" + court;
 }
 
 // ---------------------------------------------------------------- device preferences
@@ -129,6 +191,16 @@ Resultat<json::object> supprimerFiches(Pont& pont, const Arguments& a) {
   return avec("nb", std::move(nb));
 }
 
+Resultat<json::object> compterFiches(Pont& pont, const Arguments&) {
+  json::object nombres;
+  for (const Module& module : catalogue()) {
+    Resultat<std::int64_t> nombre = pont.magasin().compterFiches(module.table);
+    if (!nombre) return Erreur{nombre.erreur()};
+    nombres[module.id] = *nombre;
+  }
+  return json::object{{"nombres", std::move(nombres)}};
+}
+
 Resultat<json::object> genererExemples(Pont& pont, const Arguments&) {
   Resultat<std::int64_t> nb = pont.magasin().genererExemples(auteur(pont));
   if (nb) pont.signalerChangement("tous_modules");
@@ -182,10 +254,11 @@ const std::vector<CommandeHote>& commandesHote() {
   static const std::vector<CommandeHote> commandes = {
       // Start-up, first start and lock screen: open before anyone is signed in.
       {"etat_demarrage",
-       "Ce que la séquence de démarrage lit : comptes sans secrets, identité, invitations, compte connecté.",
+       "Ce que la séquence de démarrage lit : comptes sans secrets, identité, invitations, compte connecté, "
+       "identifiant court de l'appareil.",
        {},
        Acces::libre,
-       "{ok, comptes, structure, invitations, connecte}",
+       "{ok, comptes, structure, invitations, connecte, idCourt}",
        etatDemarrage},
       {"creer_proprietaire",
        "Crée le compte Propriétaire au premier démarrage et le connecte.",
@@ -194,7 +267,16 @@ const std::vector<CommandeHote>& commandesHote() {
         {"structure", A::objet, true, "identité de l'entreprise"}},
        Acces::libre,
        "{ok, compte, structure}",
-       creerProprietaire},
+       creerProprietaire,
+       true},
+      {"deverrouiller",
+       "Vérifie le code PIN d'un compte actif et le connecte.",
+       {{"identifiant", A::texte, true, "identifiant saisi ou choisi"}, {"pin", A::texte, true, "code PIN"}},
+       Acces::libre,
+       "{ok, compte}",
+       deverrouiller,
+       true},
+      {"verrouiller", "Verrouille l'application : plus aucun compte connecté.", {}, Acces::libre, "{ok}", verrouiller},
       {"lire_preferences",
        "Préférences de l'appareil (clés « tavrin-… »).",
        {},
@@ -250,6 +332,12 @@ const std::vector<CommandeHote>& commandesHote() {
        Acces::suppression,
        "{ok, nb}",
        supprimerFiches},
+      {"compter_fiches",
+       "Nombre de fiches de chaque module, fiches de formation exclues.",
+       {},
+       Acces::connecte,
+       "{ok, nombres: {module1: n, …}}",
+       compterFiches},
       {"generer_exemples", "Charge les quinze fiches d'exemple.", {}, Acces::ecriture, "{ok, nb}", genererExemples},
       {"effacer_exemples", "Retire les fiches d'exemple.", {}, Acces::parametres, "{ok, nb}", effacerExemples},
       // Journal and identity.

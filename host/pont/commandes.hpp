@@ -30,6 +30,7 @@ struct CommandeHote {
   Acces acces = Acces::connecte;
   std::string_view resultat;
   Resultat<json::object> (*traitement)(Pont&, const Arguments&) = nullptr;
+  bool lourde = false;  //!< long work (a PIN derivation): runs off the threads that serve requests
 };
 
 const std::vector<CommandeHote>& commandesHote();

@@ -66,6 +66,10 @@ http::Decision Pont::traiter(const http::Requete& requete) {
     if (!egauxEnTempsConstant(requete.entete("x-tavrin-jeton"), options_.jeton)) {
       return {refus(403, "Jeton du programme manquant ou invalide."), false};
     }
+    const CommandeHote* commande = commandeHote(nom);
+    if (commande != nullptr && commande->lourde) {
+      return {{}, false, [this, nom = std::string(nom), corps = requete.corps] { return executer(nom, corps); }};
+    }
     return {executer(nom, requete.corps), false};
   }
 

@@ -403,6 +403,16 @@ Resultat<std::optional<json::object>> Magasin::lireFiche(std::string_view table,
       "Lecture", [&]() -> Resultat<std::optional<json::object>> { return ficheStockee(table, id); });
 }
 
+Resultat<std::int64_t> Magasin::compterFiches(std::string_view table) {
+  if (moduleParTable(table) == nullptr) return erreurTableInconnue(table);
+  std::lock_guard verrou(verrou_);
+  return protege<std::int64_t>("Comptage", [&]() -> Resultat<std::int64_t> {
+    Curseur c(requete("SELECT count(*) FROM " + identifiant(table) +
+                      " WHERE json_type(enregistrement, '$.est_formation') IS NOT 'true'"));
+    return c->ligne() ? c->entier(0) : 0;
+  });
+}
+
 // ---------------------------------------------------------------- samples
 
 Resultat<std::int64_t> Magasin::genererExemples(std::string_view auteur) {

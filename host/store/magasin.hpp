@@ -55,6 +55,8 @@ class Magasin {
   //! Every record of a table; with `formation`, only those whose est_formation is that value.
   Resultat<json::array> lireFiches(std::string_view table, std::optional<bool> formation = std::nullopt);
   Resultat<std::optional<json::object>> lireFiche(std::string_view table, std::string_view id);
+  //! Number of records of a table, training records left out.
+  Resultat<std::int64_t> compterFiches(std::string_view table);
 
   // Tombstones.
   json::array lireTombstones();

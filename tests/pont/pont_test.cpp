@@ -152,6 +152,29 @@ TEST_F(PontTest, ConnexionPermissionsEtArguments) {
   EXPECT_EQ(commande("lire_fiches", R"({"table": "depots_tickets_linge"})").code, 200);
 }
 
+TEST_F(PontTest, DeverrouillageParPin) {
+  creerProprietaire();
+  EXPECT_EQ(commande("verrouiller", "{}").code, 200);
+  EXPECT_EQ(commande("lire_structure", "{}").code, 403);
+  const std::pair<const char*, const char*> refus[] = {
+      {R"({"identifiant": "  ", "pin": "123456"})", "Sélectionnez ou saisissez votre identifiant."},
+      {R"({"identifiant": "awa", "pin": "12345a"})", "Saisissez votre code PIN personnel à 6 chiffres."},
+      {R"({"identifiant": "kofi", "pin": "123456"})", "Identifiant introuvable sur cet appareil."},
+      {R"({"identifiant": "awa", "pin": "654321"})", "Code PIN incorrect. Veuillez réessayer."},
+  };
+  for (const auto& [corps, message] : refus) {
+    const auto r = commande("deverrouiller", corps);
+    EXPECT_EQ(r.code, 400) << corps;
+    EXPECT_NE(r.corps.find(message), std::string::npos) << r.corps;
+  }
+  EXPECT_EQ(commande("lire_structure", "{}").code, 403);
+  // The owner's identifiant is "Awa": typed in lower case with spaces, it unlocks.
+  const auto ouvert = commande("deverrouiller", R"({"identifiant": " awa ", "pin": "123456"})");
+  EXPECT_EQ(ouvert.code, 200) << ouvert.corps;
+  EXPECT_EQ(ouvert.corps.find("pin_hash_hex"), std::string::npos);
+  EXPECT_EQ(commande("lire_structure", "{}").code, 200);
+}
+
 TEST_F(PontTest, LesPreferencesDeLAppareilSurviventEtRestentHorsDeLaBase) {
   EXPECT_EQ(commande("ecrire_preference", R"({"cle": "tavrin-theme", "valeur": "sombre"})").code, 200);
   EXPECT_EQ(commande("ecrire_preference", R"({"cle": "theme", "valeur": "sombre"})").code, 400);

@@ -1,0 +1,25 @@
+// Screens whose content comes with their own work: each shows its title and what it will hold.
+
+import { html } from '../commun/html.mjs';
+import { lireEtat } from './shell.mjs';
+
+const CONTENUS = {
+  parametres: "Identité de l'entreprise, documents A4, sauvegarde chiffrée et exemples.",
+  equipe: 'Collaborateurs, invitations et partage Wi-Fi local.',
+  journal: "Journal d'audit chaîné par SHA-256 et sa vérification.",
+  formation: 'Parcours de formation, quiz et certificats.',
+  aide: 'Aide hors ligne des cinq registres.',
+  apropos: 'TAVRIN Blanvello Pro 1.0.1 — gestion hors ligne des ateliers de blanchisserie et de pressing.',
+};
+
+export function EcranProvisoire({ ecran }) {
+  const { modules, moduleId } = lireEtat();
+  if (ecran === 'module') {
+    const module = modules.find((m) => m.id === moduleId);
+    return html`<section class="ecran-provisoire" data-ecran="module">
+      <h1 class="titre-ecran">${module?.nom}</h1>
+      <p class="muted">${module?.objetCentral} — liste, fiches et formulaires de ce registre.</p>
+    </section>`;
+  }
+  return html`<section class="ecran-provisoire" data-ecran=${ecran}><p class="muted">${CONTENUS[ecran] ?? ''}</p></section>`;
+}

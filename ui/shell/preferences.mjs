@@ -1,0 +1,41 @@
+// The device's key-value preferences ("tavrin-…" keys). On the principal PC they live in the
+// host's preferences file, read once at start and written through; elsewhere in the browser's
+// local storage. A failure to store is ignored: preferences are a comfort, never data.
+
+import { commandeSansRejet } from '../clients/hote.mjs';
+
+let cache = null;
+
+export async function chargerPreferences(principal) {
+  if (!principal) {
+    cache = null;
+    return;
+  }
+  const { data } = await commandeSansRejet('lire_preferences');
+  cache = data?.preferences ?? {};
+}
+
+export function lirePreference(cle) {
+  try {
+    if (cache) return cle in cache ? cache[cle] : null;
+    const texte = localStorage.getItem(cle);
+    return texte === null ? null : JSON.parse(texte);
+  } catch {
+    return null;
+  }
+}
+
+export function ecrirePreference(cle, valeur) {
+  try {
+    if (cache) {
+      if (valeur === null || valeur === undefined) delete cache[cle];
+      else cache[cle] = valeur;
+      commandeSansRejet('ecrire_preference', valeur === null || valeur === undefined ? { cle } : { cle, valeur });
+      return;
+    }
+    if (valeur === null || valeur === undefined) localStorage.removeItem(cle);
+    else localStorage.setItem(cle, JSON.stringify(valeur));
+  } catch {
+    // storage full or refused: the preference is simply not kept
+  }
+}

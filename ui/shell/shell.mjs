@@ -1,0 +1,305 @@
+// The shell's state and operations: start-up, top-level view, screens and back stack, lock and
+// unlock, counts, theme. Views read the state and call these operations; nothing else changes it.
+
+import { appeler } from '../clients/coeur.mjs';
+import { commandeSansRejet, estPrincipal, suivreEvenements } from '../clients/hote.mjs';
+import { ecranAutorise, ECRANS } from './ecrans.mjs';
+import { empiler, depiler, memeLieu } from './navigation.mjs';
+import { chargerPreferences, ecrirePreference, lirePreference } from './preferences.mjs';
+
+const CLE_SESSION = 'tavrin-session-uid';
+const LIMITE_INACTIVITE_MS = 900_000;
+const PERIODE_CONTROLE_MS = 15_000;
+
+export const RAISON_DEMARRAGE = 'Saisissez votre code PIN à 6 chiffres pour accéder à vos données locales.';
+const RAISON_MANUELLE = 'Session verrouillée manuellement.';
+const RAISON_INACTIVITE = "Verrouillage automatique après 15 minutes d'inactivité.";
+const RAISON_ARRIERE_PLAN = 'Verrouillage automatique après 15 minutes en arrière-plan.';
+
+const etat = {
+  pret: false,
+  secondaire: false,
+  modules: [],
+  compte: null,
+  permissions: null,
+  verrouille: false,
+  raison: '',
+  lieu: { ecran: 'accueil' },
+  moduleId: 'module1',
+  pile: [],
+  formulaireModifie: false,
+  actionEnAttente: null,
+  sousVue: 'liste',
+  panneauModules: false,
+  panneauPlus: false,
+  barreLateraleRepliee: false,
+  conflits: [],
+  modeFormation: false,
+  nombres: {},
+  comptes: [],
+  structure: null,
+  invitations: [],
+  idCourt: '',
+  theme: 'clair',
+  disposition: 'bureau',
+  message: '',
+  derniereActivite: Date.now(),
+  cacheDepuis: null,
+};
+
+const abonnes = new Set();
+
+/** The state, read-only for the views. */
+export function lireEtat() {
+  return etat;
+}
+
+export function abonner(rappel) {
+  abonnes.add(rappel);
+  return () => abonnes.delete(rappel);
+}
+
+function changer(modifications) {
+  Object.assign(etat, modifications);
+  for (const rappel of abonnes) rappel();
+}
+
+// ---------------------------------------------------------------- theme
+
+function themeAppareil() {
+  return lirePreference('tavrin-theme') === 'sombre' ? 'sombre' : 'clair';
+}
+
+function appliquerTheme(theme) {
+  document.documentElement.dataset.theme = theme;
+  ecrirePreference('tavrin-theme', theme);
+  if (etat.compte) ecrirePreference(`tavrin-theme-${etat.compte.id}`, theme);
+  changer({ theme });
+}
+
+/** The signed-in account's own theme, else the device's; read before anything is written. */
+function themeDuCompte(compte) {
+  const propre = lirePreference(`tavrin-theme-${compte.id}`);
+  return propre === 'sombre' || propre === 'clair' ? propre : themeAppareil();
+}
+
+export function basculerTheme() {
+  appliquerTheme(etat.theme === 'sombre' ? 'clair' : 'sombre');
+  fermerPanneaux();
+}
+
+// ---------------------------------------------------------------- sign-in
+
+function connecter(compte) {
+  const theme = themeDuCompte(compte);
+  sessionStorage.setItem(CLE_SESSION, compte.id);
+  const permissions = appeler('permissionsDuRole', { role: String(compte.role ?? '') });
+  etat.compte = compte;
+  changer({ compte, permissions, verrouille: false, raison: '', derniereActivite: Date.now(), cacheDepuis: null });
+  appliquerTheme(theme);
+}
+
+async function lireEtatDemarrage() {
+  const { data, error } = await commandeSansRejet('etat_demarrage');
+  if (error) throw new Error(error);
+  return data;
+}
+
+/** The start-up sequence of the principal PC. */
+export async function demarrer() {
+  const { modules } = appeler('catalogue');
+  changer({ modules, moduleId: modules[0].id, secondaire: !estPrincipal() });
+  if (etat.secondaire) {
+    changer({ pret: true });
+    return;
+  }
+  await chargerPreferences(true);
+  appliquerTheme(themeAppareil());
+  const demarrage = await lireEtatDemarrage();
+  const comptes = demarrage.comptes ?? [];
+  const idSession = sessionStorage.getItem(CLE_SESSION);
+  const actif = comptes.find((c) => c.id === idSession && c.actif === true);
+  changer({
+    comptes,
+    structure: demarrage.structure,
+    invitations: Array.isArray(demarrage.invitations) ? demarrage.invitations : [],
+    idCourt: demarrage.idCourt ?? '',
+  });
+  if (comptes.length > 0) {
+    // A reload keeps the session the host still holds; a new window asks for the PIN again.
+    if (actif && demarrage.connecte?.id === actif.id) {
+      connecter(actif);
+    } else {
+      sessionStorage.removeItem(CLE_SESSION);
+      await commandeSansRejet('verrouiller');
+      changer({ verrouille: true, raison: RAISON_DEMARRAGE });
+    }
+  }
+  if (etat.compte) await compterFiches();
+  suivreEvenements(() => {
+    if (etat.compte && !etat.verrouille) compterFiches();
+  });
+  demarrerSurveillance();
+  changer({ pret: true });
+}
+
+export async function creerProprietaire({ identifiant, pin, structure }) {
+  const { data, error } = await commandeSansRejet('creer_proprietaire', { identifiant, pin, structure });
+  if (error) return error;
+  changer({ comptes: [data.compte], structure: data.structure, lieu: { ecran: 'accueil' }, pile: [] });
+  connecter(data.compte);
+  await compterFiches();
+  return '';
+}
+
+/** The PIN is checked by the host, off the threads that serve the page. */
+export async function deverrouiller(identifiant, pin) {
+  const { data, error } = await commandeSansRejet('deverrouiller', { identifiant, pin });
+  if (error) return error;
+  connecter(data.compte);
+  ouvrirEcran('accueil');
+  await compterFiches();
+  return '';
+}
+
+export async function verrouillerSession(raison = RAISON_MANUELLE) {
+  sessionStorage.removeItem(CLE_SESSION);
+  changer({ verrouille: true, raison, panneauModules: false, panneauPlus: false, formulaireModifie: false, actionEnAttente: null });
+  await commandeSansRejet('verrouiller');
+}
+
+// ---------------------------------------------------------------- inactivity
+
+export function noterActivite() {
+  if (etat.compte && !etat.verrouille) etat.derniereActivite = Date.now();
+}
+
+function demarrerSurveillance() {
+  setInterval(() => {
+    if (!etat.compte || etat.verrouille) return;
+    if (Date.now() - etat.derniereActivite >= LIMITE_INACTIVITE_MS) verrouillerSession(RAISON_INACTIVITE);
+  }, PERIODE_CONTROLE_MS);
+  document.addEventListener('visibilitychange', () => {
+    if (!etat.compte || etat.verrouille) return;
+    if (document.hidden) {
+      etat.cacheDepuis = Date.now();
+    } else if (etat.cacheDepuis !== null && Date.now() - etat.cacheDepuis >= LIMITE_INACTIVITE_MS) {
+      verrouillerSession(RAISON_ARRIERE_PLAN);
+    } else {
+      etat.cacheDepuis = null;
+    }
+  });
+  for (const evenement of ['pointerdown', 'keydown']) addEventListener(evenement, noterActivite, true);
+}
+
+// ---------------------------------------------------------------- counts and samples
+
+export async function compterFiches() {
+  const { data } = await commandeSansRejet('compter_fiches');
+  if (data) changer({ nombres: data.nombres });
+}
+
+export async function genererExemples() {
+  const { error } = await commandeSansRejet('generer_exemples');
+  changer({ message: error ?? '' });
+  await compterFiches();
+}
+
+// ---------------------------------------------------------------- navigation
+
+function fermerPanneaux() {
+  changer({ panneauModules: false, panneauPlus: false });
+}
+
+export function basculerPanneauModules() {
+  changer({ panneauModules: !etat.panneauModules, panneauPlus: false });
+}
+
+export function basculerPanneauPlus() {
+  changer({ panneauPlus: !etat.panneauPlus, panneauModules: false });
+}
+
+export function basculerBarreLaterale() {
+  changer({ barreLateraleRepliee: !etat.barreLateraleRepliee });
+}
+
+/** Runs a navigation, or holds it behind the unsaved-changes dialog while a form is dirty. */
+function proteger(action) {
+  if (etat.lieu.ecran === 'module' && etat.formulaireModifie) {
+    changer({ panneauModules: false, panneauPlus: false, actionEnAttente: action });
+    return;
+  }
+  action();
+}
+
+export function continuerLaSaisie() {
+  changer({ actionEnAttente: null });
+}
+
+export function quitterSansEnregistrer() {
+  const action = etat.actionEnAttente;
+  changer({ actionEnAttente: null, formulaireModifie: false });
+  action?.();
+}
+
+function arriver(lieu, pile) {
+  changer({
+    lieu, pile, formulaireModifie: false, sousVue: 'liste', panneauModules: false, panneauPlus: false,
+    ...(lieu.ecran === 'module' ? { moduleId: lieu.moduleId } : {}),
+  });
+  scrollTo(0, 0);
+  if (lieu.ecran === 'accueil') compterFiches();
+}
+
+export function ouvrirEcran(ecran, viderPile = false) {
+  if (!ecranAutorise(ecran, etat.permissions, etat.secondaire)) return;
+  proteger(() => {
+    const cible = { ecran };
+    const pile = viderPile || ecran === 'accueil' ? [] : empiler(etat.pile, etat.lieu, cible);
+    arriver(cible, pile);
+  });
+}
+
+export function ouvrirModule(moduleId) {
+  proteger(() => {
+    const cible = { ecran: 'module', moduleId };
+    arriver(cible, empiler(etat.pile, etat.lieu, cible));
+  });
+}
+
+/** Gestures that a screen below the shell can claim first (its form, its sheet). */
+let retourDuModule = null;
+export function definirRetourDuModule(gestionnaire) {
+  retourDuModule = gestionnaire;
+}
+
+export function retour() {
+  if (etat.actionEnAttente) return continuerLaSaisie();
+  if (etat.conflits.length > 0) return changer({ conflits: [] });
+  if (etat.panneauModules || etat.panneauPlus) return fermerPanneaux();
+  if (etat.lieu.ecran === 'module' && retourDuModule?.()) return undefined;
+  const suite = depiler(etat.pile, etat.lieu);
+  if (!suite) return undefined;
+  changer({ lieu: suite.destination, pile: suite.pile, ...(suite.destination.ecran === 'module' ? { moduleId: suite.destination.moduleId } : {}) });
+  if (suite.destination.ecran === 'accueil') compterFiches();
+  return undefined;
+}
+
+/** The layout class changed (phone, tablet, desktop): the frame is drawn again for it. */
+export function definirDisposition(disposition) {
+  changer({ disposition });
+}
+
+export function signalerModification(modifie) {
+  changer({ formulaireModifie: Boolean(modifie) });
+}
+
+export function signalerSousVue(sousVue) {
+  changer({ sousVue });
+}
+
+export function entreeEcran() {
+  return ECRANS[etat.lieu.ecran];
+}
+
+export { memeLieu };
