@@ -2,7 +2,8 @@
 // unlock, counts, theme. Views read the state and call these operations; nothing else changes it.
 
 import { appeler } from '../clients/coeur.mjs';
-import { commandeSansRejet, estPrincipal, suivreEvenements } from '../clients/hote.mjs';
+import { commandeSansRejet, suivreEvenements } from '../clients/hote.mjs';
+import { estAppareilSecondaire } from '../clients/lan.mjs';
 import { ecranAutorise, ECRANS } from './ecrans.mjs';
 import { empiler, depiler, memeLieu } from './navigation.mjs';
 import { chargerPreferences, ecrirePreference, lirePreference } from './preferences.mjs';
@@ -108,7 +109,7 @@ async function lireEtatDemarrage() {
 /** The start-up sequence of the principal PC. */
 export async function demarrer() {
   const { modules } = appeler('catalogue');
-  changer({ modules, moduleId: modules[0].id, secondaire: !estPrincipal() });
+  changer({ modules, moduleId: modules[0].id, secondaire: estAppareilSecondaire() });
   if (etat.secondaire) {
     changer({ pret: true });
     return;
@@ -190,6 +191,10 @@ function demarrerSurveillance() {
     }
   });
   for (const evenement of ['pointerdown', 'keydown']) addEventListener(evenement, noterActivite, true);
+  // Escape is the keyboard's back gesture for what floats over a screen: dialogs and menu panels.
+  addEventListener('keydown', (e) => {
+    if (e.key === 'Escape' && (etat.actionEnAttente || etat.panneauModules || etat.panneauPlus)) retour();
+  });
 }
 
 // ---------------------------------------------------------------- counts and samples
