@@ -8,30 +8,10 @@ import { mkdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { lancerChromium } from './commun/navigateur.mjs';
-import { lancerTavrin } from './commun/tavrin.mjs';
+import { avecTavrin } from './commun/tavrin.mjs';
 
 const sortie = resolve(fileURLToPath(new URL('../build/e2e-sortie', import.meta.url)));
 mkdirSync(sortie, { recursive: true });
-
-/** A program, a browser and one page on the program's address; everything closed at the end. */
-async function avecTavrin(action, options = {}) {
-  const tavrin = await lancerTavrin();
-  const navigateur = await lancerChromium();
-  const erreurs = [];
-  try {
-    const contexte = await navigateur.newContext({ viewport: options.viewport ?? { width: 1280, height: 800 } });
-    const page = await contexte.newPage();
-    page.on('pageerror', (e) => erreurs.push(String(e)));
-    if (options.horloge) await page.clock.install();
-    await page.goto(tavrin.adresse);
-    await action({ page, contexte, navigateur, tavrin });
-    assert.deepEqual(erreurs, []);
-  } finally {
-    await navigateur.close();
-    await tavrin.arreter();
-  }
-}
 
 async function creerProprietaire(page, { identifiant = 'Awa', pin = '123456' } = {}) {
   await page.waitForSelector('#premier-demarrage');

@@ -9,17 +9,10 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 
-import { lancerChromium } from './commun/navigateur.mjs';
-import { lancerTavrin, programme } from './commun/tavrin.mjs';
+import { avecTavrin, lancerTavrin, programme } from './commun/tavrin.mjs';
 
 test('la page du programme atteint le cœur WebAssembly et une commande de l\'hôte', async () => {
-  const tavrin = await lancerTavrin();
-  const navigateur = await lancerChromium();
-  try {
-    const page = await navigateur.newPage();
-    const erreurs = [];
-    page.on('pageerror', (e) => erreurs.push(String(e)));
-    await page.goto(tavrin.adresse);
+  await avecTavrin(async ({ page }) => {
     await page.waitForFunction(() => document.documentElement.dataset.hote, null, { timeout: 20000 });
     assert.equal(await page.evaluate(() => document.documentElement.dataset.coeur), 'pret');
     assert.equal(await page.evaluate(() => document.documentElement.dataset.hote), 'pret');
@@ -28,19 +21,11 @@ test('la page du programme atteint le cœur WebAssembly et une commande de l\'h�
     assert.equal(await page.evaluate(() => document.documentElement.dataset.vue), 'premier-demarrage');
     // The token left the address bar for session storage.
     assert.equal(new URL(page.url()).hash, '');
-    assert.deepEqual(erreurs, []);
-  } finally {
-    await navigateur.close();
-    await tavrin.arreter();
-  }
+  });
 });
 
 test('une page d\'une autre origine ne peut pas appeler le pont', async () => {
-  const tavrin = await lancerTavrin();
-  const navigateur = await lancerChromium();
-  try {
-    const page = await navigateur.newPage();
-    await page.goto('about:blank');
+  await avecTavrin(async ({ page, tavrin }) => {
     const statut = await page.evaluate(async ([port, jeton]) => {
       try {
         const r = await fetch(`http://127.0.0.1:${port}/hote/etat_demarrage`, {
@@ -52,10 +37,7 @@ test('une page d\'une autre origine ne peut pas appeler le pont', async () => {
       }
     }, [tavrin.port, tavrin.jeton]);
     assert.notEqual(statut, 200);
-  } finally {
-    await navigateur.close();
-    await tavrin.arreter();
-  }
+  }, { adresse: () => 'about:blank' });
 });
 
 test('un second démarrage sur le même dossier renvoie au premier, un autre dossier démarre à côté', async () => {

@@ -146,20 +146,26 @@ std::string documentationDesOperations() {
       "# Opérations du cœur\n\n"
       "Chaque opération prend un objet JSON d'arguments nommés et rend un objet JSON qui porte `ok`;\n"
       "un refus porte `erreur`. Un argument inconnu, manquant ou d'un autre type est refusé avant tout calcul.\n";
-  for (const Operation& operation : operationsDuCoeur()) {
-    doc += "\n## `" + std::string(operation.nom) + "`\n\n" + std::string(operation.description) + "\n\n";
-    if (operation.arguments.empty()) {
-      doc += "Aucun argument.\n";
-    } else {
-      doc += "| argument | type | obligatoire | rôle |\n|---|---|---|---|\n";
-      for (const Argument& a : operation.arguments) {
-        doc += "| `" + std::string(a.nom) + "` | " + std::string(nomTypeArgument(a.type)) + " | " +
-               (a.obligatoire ? "oui" : "non") + " | " + std::string(a.role) + " |\n";
-      }
-    }
-    doc += "\nRésultat : `" + std::string(operation.resultat) + "`\n";
+  for (const Operation& o : operationsDuCoeur()) {
+    doc += sectionDocumentation(o.nom, o.description, {}, o.arguments, o.resultat);
   }
   return doc;
+}
+
+std::string sectionDocumentation(std::string_view nom, std::string_view description, std::string_view extra,
+                                 const std::vector<Argument>& arguments, std::string_view resultat) {
+  std::string section = "\n## `" + std::string(nom) + "`\n\n" + std::string(description) + "\n\n";
+  if (!extra.empty()) section += std::string(extra) + "\n\n";
+  if (arguments.empty()) {
+    section += "Aucun argument.\n";
+  } else {
+    section += "| argument | type | obligatoire | rôle |\n|---|---|---|---|\n";
+    for (const Argument& a : arguments) {
+      section += "| `" + std::string(a.nom) + "` | " + std::string(nomTypeArgument(a.type)) + " | " +
+                 (a.obligatoire ? "oui" : "non") + " | " + std::string(a.role) + " |\n";
+    }
+  }
+  return section + "\nRésultat : `" + std::string(resultat) + "`\n";
 }
 
 }  // namespace tavrin

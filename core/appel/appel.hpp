@@ -64,6 +64,11 @@ std::string verifierArguments(const std::vector<Argument>& declares, const json:
 //! {"ok": false, "erreur": message}: the result of an expected failure.
 json::object echec(std::string_view message);
 
+//! One Markdown section of an operation or a command: title, description, arguments, result.
+//! `extra` is a paragraph put before the arguments (the host's access rule).
+std::string sectionDocumentation(std::string_view nom, std::string_view description, std::string_view extra,
+                                 const std::vector<Argument>& arguments, std::string_view resultat);
+
 //! The table of operations as Markdown; the committed documentation is this text.
 std::string documentationDesOperations();
 

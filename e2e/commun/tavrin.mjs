@@ -6,6 +6,9 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import assert from 'node:assert/strict';
+
+import { lancerChromium } from './navigateur.mjs';
 
 const racine = resolve(fileURLToPath(new URL('../..', import.meta.url)));
 export const programme = join(racine, 'build/tavrin');
@@ -45,4 +48,26 @@ export async function lancerTavrin({ dossier } = {}) {
       if (!dossier) rmSync(donnees, { recursive: true, force: true });
     },
   };
+}
+
+/**
+ * A program on a fresh data folder, a browser and one page on the program's address; the action
+ * runs, the page must have thrown nothing, and everything is closed at the end.
+ */
+export async function avecTavrin(action, options = {}) {
+  const tavrin = await lancerTavrin();
+  const navigateur = await lancerChromium();
+  const erreurs = [];
+  try {
+    const contexte = await navigateur.newContext({ viewport: options.viewport ?? { width: 1280, height: 800 } });
+    const page = await contexte.newPage();
+    page.on('pageerror', (e) => erreurs.push(String(e)));
+    if (options.horloge) await page.clock.install();
+    await page.goto(options.adresse?.(tavrin) ?? tavrin.adresse);
+    await action({ page, contexte, navigateur, tavrin });
+    assert.deepEqual(erreurs, []);
+  } finally {
+    await navigateur.close();
+    await tavrin.arreter();
+  }
 }

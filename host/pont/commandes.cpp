@@ -402,18 +402,8 @@ std::string documentationDesCommandes() {
   static constexpr std::string_view acces[] = {"libre",         "compte connecté",     "peutEcrire",
                                                "peutSupprimer", "peutGererParametres", "peutVoirAudit"};
   for (const CommandeHote& c : commandesHote()) {
-    doc += "\n## `" + std::string(c.nom) + "`\n\n" + std::string(c.description) +
-           "\n\nAccès : " + std::string(acces[static_cast<int>(c.acces)]) + "\n\n";
-    if (c.arguments.empty()) {
-      doc += "Aucun argument.\n";
-    } else {
-      doc += "| argument | type | obligatoire | rôle |\n|---|---|---|---|\n";
-      for (const Argument& a : c.arguments) {
-        doc += "| `" + std::string(a.nom) + "` | " + std::string(nomTypeArgument(a.type)) + " | " +
-               (a.obligatoire ? "oui" : "non") + " | " + std::string(a.role) + " |\n";
-      }
-    }
-    doc += "\nRésultat : `" + std::string(c.resultat) + "`\n";
+    doc += sectionDocumentation(c.nom, c.description, "Accès : " + std::string(acces[static_cast<int>(c.acces)]),
+                                c.arguments, c.resultat);
   }
   return doc;
 }

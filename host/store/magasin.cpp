@@ -500,24 +500,22 @@ std::optional<json::value> Magasin::lireMeta(std::string_view cle) {
   return lireCleValeur("meta", cle);
 }
 
-Resultat<bool> Magasin::ecrireParametre(std::string_view cle, const json::value& valeur) {
+Resultat<bool> Magasin::ecrireCle(std::string_view table, std::string_view cle, const json::value& valeur) {
   std::lock_guard verrou(verrou_);
-  return protege<bool>("Enregistrement du paramètre", [&]() -> Resultat<bool> {
+  return protege<bool>("Enregistrement de « " + std::string(cle) + " »", [&]() -> Resultat<bool> {
     sqlite::Transaction transaction(*db_);
-    ecrireCleValeur("parametres", cle, valeur);
+    ecrireCleValeur(table, cle, valeur);
     transaction.valider();
     return true;
   });
 }
 
+Resultat<bool> Magasin::ecrireParametre(std::string_view cle, const json::value& valeur) {
+  return ecrireCle("parametres", cle, valeur);
+}
+
 Resultat<bool> Magasin::ecrireMeta(std::string_view cle, const json::value& valeur) {
-  std::lock_guard verrou(verrou_);
-  return protege<bool>("Enregistrement", [&]() -> Resultat<bool> {
-    sqlite::Transaction transaction(*db_);
-    ecrireCleValeur("meta", cle, valeur);
-    transaction.valider();
-    return true;
-  });
+  return ecrireCle("meta", cle, valeur);
 }
 
 json::array Magasin::lireComptes() {

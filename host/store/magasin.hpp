@@ -102,6 +102,7 @@ class Magasin {
   json::array tombstones();
   std::optional<json::value> lireCleValeur(std::string_view table, std::string_view cle);
   void ecrireCleValeur(std::string_view table, std::string_view cle, const json::value& valeur);
+  Resultat<bool> ecrireCle(std::string_view table, std::string_view cle, const json::value& valeur);
 
   std::mutex verrou_;
   std::unique_ptr<sqlite::Connexion> db_;
