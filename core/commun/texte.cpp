@@ -70,4 +70,72 @@ std::string grouperParTrois(std::string_view chiffres) {
   return resultat;
 }
 
+std::u32string versCodePoints(std::string_view texte) {
+  std::u32string points;
+  points.reserve(texte.size());
+  for (std::size_t i = 0; i < texte.size();) {
+    const auto o = [&](std::size_t k) { return static_cast<unsigned char>(texte[i + k]); };
+    const std::size_t reste = texte.size() - i;
+    const unsigned char c = o(0);
+    std::size_t n = 1;
+    char32_t point = 0xFFFD;
+    if (c < 0x80) {
+      point = c;
+    } else if ((c & 0xE0) == 0xC0 && reste >= 2 && (o(1) & 0xC0) == 0x80) {
+      point = static_cast<char32_t>(((c & 0x1F) << 6) | (o(1) & 0x3F));
+      n = 2;
+    } else if ((c & 0xF0) == 0xE0 && reste >= 3 && (o(1) & 0xC0) == 0x80 && (o(2) & 0xC0) == 0x80) {
+      point = static_cast<char32_t>(((c & 0x0F) << 12) | ((o(1) & 0x3F) << 6) | (o(2) & 0x3F));
+      n = 3;
+    } else if ((c & 0xF8) == 0xF0 && reste >= 4 && (o(1) & 0xC0) == 0x80 && (o(2) & 0xC0) == 0x80 &&
+               (o(3) & 0xC0) == 0x80) {
+      point = static_cast<char32_t>(((c & 0x07) << 18) | ((o(1) & 0x3F) << 12) | ((o(2) & 0x3F) << 6) | (o(3) & 0x3F));
+      n = 4;
+    }
+    points.push_back(point);
+    i += n;
+  }
+  return points;
+}
+
+std::string versUtf8(std::u32string_view texte) {
+  std::string octets;
+  for (char32_t c : texte) {
+    if (c < 0x80) {
+      octets += static_cast<char>(c);
+    } else if (c < 0x800) {
+      octets += static_cast<char>(0xC0 | (c >> 6));
+      octets += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      octets += static_cast<char>(0xE0 | (c >> 12));
+      octets += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      octets += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      octets += static_cast<char>(0xF0 | (c >> 18));
+      octets += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      octets += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      octets += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return octets;
+}
+
+char32_t minuscule(char32_t c) {
+  if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
+  if (c == 0x152) return 0x153;
+  return c;
+}
+
+char32_t majuscule(char32_t c) {
+  if ((c >= U'a' && c <= U'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20;
+  if (c == 0x153) return 0x152;
+  return c;
+}
+
+std::u32string enMinuscules(std::u32string_view texte) {
+  std::u32string resultat(texte);
+  for (char32_t& c : resultat) c = minuscule(c);
+  return resultat;
+}
+
 }  // namespace tavrin

@@ -26,4 +26,13 @@ bool estEspace(std::string_view texte, std::size_t position, std::size_t& longue
 //! Groups the decimal digits by three from the right with ordinary spaces: "15050" → "15 050".
 std::string grouperParTrois(std::string_view chiffres);
 
+//! The code points of a UTF-8 text (an invalid byte reads as U+FFFD), and back.
+std::u32string versCodePoints(std::string_view texte);
+std::string versUtf8(std::u32string_view texte);
+
+//! Lower and upper case of ASCII and Latin-1 letters (É ⇄ é, Œ ⇄ œ); other characters as they are.
+char32_t minuscule(char32_t c);
+char32_t majuscule(char32_t c);
+std::u32string enMinuscules(std::u32string_view texte);
+
 }  // namespace tavrin

@@ -44,21 +44,23 @@ std::pair<pid_t, int> lancerEnfant(const std::string& dossier, const std::string
   return {pid, tube[0]};
 }
 
-//! Reads what the child writes; once it has started writing (its start-up time varies, more so
-//! under sanitizers), waits the given delay more, kills it, then reads the rest.
-std::string lireJusquAuMeurtre(pid_t pid, int lecture, std::chrono::milliseconds delai) {
+//! Reads what the child writes until it has reported `rapports` returned operations, kills it at
+//! once (it is then anywhere in its next operation), and reads the rest. Counting reports instead of
+//! waiting a time keeps the test the same on a slow machine and under sanitizers.
+std::string lireJusquAuMeurtre(pid_t pid, int lecture, int rapports) {
   std::string recu;
   char tampon[4096];
-  auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  bool demarre = false;
-  while (std::chrono::steady_clock::now() < fin) {
-    if (!demarre && recu.find('\n') != std::string::npos) {
-      demarre = true;
-      fin = std::chrono::steady_clock::now() + delai;
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto rapportsRecus = [&] {
+    int n = 0;
+    for (std::size_t p = 0; (p = recu.find('\n', p)) != std::string::npos; ++p) {
+      if (p + 1 < recu.size() && (recu[p + 1] == 'S' || recu[p + 1] == 'D')) ++n;
     }
+    return n + (recu.rfind("S ", 0) == 0 || recu.rfind("D ", 0) == 0 ? 1 : 0);
+  };
+  while (std::chrono::steady_clock::now() < fin && rapportsRecus() < rapports) {
     pollfd attente{lecture, POLLIN, 0};
-    const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now());
-    if (poll(&attente, 1, static_cast<int>(std::max<std::int64_t>(reste.count(), 0))) <= 0) continue;
+    if (poll(&attente, 1, 100) <= 0) continue;
     const ssize_t n = read(lecture, tampon, sizeof tampon);
     if (n <= 0) break;
     recu.append(tampon, static_cast<std::size_t>(n));
@@ -76,10 +78,13 @@ TEST(ArretBrutal, CinquanteMeurtresNePerdentAucuneSauvegardeRendue) {
   std::map<std::string, std::int64_t> versions;  // id → version reported as returned; absent = deleted
   std::mt19937 hasard(20261213);
   int rapportees = 0;
+  int demandes = 0;
   for (int tour = 0; tour < 50; ++tour) {
     SCOPED_TRACE("tour " + std::to_string(tour));
     const auto [pid, lecture] = lancerEnfant(dossier.chemin().string(), "t" + std::to_string(tour), hasard());
-    const std::string recu = lireJusquAuMeurtre(pid, lecture, std::chrono::milliseconds(hasard() % 60));
+    const int rapports = 1 + static_cast<int>(hasard() % 60);
+    demandes += rapports;
+    const std::string recu = lireJusquAuMeurtre(pid, lecture, rapports);
 
     std::string enCours;  // the operation under way when the child died, if any
     std::istringstream lignes(recu);
@@ -129,8 +134,8 @@ TEST(ArretBrutal, CinquanteMeurtresNePerdentAucuneSauvegardeRendue) {
       }
     }
   }
-  // The kills must land among the writes, not before the first one.
-  EXPECT_GT(rapportees, 200) << "l'enfant n'a presque rien écrit";
+  // Every kill came after the reports it waited for.
+  EXPECT_GE(rapportees, demandes);
   std::cout << rapportees << " opérations rapportées\n";
 }
 

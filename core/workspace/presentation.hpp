@@ -1,0 +1,53 @@
+#pragma once
+//! How fields are presented and forms laid out, from the definitions alone: short labels with
+//! their hint, placeholder and tooltip, rows of weighted widths on wide windows, and pairs of
+//! half-width boxes on phones.
+
+#include "catalogue/definition.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrin {
+
+struct PresentationChamp {
+  std::string libelleCourt;    //!< short label, with " ({devise})" for an amount-like field
+  std::string libelleAffiche;  //!< the short label followed by " *" when the field is required
+  std::string libelleComplet;
+  std::string aide;
+  std::string exemple;  //!< placeholder
+  std::string infobulle;
+  double largeurLibelle = 0;  //!< estimated width of the shown label, in em
+  bool demiLargeur = false;   //!< may take half the width on a phone
+};
+
+//! The short label of a full label (without currency, without " *").
+std::string libelleCourt(std::string_view libelleComplet);
+
+//! True when the field is shown with the currency after its label.
+bool estChampMontantAffiche(const Champ& champ);
+
+//! Estimated width of a label in em, by the weights of its characters.
+double estimerLargeurLibelle(std::string_view libelle);
+
+PresentationChamp presentationChamp(const Champ& champ, std::string_view devise);
+
+enum class Profil { pleine, compacte, moderee, genereuse, etendue };
+std::string_view nomProfil(Profil profil);
+
+struct PlaceChamp {
+  std::string_view cle;
+  Profil profil = Profil::moderee;
+  int poids = 20;
+  int ligne = 0;        //!< 0-based row
+  int pourcentage = 0;  //!< of the row's width
+};
+
+//! The rows of a form on windows of at least 768 pixels: fields in order, packed by weight.
+std::vector<PlaceChamp> agencementFormulaire(const std::vector<const Champ*>& champs);
+
+//! Half or full width of each field on a phone: half-width fields go in pairs.
+std::vector<bool> agencementTelephone(const std::vector<const Champ*>& champs, std::string_view devise);
+
+}  // namespace tavrin
