@@ -3,9 +3,16 @@
 
 #include "access/roles.hpp"
 #include "appel/appel.hpp"
+#include "commun/resultat.hpp"
+
+#include <algorithm>
+#include <optional>
 #include "catalogue/formats.hpp"
 #include "catalogue/regles.hpp"
 #include "shell/identite.hpp"
+#include "workspace/calendrier.hpp"
+#include "workspace/presentation.hpp"
+#include "workspace/table.hpp"
 
 namespace tavrin {
 
@@ -112,6 +119,19 @@ json::object opEvaluerIndicateurs(const Arguments& a) {
   return {{"ok", true}, {"indicateurs", std::move(indicateurs)}};
 }
 
+std::optional<TypeChamp> typeNomme(std::string_view nom) {
+  for (const TypeChamp t :
+       {TypeChamp::texte, TypeChamp::textarea, TypeChamp::date, TypeChamp::select, TypeChamp::statut, TypeChamp::entier,
+        TypeChamp::montant, TypeChamp::calcule, TypeChamp::reference}) {
+    if (nomType(t) == nom) return t;
+  }
+  return std::nullopt;
+}
+
+json::object typeInconnu(std::string_view type) {
+  return echec("Type de champ inconnu : « " + std::string(type) + " ».");
+}
+
 json::object opCouleurStatut(const Arguments& a) {
   return {{"ok", true}, {"couleur", couleurStatut(a.texte("statut"))}};
 }
@@ -119,13 +139,9 @@ json::object opCouleurStatut(const Arguments& a) {
 json::object opCleAffichage(const Arguments& a) { return {{"ok", true}, {"cle", cleAffichage(a.objet("fiche"))}}; }
 
 json::object opEstChampMontant(const Arguments& a) {
-  const std::string_view type = a.texte("type");
-  for (const TypeChamp t :
-       {TypeChamp::texte, TypeChamp::textarea, TypeChamp::date, TypeChamp::select, TypeChamp::statut, TypeChamp::entier,
-        TypeChamp::montant, TypeChamp::calcule, TypeChamp::reference}) {
-    if (nomType(t) == type) return {{"ok", true}, {"montant", estChampMontant(a.texte("cle"), t)}};
-  }
-  return echec("Type de champ inconnu : « " + std::string(type) + " ».");
+  const std::optional<TypeChamp> type = typeNomme(a.texte("type"));
+  if (!type) return typeInconnu(a.texte("type"));
+  return {{"ok", true}, {"montant", estChampMontant(a.texte("cle"), *type)}};
 }
 
 json::object verificationEnJson(const VerificationDate& v) {
@@ -204,6 +220,107 @@ json::object opListePays(const Arguments&) {
 
 json::object opFusionnerStructure(const Arguments& a) {
   return {{"ok", true}, {"structure", fusionnerStructure(a.valeur("stockee"))}};
+}
+
+//! The fields a form shows: the given keys in their order, or every field of the module.
+Resultat<std::vector<const Champ*>> champsDemandes(const Module& m, const Arguments& a) {
+  std::vector<const Champ*> champs;
+  const json::value* cles = a.valeur("cles");
+  if (cles == nullptr) {
+    for (const Champ& c : m.champs) champs.push_back(&c);
+    return champs;
+  }
+  for (const json::value& cle : cles->get_array()) {
+    const Champ* champ = cle.is_string() ? m.champ(cle.get_string()) : nullptr;
+    if (champ == nullptr) return Erreur{"Champ inconnu dans « cles » : " + json::serialize(cle) + "."};
+    champs.push_back(champ);
+  }
+  return champs;
+}
+
+json::object opPresentationChamp(const Arguments& a) {
+  const Module* m = moduleNomme(a.texte("module"));
+  if (m == nullptr) return moduleInconnu(a.texte("module"));
+  const Champ* champ = m->champ(a.texte("cle"));
+  if (champ == nullptr) return echec("Champ inconnu : « " + std::string(a.texte("cle")) + " ».");
+  const PresentationChamp p = presentationChamp(*champ, a.texte("devise", "FCFA"));
+  return {{"ok", true},
+          {"libelleCourt", p.libelleCourt},
+          {"libelleAffiche", p.libelleAffiche},
+          {"libelleComplet", p.libelleComplet},
+          {"aide", p.aide},
+          {"exemple", p.exemple},
+          {"infobulle", p.infobulle},
+          {"largeurLibelle", p.largeurLibelle},
+          {"demiLargeur", p.demiLargeur}};
+}
+
+json::object opAgencementFormulaire(const Arguments& a) {
+  const Module* m = moduleNomme(a.texte("module"));
+  if (m == nullptr) return moduleInconnu(a.texte("module"));
+  const auto champs = champsDemandes(*m, a);
+  if (!champs) return echec(champs.erreur());
+  json::array places;
+  for (const PlaceChamp& p : agencementFormulaire(*champs)) {
+    places.emplace_back(json::object{{"cle", p.cle},
+                                     {"profil", nomProfil(p.profil)},
+                                     {"poids", p.poids},
+                                     {"ligne", p.ligne},
+                                     {"pourcentage", p.pourcentage}});
+  }
+  return {{"ok", true}, {"champs", std::move(places)}};
+}
+
+json::object opAgencementTelephone(const Arguments& a) {
+  const Module* m = moduleNomme(a.texte("module"));
+  if (m == nullptr) return moduleInconnu(a.texte("module"));
+  const auto champs = champsDemandes(*m, a);
+  if (!champs) return echec(champs.erreur());
+  const std::vector<bool> demi = agencementTelephone(*champs, a.texte("devise", "FCFA"));
+  json::array largeurs;
+  for (std::size_t i = 0; i < champs->size(); ++i) {
+    largeurs.emplace_back(json::object{{"cle", (*champs)[i]->cle}, {"largeur", demi[i] ? "demi" : "pleine"}});
+  }
+  return {{"ok", true}, {"champs", std::move(largeurs)}};
+}
+
+json::object opGrilleCalendrier(const Arguments& a) {
+  const auto annee = static_cast<int>(std::clamp<std::int64_t>(a.entier("annee"), -100000, 100000));
+  const auto mois = static_cast<int>(std::clamp<std::int64_t>(a.entier("mois"), -100, 100));
+  const GrilleMois g = grilleCalendrier(annee, mois);
+  json::array entetes;
+  for (std::string_view e : entetesSemaine()) entetes.emplace_back(e);
+  return {{"ok", true},
+          {"annee", g.annee},
+          {"mois", g.mois},
+          {"nomMois", nomDuMois(g.mois)},
+          {"vides", g.vides},
+          {"jours", g.jours},
+          {"entetes", std::move(entetes)}};
+}
+
+json::object opAnneeDecalee(const Arguments& a) {
+  const auto annee = static_cast<int>(std::clamp<std::int64_t>(a.entier("annee"), -100000, 100000));
+  const auto pas = static_cast<int>(std::clamp<std::int64_t>(a.entier("pas"), -1000, 1000));
+  return {{"ok", true}, {"annee", anneeDecalee(annee, pas)}};
+}
+
+json::object opAlignementParDefaut(const Arguments& a) {
+  const std::optional<TypeChamp> type = typeNomme(a.texte("type"));
+  if (!type) return typeInconnu(a.texte("type"));
+  return {{"ok", true}, {"h", alignementParDefaut(a.texte("cle"), *type)}};
+}
+
+json::object opDispositionTable(const Arguments& a) {
+  const json::object disposition = lireDispositionTable(a.valeur("stocke"), a.texte("module"));
+  return {{"ok", true}, {"disposition", disposition}, {"nombreReglages", nombreReglages(disposition)}};
+}
+
+json::object opDispositionCellule(const Arguments& a) {
+  const std::optional<TypeChamp> type = typeNomme(a.texte("type"));
+  if (!type) return typeInconnu(a.texte("type"));
+  const DispositionCellule d = dispositionCellule(a.objet("disposition"), a.texte("fiche"), a.texte("cle"), *type);
+  return {{"ok", true}, {"h", d.h}, {"v", d.v}, {"pad", d.pad}, {"marge", d.marge}};
 }
 
 json::object opOperations(const Arguments&) {
@@ -342,6 +459,54 @@ const std::vector<Operation>& operationsDuCoeur() {
        {{"stockee", A::valeur, false, "objet stocké, s'il y en a un"}},
        "{ok, structure}",
        opFusionnerStructure},
+      // Form and list layout
+      {"presentationChamp",
+       "Libellé court, aide, exemple, infobulle et largeur d'un champ.",
+       {{"module", A::texte, true, roleModule},
+        {"cle", A::texte, true, "clé du champ"},
+        {"devise", A::texte, false, "libellé de devise, \"FCFA\" par défaut"}},
+       "{ok, libelleCourt, libelleAffiche, libelleComplet, aide, exemple, infobulle, largeurLibelle, demiLargeur}",
+       opPresentationChamp},
+      {"agencementFormulaire",
+       "Rangs pondérés d'un formulaire (fenêtres d'au moins 768 pixels).",
+       {{"module", A::texte, true, roleModule}, {"cles", A::liste, false, "champs montrés, dans l'ordre (tous sinon)"}},
+       "{ok, champs: [{cle, profil, poids, ligne, pourcentage}]}",
+       opAgencementFormulaire},
+      {"agencementTelephone",
+       "Demi-largeur ou pleine largeur de chaque champ sur téléphone.",
+       {{"module", A::texte, true, roleModule},
+        {"cles", A::liste, false, "champs montrés, dans l'ordre (tous sinon)"},
+        {"devise", A::texte, false, "libellé de devise"}},
+       "{ok, champs: [{cle, largeur: \"demi\"|\"pleine\"}]}",
+       opAgencementTelephone},
+      {"grilleCalendrier",
+       "Grille d'un mois du calendrier (semaines du lundi, années 1920 à 2050).",
+       {{"annee", A::entier, true, "année"}, {"mois", A::entier, true, "mois, 1 à 12"}},
+       "{ok, annee, mois, nomMois, vides, jours, entetes}",
+       opGrilleCalendrier},
+      {"anneeDecalee",
+       "Année après « -10a » ou « +10a », bornée à 1920–2050.",
+       {{"annee", A::entier, true, "année montrée"}, {"pas", A::entier, true, "-10 ou +10"}},
+       "{ok, annee}",
+       opAnneeDecalee},
+      {"alignementParDefaut",
+       "Alignement horizontal d'une colonne sans réglage.",
+       {{"cle", A::texte, true, "clé du champ"}, {"type", A::texte, true, "genre du champ"}},
+       "{ok, h: \"left\"|\"center\"|\"right\"}",
+       opAlignementParDefaut},
+      {"dispositionTable",
+       "Disposition d'un module lue dans l'objet stocké (valeurs inconnues écartées).",
+       {{"module", A::texte, true, "`id` du module"}, {"stocke", A::valeur, false, "objet « tavrin-table-align-v1 »"}},
+       "{ok, disposition: {densiteGlobale, colonnes, cellules}, nombreReglages}",
+       opDispositionTable},
+      {"dispositionCellule",
+       "Disposition effective d'une cellule.",
+       {{"disposition", A::objet, true, "disposition du module"},
+        {"fiche", A::texte, true, "id de la fiche, « __header__ » pour l'en-tête"},
+        {"cle", A::texte, true, "clé du champ"},
+        {"type", A::texte, true, "genre du champ"}},
+       "{ok, h, v, pad, marge}",
+       opDispositionCellule},
       // Documentation
       {"operations",
        "La table des opérations elle-même.",

@@ -1,0 +1,31 @@
+#pragma once
+//! The month grid of the date field's calendar: weeks start on Monday, years 1920 to 2050.
+
+#include <array>
+#include <string_view>
+
+namespace tavrin {
+
+inline constexpr int premiereAnneeCalendrier = 1920;
+inline constexpr int derniereAnneeCalendrier = 2050;
+
+struct GrilleMois {
+  int annee = 0;
+  int mois = 0;   //!< 1 to 12
+  int vides = 0;  //!< empty cells before day 1 (0 when it is a Monday, 6 when a Sunday)
+  int jours = 0;  //!< days in the month
+};
+
+//! The grid of a month; the year is kept within 1920–2050.
+GrilleMois grilleCalendrier(int annee, int mois);
+
+//! Ten years back or on ("-10a", "+10a"), never outside 1920–2050.
+int anneeDecalee(int annee, int pas);
+
+//! "Janvier" … "Décembre".
+std::string_view nomDuMois(int mois);
+
+//! "Lu", "Ma", "Me", "Je", "Ve", "Sa", "Di".
+const std::array<std::string_view, 7>& entetesSemaine();
+
+}  // namespace tavrin
