@@ -11,6 +11,8 @@
 #include "catalogue/regles.hpp"
 #include "shell/identite.hpp"
 #include "workspace/calendrier.hpp"
+#include "workspace/formulaire.hpp"
+#include "workspace/liste.hpp"
 #include "workspace/presentation.hpp"
 #include "workspace/table.hpp"
 
@@ -323,6 +325,128 @@ json::object opDispositionCellule(const Arguments& a) {
   return {{"ok", true}, {"h", d.h}, {"v", d.v}, {"pad", d.pad}, {"marge", d.marge}};
 }
 
+Resultat<std::vector<const json::object*>> objetsDe(const json::array& liste, std::string_view nom) {
+  std::vector<const json::object*> objets;
+  for (const json::value& v : liste) {
+    if (!v.is_object()) return Erreur{"L'argument « " + std::string(nom) + " » doit être une liste d'objets."};
+    objets.push_back(&v.get_object());
+  }
+  return objets;
+}
+
+json::object opNormaliserRecherche(const Arguments& a) {
+  return {{"ok", true}, {"texte", normaliserRecherche(a.texte("texte"))}};
+}
+
+json::object opCalculerListe(const Arguments& a) {
+  const Module* m = moduleNomme(a.texte("module"));
+  if (m == nullptr) return moduleInconnu(a.texte("module"));
+  auto fiches = objetsDe(a.liste("fiches"), "fiches");
+  if (!fiches) return echec(fiches.erreur());
+  ordonnerParModification(fiches.valeur());
+  Tri tri;
+  if (const json::value* t = a.valeur("tri")) {
+    const json::value* colonne = t->get_object().if_contains("colonne");
+    const json::value* sens = t->get_object().if_contains("sens");
+    if (colonne != nullptr && colonne->is_string()) tri.colonne = colonne->get_string();
+    tri.descendant = sens != nullptr && sens->is_string() && sens->get_string() == "desc";
+  }
+  const std::vector<std::size_t> lignes =
+      lignesAffichees(*m, *fiches, a.texte("filtre", "TOUS"), a.texte("recherche"), tri);
+  std::vector<const json::object*> affichees;
+  json::array ids;
+  bool tousExemples = true;
+  for (std::size_t i : lignes) {
+    affichees.push_back((*fiches)[i]);
+    tousExemples = tousExemples && estExemple(*(*fiches)[i]);
+    const json::value* id = (*fiches)[i]->if_contains("id");
+    ids.emplace_back(id != nullptr ? *id : json::value(nullptr));
+  }
+  const std::string_view devise = a.texte("devise", "FCFA");
+  json::array indicateurs;
+  for (const ValeurIndicateur& v : evaluerIndicateurs(*m, affichees)) {
+    const json::value nombre = valeurNombre(v.valeur);
+    indicateurs.emplace_back(json::object{{"libelle", v.libelle},
+                                          {"valeur", nombre},
+                                          {"estMontant", v.estMontant},
+                                          {"texte", v.estMontant ? formaterMontant(nombre, devise) : texteDe(nombre)}});
+  }
+  json::array total;
+  for (const std::string& cellule : ligneTotalTelephone(*m, affichees, devise)) total.emplace_back(cellule);
+  return {{"ok", true},
+          {"ids", std::move(ids)},
+          {"entete", texteEnTete(lignes.size(), tousExemples, a.booleen("peutEcrire", true))},
+          {"indicateurs", std::move(indicateurs)},
+          {"totalTelephone", std::move(total)}};
+}
+
+json::object opColonnesTelephone(const Arguments& a) {
+  const Module* m = moduleNomme(a.texte("module"));
+  if (m == nullptr) return moduleInconnu(a.texte("module"));
+  json::array colonnes;
+  for (const ColonneTelephone& c : colonnesTelephone(*m)) {
+    colonnes.emplace_back(
+        json::object{{"cle", c.cle}, {"entete", c.entete}, {"alignement", c.alignement}, {"montant", c.montant}});
+  }
+  return {{"ok", true}, {"colonnes", std::move(colonnes)}};
+}
+
+json::object opVueFiche(const Arguments& a) {
+  const Module* m = moduleNomme(a.texte("module"));
+  if (m == nullptr) return moduleInconnu(a.texte("module"));
+  const VueFiche vue = vueFiche(*m, a.objet("fiche"), a.texte("devise", "FCFA"));
+  json::array champs;
+  for (const ChampFiche& c : vue.champs) {
+    champs.emplace_back(
+        json::object{{"cle", c.cle}, {"libelle", c.libelle}, {"valeur", c.valeur}, {"pleineLargeur", c.pleineLargeur}});
+  }
+  return {{"ok", true},
+          {"titre", vue.titre},
+          {"version", vue.version},
+          {"statut", vue.statut},
+          {"champs", std::move(champs)}};
+}
+
+json::object opValiderFormulaire(const Arguments& a) {
+  const Module* m = moduleNomme(a.texte("module"));
+  if (m == nullptr) return moduleInconnu(a.texte("module"));
+  json::object erreurs;
+  for (const auto& [cle, message] : validerFormulaire(*m, a.objet("valeurs"))) erreurs[cle] = message;
+  const bool valide = erreurs.empty();
+  return {{"ok", true}, {"valide", valide}, {"erreurs", std::move(erreurs)}};
+}
+
+json::object opFicheAEcrire(const Arguments& a) {
+  const Module* m = moduleNomme(a.texte("module"));
+  if (m == nullptr) return moduleInconnu(a.texte("module"));
+  return {{"ok", true}, {"fiche", ficheAEcrire(*m, a.objet("valeurs"), a.texte("id"))}};
+}
+
+json::object opCopierPrixReference(const Arguments& a) {
+  const Module* m = moduleNomme(a.texte("module"));
+  if (m == nullptr) return moduleInconnu(a.texte("module"));
+  const auto fiches = objetsDe(a.liste("fiches"), "fiches");
+  if (!fiches) return echec(fiches.erreur());
+  return {{"ok", true}, {"valeurs", copierPrixReference(*m, a.texte("cle"), a.objet("valeurs"), *fiches)}};
+}
+
+json::object opChampsCreationRapide(const Arguments& a) {
+  const Module* m = moduleNomme(a.texte("module"));
+  if (m == nullptr) return moduleInconnu(a.texte("module"));
+  json::array cles;
+  for (const Champ* c : champsCreationRapide(*m)) cles.emplace_back(c->cle);
+  return {{"ok", true}, {"cles", std::move(cles)}};
+}
+
+json::object opVerifierCreationRapide(const Arguments& a) {
+  const Module* m = moduleNomme(a.texte("module"));
+  if (m == nullptr) return moduleInconnu(a.texte("module"));
+  const std::string message = verifierCreationRapide(*m, a.objet("valeurs"));
+  json::object resultat{{"ok", true}, {"valide", message.empty()}};
+  if (!message.empty()) resultat["message"] = message;
+  return resultat;
+}
+
 json::object opOperations(const Arguments&) {
   json::array liste;
   for (const Operation& o : operationsDuCoeur()) {
@@ -507,6 +631,65 @@ const std::vector<Operation>& operationsDuCoeur() {
         {"type", A::texte, true, "genre du champ"}},
        "{ok, h, v, pad, marge}",
        opDispositionCellule},
+      // List and form rules
+      {"normaliserRecherche",
+       "Texte de recherche normalisé (accents retirés, minuscules, rogné).",
+       {{"texte", A::texte, true, "texte saisi"}},
+       "{ok, texte}",
+       opNormaliserRecherche},
+      {"calculerListe",
+       "Lignes affichées d'un module (filtre, recherche, tri), en-tête, indicateurs et ligne de total.",
+       {{"module", A::texte, true, roleModule},
+        {"fiches", A::liste, true, "fiches chargées (objets)"},
+        {"recherche", A::texte, false, "texte de recherche"},
+        {"filtre", A::texte, false, "statut, ou \"TOUS\""},
+        {"tri", A::objet, false, "{colonne, sens: \"asc\"|\"desc\"}"},
+        {"peutEcrire", A::booleen, false, "le rôle peut-il écrire (\" · Lecture seule\" sinon)"},
+        {"devise", A::texte, false, "libellé de devise"}},
+       "{ok, ids, entete, indicateurs, totalTelephone}",
+       opCalculerListe},
+      {"colonnesTelephone",
+       "Les trois colonnes de la liste sur téléphone et leurs en-têtes courts.",
+       {{"module", A::texte, true, roleModule}},
+       "{ok, colonnes: [{cle, entete, alignement, montant}]}",
+       opColonnesTelephone},
+      {"vueFiche",
+       "Titre, version, statut et champs de la fiche détaillée.",
+       {{"module", A::texte, true, roleModule},
+        {"fiche", A::objet, true, "la fiche"},
+        {"devise", A::texte, false, "libellé de devise"}},
+       "{ok, titre, version, statut, champs: [{cle, libelle, valeur, pleineLargeur}]}",
+       opVueFiche},
+      {"validerFormulaire",
+       "Erreurs d'une tentative d'enregistrement, champ par champ.",
+       {{"module", A::texte, true, roleModule}, {"valeurs", A::objet, true, "valeurs du formulaire"}},
+       "{ok, valide, erreurs: {cle: message}}",
+       opValiderFormulaire},
+      {"ficheAEcrire",
+       "La fiche que le formulaire écrit : vue calculée, est_exemple faux, id modifié.",
+       {{"module", A::texte, true, roleModule},
+        {"valeurs", A::objet, true, "valeurs du formulaire"},
+        {"id", A::texte, false, "id de la fiche modifiée"}},
+       "{ok, fiche}",
+       opFicheAEcrire},
+      {"copierPrixReference",
+       "Copie le prix unitaire de la fiche liée choisie.",
+       {{"module", A::texte, true, roleModule},
+        {"cle", A::texte, true, "champ de référence modifié"},
+        {"valeurs", A::objet, true, "valeurs du formulaire"},
+        {"fiches", A::liste, true, "fiches du module lié"}},
+       "{ok, valeurs}",
+       opCopierPrixReference},
+      {"champsCreationRapide",
+       "Les six champs montrés par la création rapide.",
+       {{"module", A::texte, true, roleModule}},
+       "{ok, cles}",
+       opChampsCreationRapide},
+      {"verifierCreationRapide",
+       "Contrôle de la création rapide sur tous les champs du module.",
+       {{"module", A::texte, true, roleModule}, {"valeurs", A::objet, true, "valeurs saisies"}},
+       "{ok, valide, message?}",
+       opVerifierCreationRapide},
       // Documentation
       {"operations",
        "La table des opérations elle-même.",

@@ -1,0 +1,309 @@
+#include "workspace/liste.hpp"
+
+#include "catalogue/formats.hpp"
+#include "catalogue/regles.hpp"
+#include "commun/nombres.hpp"
+#include "commun/texte.hpp"
+#include "workspace/presentation.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+#include <optional>
+
+namespace tavrin {
+
+namespace {
+
+// Base letter of each precomposed Latin letter from U+00C0 to U+024F ('\0': no plain base),
+// what canonical decomposition followed by removing the combining accents leaves.
+constexpr std::string_view basesLatines = std::string_view(
+    "AAAAAA\0CEEEEIIII\0NOOOOO\0\0UUUUY\0\0aaaaaa\0ceeeeiiii\0nooooo\0\0uuuuy\0yAaAaAaCcCcCcCcDd\0\0EeEeEeEeEeGgGgGgGgH"
+    "h\0\0IiIiIiIiI\0\0\0JjKk\0LlLlLl\0\0\0\0NnNnNn\0\0\0OoOoOo\0\0RrRrRrSsSsSsSsTtTt\0\0UuUuUuUuUuUuWwYyYZzZzZz\0\0\0"
+    "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0Oo\0\0\0\0\0\0\0\0\0\0\0\0\0Uu\0\0\0\0\0\0\0\0\0\0\0\0"
+    "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0AaIiOoUuUuUuUuUu\0AaAa\0\0\0\0GgKkOoOo\0\0j\0\0\0Gg\0\0NnAa\0\0\0\0AaAaEeEeIiIiOoO"
+    "oRrRrUuUuSsTt\0\0Hh\0\0\0\0\0\0AaEeOoOoOoOoYy\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0",
+    0x250 - 0xC0);
+
+char32_t sansAccent(char32_t c) {
+  if (c >= 0xC0 && c < 0xC0 + basesLatines.size()) {
+    const char base = basesLatines[c - 0xC0];
+    if (base != '\0') return static_cast<char32_t>(base);
+  }
+  return c;
+}
+
+bool estAccentCombinant(char32_t c) { return c >= 0x300 && c <= 0x36F; }
+
+//! Letters without accents and in lower case: the primary strength of the French collation.
+std::u32string plier(std::u32string_view texte) {
+  std::u32string plie;
+  plie.reserve(texte.size());
+  for (char32_t c : texte) {
+    if (!estAccentCombinant(c)) plie.push_back(minuscule(sansAccent(c)));
+  }
+  return plie;
+}
+
+std::string texteDeValeur(const json::value& v) {
+  if (v.is_null()) return "null";
+  return texteDe(v);
+}
+
+}  // namespace
+
+std::string normaliserRecherche(std::string_view texte) {
+  return std::string(rogner(versUtf8(plier(versCodePoints(texte)))));
+}
+
+std::string texteDeRecherche(const json::object& fiche) {
+  std::string joint;
+  for (const auto& membre : fiche) {
+    if (!joint.empty()) joint += ' ';
+    joint += texteDeValeur(membre.value());
+  }
+  return normaliserRecherche(joint);
+}
+
+void ordonnerParModification(std::vector<const json::object*>& fiches) {
+  const auto modifieLe = [](const json::object* f) {
+    const json::value* v = f->if_contains("modifie_le");
+    return v != nullptr && v->is_string() ? std::string_view(v->get_string()) : std::string_view();
+  };
+  std::stable_sort(fiches.begin(), fiches.end(),
+                   [&](const json::object* a, const json::object* b) { return modifieLe(a) > modifieLe(b); });
+}
+
+int comparerFrancais(std::string_view a, std::string_view b) {
+  const std::u32string ua = versCodePoints(a);
+  const std::u32string ub = versCodePoints(b);
+  const int primaire = plier(ua).compare(plier(ub));
+  if (primaire != 0) return primaire < 0 ? -1 : 1;
+  // Same letters: unaccented before accented, then lower case before upper case.
+  const int secondaire = enMinuscules(ua).compare(enMinuscules(ub));
+  if (secondaire != 0) return secondaire < 0 ? -1 : 1;
+  const int tertiaire = ub.compare(ua);
+  return tertiaire == 0 ? 0 : (tertiaire < 0 ? -1 : 1);
+}
+
+CleTri cleTri(const Module& module, std::string_view colonne, const json::object& fiche) {
+  const Champ* champ = module.champ(colonne);
+  const json::value* valeur = fiche.if_contains(colonne);
+  if (champ != nullptr && (estChampMontant(champ->cle, champ->type) || champ->type == TypeChamp::entier)) {
+    return {nombreOuZero(valeur), {}};
+  }
+  const std::string texte = valeur != nullptr ? texteDe(*valeur) : std::string();
+  if (champ != nullptr && champ->type == TypeChamp::date) {
+    const std::optional<DateCivile> date = lireDateFr(texte);
+    if (!date) return {0, texte};
+    char iso[16];
+    std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", date->annee, date->mois, date->jour);
+    return {0, iso};
+  }
+  return {0, texte};
+}
+
+std::vector<std::size_t> lignesAffichees(const Module& module, const std::vector<const json::object*>& fiches,
+                                         std::string_view filtre, std::string_view recherche, const Tri& tri,
+                                         const std::vector<std::string>* textesNormalises) {
+  const bool aStatut =
+      module.champ("statut") != nullptr && std::any_of(module.champs.begin(), module.champs.end(),
+                                                       [](const Champ& c) { return c.type == TypeChamp::statut; });
+  const std::string cherche = normaliserRecherche(recherche);
+  std::vector<std::size_t> lignes;
+  lignes.reserve(fiches.size());
+  for (std::size_t i = 0; i < fiches.size(); ++i) {
+    const json::object& fiche = *fiches[i];
+    if (aStatut && !filtre.empty() && filtre != "TOUS") {
+      const json::value* statut = fiche.if_contains("statut");
+      if (statut == nullptr || !statut->is_string() || statut->get_string() != filtre) continue;
+    }
+    if (!cherche.empty()) {
+      const std::string texte = textesNormalises != nullptr ? std::string() : texteDeRecherche(fiche);
+      const std::string& dans = textesNormalises != nullptr ? (*textesNormalises)[i] : texte;
+      if (dans.find(cherche) == std::string::npos) continue;
+    }
+    lignes.push_back(i);
+  }
+  if (tri.colonne.empty()) return lignes;
+  const Champ* champ = module.champ(tri.colonne);
+  const bool numerique =
+      champ != nullptr && (estChampMontant(champ->cle, champ->type) || champ->type == TypeChamp::entier);
+  const bool date = champ != nullptr && champ->type == TypeChamp::date;
+  std::vector<CleTri> cles(fiches.size());
+  for (std::size_t i : lignes) cles[i] = cleTri(module, tri.colonne, *fiches[i]);
+  const auto comparer = [&](std::size_t a, std::size_t b) {
+    int c = 0;
+    if (numerique) {
+      c = cles[a].nombre < cles[b].nombre ? -1 : (cles[a].nombre > cles[b].nombre ? 1 : 0);
+    } else if (date) {
+      c = cles[a].texte.compare(cles[b].texte);
+    } else {
+      c = comparerFrancais(cles[a].texte, cles[b].texte);
+    }
+    return tri.descendant ? c > 0 : c < 0;
+  };
+  std::stable_sort(lignes.begin(), lignes.end(), comparer);
+  return lignes;
+}
+
+std::string texteEnTete(std::size_t nombre, bool tousExemples, bool peutEcrire) {
+  std::string texte = std::to_string(nombre) + (nombre > 1 ? " éléments" : " élément");
+  if (nombre > 0 && tousExemples) texte += " (exemples)";
+  if (!peutEcrire) texte += " · Lecture seule";
+  return texte;
+}
+
+std::string enTeteCourt(std::string_view libelle) {
+  std::u32string sansParentheses;
+  int profondeur = 0;
+  for (char32_t c : versCodePoints(libelle)) {
+    if (c == U'(') ++profondeur;
+    if (profondeur == 0) sansParentheses.push_back(c);
+    if (c == U')' && profondeur > 0) --profondeur;
+  }
+  const std::string propre(rogner(versUtf8(sansParentheses)));
+  const std::u32string cle = plier(versCodePoints(propre));
+  const auto commence = [&](std::u32string_view debut) { return cle.compare(0, debut.size(), debut) == 0; };
+  const auto contientTexte = [&](std::u32string_view fragment) { return cle.find(fragment) != std::u32string::npos; };
+  if (commence(U"immatriculation")) return "Véhicule";
+  if (commence(U"numero") || contientTexte(U"n\u00b0")) return "Réf.";
+  if (commence(U"categorie")) return "Cat.";
+  if (commence(U"conducteur")) return "Conducteur";
+  if (commence(U"statut")) return "Statut";
+  if (commence(U"date")) return "Date";
+  if (commence(U"montant reellement verse")) return "Versé";
+  if (commence(U"montant attendu")) return "Attendu";
+  if (commence(U"reste a verser") || contientTexte(U"arrier")) return "Arriéré";
+  if (commence(U"solde")) return "Solde";
+  if (commence(U"cout total")) return "Coût";
+  if (commence(U"montant")) return "Montant";
+  if (commence(U"prix")) return "Prix";
+  const std::u32string points = versCodePoints(propre);
+  if (points.size() <= 13) return propre;
+  const std::size_t espace = points.find(U' ');
+  const std::size_t premierMot = espace == std::u32string::npos ? points.size() : espace;
+  if (premierMot >= 4 && premierMot <= 13) return versUtf8(points.substr(0, premierMot));
+  return versUtf8(points.substr(0, 12));
+}
+
+namespace {
+
+bool estColonneArgent(const Champ& c) {
+  if (c.type == TypeChamp::montant) return true;
+  if (c.type != TypeChamp::calcule) return false;
+  const std::string cle = minusculesAscii(c.cle);
+  if (contient(cle, "moyenne") || contient(cle, "pct")) return false;
+  for (std::string_view f :
+       {"montant", "solde", "total", "verse", "attendu", "arriere", "avance", "cout", "prix", "part_"}) {
+    if (contient(cle, f)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<ColonneTelephone> colonnesTelephone(const Module& module) {
+  std::vector<const Champ*> colonnes;
+  for (std::string_view cle : module.colonnes) {
+    if (const Champ* c = module.champ(cle)) colonnes.push_back(c);
+  }
+  if (colonnes.empty()) {
+    for (std::size_t i = 0; i < module.champs.size() && i < 3; ++i) colonnes.push_back(&module.champs[i]);
+  }
+  if (colonnes.empty()) return {};
+  const Champ* statut = nullptr;
+  for (const Champ* c : colonnes) {
+    if (c->type == TypeChamp::statut) {
+      statut = c;
+      break;
+    }
+  }
+  const Champ* argent = nullptr;
+  for (std::size_t i = 1; i < colonnes.size(); ++i) {
+    if (estColonneArgent(*colonnes[i])) {
+      argent = colonnes[i];
+      break;
+    }
+  }
+  std::vector<const Champ*> prises = {colonnes.front()};
+  const std::size_t voulues = statut != nullptr ? 2 : 3;
+  for (std::size_t i = 1; i < colonnes.size() && prises.size() < voulues; ++i) {
+    if (colonnes[i] != statut && colonnes[i] != argent) prises.push_back(colonnes[i]);
+  }
+  if (argent != nullptr) {
+    if (prises.size() < voulues) {
+      prises.push_back(argent);
+    } else {
+      prises.back() = argent;
+    }
+  }
+  if (statut != nullptr && statut != colonnes.front()) prises.push_back(statut);
+
+  std::vector<ColonneTelephone> resultat;
+  for (const Champ* c : prises) {
+    const bool montant = estColonneArgent(*c);
+    const std::string_view alignement = montant || c->type == TypeChamp::entier                      ? "right"
+                                        : c->type == TypeChamp::date || c->type == TypeChamp::statut ? "center"
+                                                                                                     : "left";
+    resultat.push_back({c->cle, enTeteCourt(c->libelle), alignement, montant});
+  }
+  return resultat;
+}
+
+std::vector<std::string> ligneTotalTelephone(const Module& module, const std::vector<const json::object*>& fiches,
+                                             std::string_view devise) {
+  const std::vector<ColonneTelephone> colonnes = colonnesTelephone(module);
+  const bool avecArgent =
+      std::any_of(colonnes.begin(), colonnes.end(), [](const ColonneTelephone& c) { return c.montant; });
+  if (fiches.empty() || !avecArgent) return {};
+  std::vector<std::string> ligne;
+  for (std::size_t i = 0; i < colonnes.size(); ++i) {
+    if (i == 0) {
+      ligne.push_back("Total (" + std::to_string(fiches.size()) + ")");
+    } else if (colonnes[i].montant) {
+      double somme = 0;
+      for (const json::object* f : fiches) {
+        const json::value* v = f->if_contains(colonnes[i].cle);
+        const std::optional<double> n = v != nullptr ? nombreDe(*v) : std::nullopt;
+        if (v != nullptr && v->is_number() && n && std::isfinite(*n)) somme += *n;
+      }
+      ligne.push_back(formaterMontant(valeurNombre(std::round(somme * 100) / 100), devise));
+    } else {
+      ligne.emplace_back();
+    }
+  }
+  return ligne;
+}
+
+VueFiche vueFiche(const Module& module, const json::object& fiche, std::string_view devise) {
+  VueFiche vue;
+  const json::value* premier = module.colonnes.empty() ? nullptr : fiche.if_contains(module.colonnes.front());
+  std::string reference = premier != nullptr && !premier->is_null() ? texteDe(*premier) : std::string();
+  if (premier == nullptr) {
+    const json::value* id = fiche.if_contains("id");
+    reference = id != nullptr ? versUtf8(versCodePoints(texteDe(*id)).substr(0, 8)) : std::string();
+  }
+  vue.titre = "Fiche " + std::string(module.objetCentral) + " — " + reference;
+  const json::value* version = fiche.if_contains("version_enregistrement");
+  vue.version = "Version " + (version != nullptr ? texteDe(*version) : std::string("1"));
+  const json::value* statut = fiche.if_contains("statut");
+  if (statut != nullptr && statut->is_string()) vue.statut = statut->get_string();
+  for (const Champ& champ : module.champs) {
+    const json::value* valeur = fiche.if_contains(champ.cle);
+    std::string texte;
+    if (estChampMontant(champ.cle, champ.type)) {
+      texte = formaterMontant(valeur != nullptr ? *valeur : json::value(0), devise);
+    } else if (valeur == nullptr || valeur->is_null()) {
+      texte = "—";
+    } else {
+      texte = texteDe(*valeur);
+    }
+    const bool large = champ.type == TypeChamp::textarea || versCodePoints(texte).size() > 26;
+    vue.champs.push_back({champ.cle, presentationChamp(champ, devise).libelleCourt, std::move(texte), large});
+  }
+  return vue;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,198 @@
+// The list and form rules over the catalogue's samples: what the workshop sees and what it may save.
+
+#include "workspace/liste.hpp"
+#include "catalogue/regles.hpp"
+#include "workspace/formulaire.hpp"
+#include "workspace/table.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tavrin {
+namespace {
+
+//! The samples of a module as stored: computed fields set, marked as samples.
+std::vector<json::object> exemples(const Module& module) {
+  std::vector<json::object> fiches;
+  int n = 1;
+  for (const json::value& e : module.exemples) {
+    json::object fiche = calculerChamps(module, e.get_object());
+    fiche["id"] = "ex-" + std::string(module.id) + "-" + std::to_string(n++);
+    fiche["est_exemple"] = true;
+    fiches.push_back(std::move(fiche));
+  }
+  return fiches;
+}
+
+std::vector<const json::object*> pointeurs(const std::vector<json::object>& fiches) {
+  std::vector<const json::object*> p;
+  for (const json::object& f : fiches) p.push_back(&f);
+  return p;
+}
+
+TEST(Liste, ColonnesDeBureauEtAlignements) {
+  const std::pair<const char*, const char*> attendus[] = {
+      {"module1",
+       "numero_ticket center, client_nom left, date_retrait_prevue center, montant_total right A, reste_a_payer right "
+       "A, statut center"},
+      {"module2",
+       "reference_lot center, numero_ticket center, poste_machine left, operateur_nom left, emplacement_rayon left, "
+       "statut center"},
+      {"module3",
+       "code_client center, nom_complet left, secteur_pro left, montant_attendu right A, reste_a_payer right A, statut "
+       "center"},
+      {"module4",
+       "reference_article center, designation left, categorie_produit left, quantite_stock right, valeur_stock right "
+       "A, statut center"},
+      {"module5",
+       "reference_mvt center, date_mvt center, type_mouvement left, tiers_nom left, montant_mvt right A, statut "
+       "center"},
+  };
+  for (const auto& [id, colonnes] : attendus) {
+    const Module& m = *moduleParId(id);
+    std::string texte;
+    for (std::string_view cle : m.colonnes) {
+      const Champ& c = *m.champ(cle);
+      texte += (texte.empty() ? "" : ", ") + std::string(cle) + " " + std::string(alignementParDefaut(cle, c.type)) +
+               (estChampMontant(cle, c.type) ? " A" : "");
+    }
+    EXPECT_EQ(texte, colonnes) << id;
+  }
+}
+
+TEST(Liste, ColonnesDeTelephone) {
+  const std::pair<const char*, const char*> attendus[] = {
+      {"module1", "numero_ticket Réf., montant_total Montant, statut Statut"},
+      {"module2", "reference_lot Référence, numero_ticket Ticket, statut Avancement"},
+      {"module3", "code_client Code, montant_attendu Montant, statut Statut"},
+      {"module4", "reference_article Code, designation Désignation, statut Statut"},
+      {"module5", "reference_mvt Référence, montant_mvt Montant, statut Statut"},
+  };
+  for (const auto& [id, colonnes] : attendus) {
+    std::string texte;
+    for (const ColonneTelephone& c : colonnesTelephone(*moduleParId(id))) {
+      texte += (texte.empty() ? "" : ", ") + std::string(c.cle) + " " + c.entete;
+    }
+    EXPECT_EQ(texte, colonnes) << id;
+  }
+}
+
+TEST(Liste, RechercheFiltreEtTri) {
+  const Module& depots = *moduleParId("module1");
+  const std::vector<json::object> fiches = exemples(depots);
+  const auto p = pointeurs(fiches);
+  const auto trouvees = [&](std::string_view recherche) {
+    std::vector<std::string> ids;
+    for (std::size_t i : lignesAffichees(depots, p, "TOUS", recherche, {}))
+      ids.push_back(std::string(fiches[i].at("id").get_string()));
+    return ids;
+  };
+  EXPECT_EQ(trouvees("elegance"), std::vector<std::string>{"ex-module1-3"});
+  EXPECT_EQ(trouvees("  ÉLÉGANCE "), std::vector<std::string>{"ex-module1-3"});
+  EXPECT_EQ(trouvees("15050"), std::vector<std::string>{"ex-module1-3"});
+  EXPECT_TRUE(trouvees("15 050").empty());
+  EXPECT_EQ(trouvees("true").size(), 3u);
+  EXPECT_TRUE(trouvees("introuvable").empty());
+  EXPECT_EQ(lignesAffichees(depots, p, "En lavage machine", "", {}).size(), 1u);
+
+  std::vector<std::string> dates;
+  for (std::size_t i : lignesAffichees(depots, p, "TOUS", "", {"date_retrait_prevue", false})) {
+    dates.push_back(std::string(fiches[i].at("date_retrait_prevue").get_string()));
+  }
+  EXPECT_EQ(dates, (std::vector<std::string>{"29/11/2026", "30/11/2026", "01/12/2026"}));
+  const auto parMontant = lignesAffichees(depots, p, "TOUS", "", {"montant_total", true});
+  EXPECT_EQ(fiches[parMontant.front()].at("montant_total"), 40000);
+}
+
+TEST(Liste, ComparaisonFrancaise) {
+  EXPECT_LT(comparerFrancais("élégance", "Foyer"), 0);
+  EXPECT_LT(comparerFrancais("Eva", "Éva"), 0);
+  EXPECT_LT(comparerFrancais("eva", "Eva"), 0);
+  EXPECT_EQ(comparerFrancais("Salon", "Salon"), 0);
+  EXPECT_GT(comparerFrancais("zèbre", "Zaza"), 0);
+}
+
+TEST(Liste, EnTeteEtLigneDeTotal) {
+  EXPECT_EQ(texteEnTete(2, false, true), "2 éléments");
+  EXPECT_EQ(texteEnTete(3, true, true), "3 éléments (exemples)");
+  EXPECT_EQ(texteEnTete(0, true, true), "0 élément");
+  EXPECT_EQ(texteEnTete(1, false, false), "1 élément · Lecture seule");
+
+  const std::vector<json::object> depots = exemples(*moduleParId("module1"));
+  EXPECT_EQ(ligneTotalTelephone(*moduleParId("module1"), pointeurs(depots), "FCFA"),
+            (std::vector<std::string>{"Total (3)", "70 050 FCFA", ""}));
+  const std::vector<json::object> stock = exemples(*moduleParId("module4"));
+  EXPECT_TRUE(ligneTotalTelephone(*moduleParId("module4"), pointeurs(stock), "FCFA").empty());
+  EXPECT_TRUE(ligneTotalTelephone(*moduleParId("module1"), {}, "FCFA").empty());
+}
+
+TEST(Liste, VueDUneFiche) {
+  const Module& depots = *moduleParId("module1");
+  json::object fiche = exemples(depots).front();
+  fiche["version_enregistrement"] = 2;
+  fiche.erase("observations");
+  const VueFiche vue = vueFiche(depots, fiche, "FCFA");
+  EXPECT_EQ(vue.titre, "Fiche Ticket dépôt linge — BLV-2026-101");
+  EXPECT_EQ(vue.version, "Version 2");
+  EXPECT_EQ(vue.statut, "Prêt pour retrait");
+  ASSERT_EQ(vue.champs.size(), depots.champs.size());
+  EXPECT_EQ(vue.champs[10].libelle, "Montant total (FCFA)");
+  EXPECT_EQ(vue.champs[10].valeur, "15 000 FCFA");
+  EXPECT_EQ(vue.champs[14].valeur, "—");
+  EXPECT_TRUE(vue.champs[14].pleineLargeur);
+  EXPECT_TRUE(vue.champs[7].pleineLargeur);  // 49 characters
+  EXPECT_FALSE(vue.champs[1].pleineLargeur);
+}
+
+TEST(Formulaire, ValidationALEnregistrement) {
+  const Module& depots = *moduleParId("module1");
+  json::object valeurs = valeursInitiales(depots, "13/12/2026", 1797120000123);
+  valeurs["client_nom"] = "M. Kabila";
+  valeurs["telephone_client"] = "+242 06 000 00 00";
+  valeurs["quantite"] = 6;
+  valeurs["prix_unitaire"] = 2500;
+  valeurs["montant_verse"] = -500;
+  valeurs["date_retrait_prevue"] = "31/02/2026";
+  const auto erreurs = validerFormulaire(depots, valeurs);
+  ASSERT_EQ(erreurs.size(), 3u);
+  EXPECT_EQ(erreurs[0].first, "date_retrait_prevue");
+  EXPECT_EQ(erreurs[0].second, "La date 31/02/2026 n'existe pas dans le calendrier.");
+  EXPECT_EQ(erreurs[1].second, "Le champ « Détail des pièces déposées » est obligatoire.");
+  EXPECT_EQ(erreurs[2].second, "Le champ « Acompte / total versé (FCFA) » ne peut pas être négatif.");
+
+  valeurs["montant_verse"] = 5000;
+  valeurs["date_retrait_prevue"] = "20/12/2026";
+  valeurs["designation"] = "3 chemises";
+  EXPECT_TRUE(validerFormulaire(depots, valeurs).empty());
+  const json::object fiche = ficheAEcrire(depots, valeurs, "abc");
+  EXPECT_EQ(fiche.at("montant_total"), 15000);
+  EXPECT_EQ(fiche.at("reste_a_payer"), 10000);
+  EXPECT_EQ(fiche.at("est_exemple"), false);
+  EXPECT_EQ(fiche.at("id"), "abc");
+}
+
+TEST(Formulaire, PrixCopieDuTicketChoisi) {
+  const Module& atelier = *moduleParId("module2");
+  const std::vector<json::object> tickets = exemples(*moduleParId("module1"));
+  json::object lot{{"numero_ticket", "20 nappes blanches grand format + 60 serviettes de table"},
+                   {"prix_unitaire", 120}};
+  EXPECT_EQ(copierPrixReference(atelier, "numero_ticket", lot, pointeurs(tickets)).at("prix_unitaire"), 500);
+  lot["numero_ticket"] = "aucun ticket de ce nom";
+  EXPECT_EQ(copierPrixReference(atelier, "numero_ticket", lot, pointeurs(tickets)), lot);
+}
+
+TEST(Formulaire, CreationRapide) {
+  const Module& depots = *moduleParId("module1");
+  std::string cles;
+  for (const Champ* c : champsCreationRapide(depots)) cles += std::string(c->cle) + " ";
+  EXPECT_EQ(cles, "numero_ticket date_depot date_retrait_prevue client_nom telephone_client type_client ");
+  json::object valeurs = valeursInitiales(depots, "13/12/2026", 0);
+  valeurs["date_depot"] = "32/12/2026";
+  // Field by field in order: the deposit date comes before the customer.
+  EXPECT_EQ(verifierCreationRapide(depots, valeurs),
+            "Date de dépôt : La date 32/12/2026 n'existe pas dans le calendrier.");
+  valeurs["date_depot"] = "12/12/2026";
+  EXPECT_EQ(verifierCreationRapide(depots, valeurs), "Le champ « Client ou établissement » est obligatoire.");
+}
+
+}  // namespace
+}  // namespace tavrin
