@@ -5,10 +5,10 @@
 // - reading and parsing the 100 000 records of one table, against reading their texts only.
 // Percentiles come out as counters (p50_ms, p99_ms); read the ratios, not the absolute times.
 
-#include "catalogue/definition.hpp"
 #include "commun/crypto.hpp"
 #include "commun/environnement.hpp"
 #include "commun/instants.hpp"
+#include "commun/tickets.hpp"
 #include "store/magasin.hpp"
 #include "store/sqlite.hpp"
 
@@ -33,18 +33,6 @@ class EnvironnementBanc final : public Environnement {
   std::int64_t ms_ = 1'797'120'000'000;
 };
 
-json::object ticket(int n) {
-  json::object fiche = moduleParId("module1")->exemples[static_cast<std::size_t>(n % 3)].get_object();
-  fiche["id"] = "f-" + std::to_string(n);
-  fiche["quantite"] = n % 50;
-  fiche["version_enregistrement"] = 1;
-  fiche["cree_le"] = isoDepuisMs(1'797'120'000'000 + n);
-  fiche["modifie_le"] = fiche["cree_le"];
-  fiche["est_exemple"] = false;
-  fiche["est_formation"] = false;
-  return fiche;
-}
-
 //! A database with 100 000 tickets and 1 000 000 chained journal entries, filled once, in bulk.
 struct Banc {
   std::filesystem::path dossier = std::filesystem::temp_directory_path() / "tavrin-banc-magasin";
@@ -54,14 +42,9 @@ struct Banc {
   Banc() {
     std::filesystem::remove_all(dossier);
     magasin = std::move(Magasin::ouvrir(dossier, environnement)).valeur();
+    banc::remplirTickets(*magasin, 100'000);
     sqlite::Connexion connexion(magasin->fichier().string());
     sqlite::Transaction transaction(connexion);
-    sqlite::Requete fiches(connexion, "INSERT INTO depots_tickets_linge (id, enregistrement) VALUES (?1, ?2)");
-    for (int n = 0; n < 100'000; ++n) {
-      const json::object fiche = ticket(n);
-      fiches.lier(1, fiche.at("id").get_string()).lier(2, json::serialize(fiche));
-      fiches.executer();
-    }
     sqlite::Requete journal(connexion,
                             "INSERT INTO journal (id, horodatage, utilisateur, action, cible, details, hash_precedent, "
                             "hash_courant) VALUES (?1, ?2, 'proprietaire', 'MODIFICATION', ?3, 'version=2', ?4, ?5)");
@@ -114,7 +97,7 @@ void Reference_InsertionEtCommitSqlite(benchmark::State& etat) {
   sqlite::Requete insertion(connexion,
                             "INSERT OR REPLACE INTO depots_tickets_linge (id, enregistrement) VALUES (?1, ?2)");
   mesurerUneParUne(etat, 500, [&](int i) {
-    const json::object fiche = ticket(200'000 + i);
+    const json::object fiche = banc::ticket(200'000 + i);
     sqlite::Transaction transaction(connexion);
     insertion.lier(1, fiche.at("id").get_string()).lier(2, json::serialize(fiche));
     insertion.executer();
@@ -125,7 +108,7 @@ BENCHMARK(Reference_InsertionEtCommitSqlite)->Iterations(1)->Unit(benchmark::kMi
 
 void EnregistrerFiche_Sur100000(benchmark::State& etat) {
   mesurerUneParUne(etat, 500, [&](int i) {
-    json::object fiche = ticket(i * 97 % 100'000);
+    json::object fiche = banc::ticket(i * 97 % 100'000);
     fiche.erase("op_uuid");
     if (!banc().magasin->enregistrerFiche(table, fiche, "proprietaire")) etat.SkipWithError("enregistrement");
   });

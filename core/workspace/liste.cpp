@@ -67,24 +67,32 @@ std::string texteDeRecherche(const json::object& fiche) {
 }
 
 void ordonnerParModification(std::vector<const json::object*>& fiches) {
-  const auto modifieLe = [](const json::object* f) {
+  // Each record's instant is looked up once, not at every comparison.
+  std::vector<std::pair<std::string_view, const json::object*>> cles;
+  cles.reserve(fiches.size());
+  for (const json::object* f : fiches) {
     const json::value* v = f->if_contains("modifie_le");
-    return v != nullptr && v->is_string() ? std::string_view(v->get_string()) : std::string_view();
-  };
-  std::stable_sort(fiches.begin(), fiches.end(),
-                   [&](const json::object* a, const json::object* b) { return modifieLe(a) > modifieLe(b); });
+    cles.emplace_back(v != nullptr && v->is_string() ? std::string_view(v->get_string()) : std::string_view(), f);
+  }
+  std::stable_sort(cles.begin(), cles.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (std::size_t i = 0; i < fiches.size(); ++i) fiches[i] = cles[i].second;
+}
+
+CleFrancaise cleFrancaise(std::string_view texte) {
+  std::u32string points = versCodePoints(texte);
+  return {plier(points), enMinuscules(points), std::move(points)};
+}
+
+int comparerFrancais(const CleFrancaise& a, const CleFrancaise& b) {
+  const auto signe = [](int c) { return c == 0 ? 0 : (c < 0 ? -1 : 1); };
+  if (const int c = a.primaire.compare(b.primaire); c != 0) return signe(c);
+  // Same letters: unaccented before accented, then lower case before upper case.
+  if (const int c = a.secondaire.compare(b.secondaire); c != 0) return signe(c);
+  return signe(b.tertiaire.compare(a.tertiaire));
 }
 
 int comparerFrancais(std::string_view a, std::string_view b) {
-  const std::u32string ua = versCodePoints(a);
-  const std::u32string ub = versCodePoints(b);
-  const int primaire = plier(ua).compare(plier(ub));
-  if (primaire != 0) return primaire < 0 ? -1 : 1;
-  // Same letters: unaccented before accented, then lower case before upper case.
-  const int secondaire = enMinuscules(ua).compare(enMinuscules(ub));
-  if (secondaire != 0) return secondaire < 0 ? -1 : 1;
-  const int tertiaire = ub.compare(ua);
-  return tertiaire == 0 ? 0 : (tertiaire < 0 ? -1 : 1);
+  return comparerFrancais(cleFrancaise(a), cleFrancaise(b));
 }
 
 CleTri cleTri(const Module& module, std::string_view colonne, const json::object& fiche) {

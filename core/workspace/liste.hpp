@@ -23,12 +23,21 @@ std::string texteDeRecherche(const json::object& fiche);
 void ordonnerParModification(std::vector<const json::object*>& fiches);
 
 struct Tri {
-  std::string colonne;  //!< empty: no sort beyond the modification order
+  std::string colonne = {};  //!< empty: no sort beyond the modification order
   bool descendant = false;
 };
 
 //! French comparison of two texts: letters first without accents or case, then accents, then case.
 int comparerFrancais(std::string_view a, std::string_view b);
+
+//! The three levels of that comparison, computed once for a text that is compared many times.
+struct CleFrancaise {
+  std::u32string primaire;    //!< without accents, lower case
+  std::u32string secondaire;  //!< lower case
+  std::u32string tertiaire;   //!< as written
+};
+CleFrancaise cleFrancaise(std::string_view texte);
+int comparerFrancais(const CleFrancaise& a, const CleFrancaise& b);
 
 //! The key by which a column sorts one record: numbers for amounts and whole numbers, AAAA-MM-JJ
 //! for dates, a French collation key for other texts.

@@ -28,6 +28,14 @@ class AreneGrandesPages final : public json::memory_resource {
   std::size_t reste_ = 0;
 };
 
+}  // namespace tavrin
+
+// Nothing is ever freed one by one in the arena: values stored in it skip their destructors' walk.
+template <>
+struct boost::json::is_deallocate_trivial<tavrin::AreneGrandesPages> : std::true_type {};
+
+namespace tavrin {
+
 //! A storage for one read of a register.
 inline json::storage_ptr nouvelleArene() { return json::make_shared_resource<AreneGrandesPages>(); }
 

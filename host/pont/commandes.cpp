@@ -177,6 +177,36 @@ Resultat<json::object> lireFiches(Pont& pont, const Arguments& a) {
   return json::object{{"fiches", std::move(fiches).valeur()}};
 }
 
+Resultat<json::object> vueListe(Pont& pont, const Arguments& a) {
+  RequeteListe requete;
+  requete.module = a.texte("module");
+  requete.recherche = a.texte("recherche");
+  requete.filtre = a.texte("filtre", "TOUS");
+  if (const json::value* tri = a.valeur("tri")) {
+    const json::value* colonne = tri->get_object().if_contains("colonne");
+    const json::value* sens = tri->get_object().if_contains("sens");
+    if (colonne != nullptr && colonne->is_string()) requete.tri.colonne = colonne->get_string();
+    requete.tri.descendant = sens != nullptr && sens->is_string() && sens->get_string() == "desc";
+  }
+  requete.formation = a.booleen("formation");
+  requete.debut = static_cast<std::size_t>(std::max<std::int64_t>(0, a.entier("debut", 0)));
+  requete.nombre = static_cast<std::size_t>(std::clamp<std::int64_t>(a.entier("nombre", 50), 0, 10'000));
+  const std::optional<json::object> compte = pont.compteConnecte();
+  const json::value* role = compte ? compte->if_contains("role") : nullptr;
+  requete.peutEcrire =
+      permissionsDuRole(role != nullptr && role->is_string() ? std::string_view(role->get_string()) : "").peutEcrire;
+  const json::object structure = pont.magasin().lireStructure();
+  const json::value* devise = structure.if_contains("devise");
+  if (devise != nullptr && devise->is_string()) requete.devise = devise->get_string();
+  Resultat<PageListe> page = pont.moteurListe().vue(requete);
+  if (!page) return Erreur{page.erreur()};
+  return json::object{{"total", page->total},
+                      {"lignes", page->lignes},
+                      {"entete", page->entete},
+                      {"indicateurs", page->indicateurs},
+                      {"totalTelephone", page->totalTelephone}};
+}
+
 Resultat<json::object> enregistrerFiche(Pont& pont, const Arguments& a) {
   Resultat<json::object> fiche =
       pont.magasin().enregistrerFiche(a.texte("table"), a.objet("valeurs"), auteur(pont), a.booleen("formation"));
@@ -332,6 +362,19 @@ const std::vector<CommandeHote>& commandesHote() {
        Acces::suppression,
        "{ok, nb}",
        supprimerFiches},
+      {"vue_liste",
+       "Une page des lignes affichées d'un module (recherche, filtre de statut, tri), avec l'en-tête, les chiffres "
+       "clés et la ligne de total sur téléphone.",
+       {{"module", A::texte, true, "`id` ou `table` du module"},
+        {"recherche", A::texte, false, "texte de recherche"},
+        {"filtre", A::texte, false, "statut, ou \"TOUS\""},
+        {"tri", A::objet, false, "{colonne, sens: \"asc\"|\"desc\"}"},
+        {"formation", A::booleen, false, "espace de formation"},
+        {"debut", A::entier, false, "première ligne de la page (0)"},
+        {"nombre", A::entier, false, "lignes de la page (50)"}},
+       Acces::connecte,
+       "{ok, total, lignes, entete, indicateurs, totalTelephone}",
+       vueListe},
       {"compter_fiches",
        "Nombre de fiches de chaque module, fiches de formation exclues.",
        {},

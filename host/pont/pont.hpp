@@ -9,6 +9,7 @@
 #include "commun/json.hpp"
 #include "http/serveur.hpp"
 #include "store/magasin.hpp"
+#include "workspace/moteur_liste.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -44,6 +45,7 @@ class Pont {
 
   // What the commands share; public for the command table.
   Magasin& magasin() { return magasin_; }
+  MoteurListe& moteurListe() { return moteurListe_; }
   Environnement& environnement() { return environnement_; }
   const OptionsPont& options() const { return options_; }
   std::optional<json::object> compteConnecte();
@@ -60,6 +62,7 @@ class Pont {
   bool origineAutorisee(const http::Requete& requete) const;
 
   Magasin& magasin_;
+  MoteurListe moteurListe_{magasin_};
   Environnement& environnement_;
   OptionsPont options_;
   std::mutex verrou_;

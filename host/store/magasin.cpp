@@ -54,6 +54,12 @@ json::object lireObjet(std::string_view texte) {
   return valeur.is_object() ? std::move(valeur.get_object()) : json::object();
 }
 
+//! The records of a table, with or without the training filter (bound as ?1).
+std::string sqlSelectionFiches(std::string_view table, bool filtreFormation) {
+  return "SELECT enregistrement FROM " + identifiant(table) +
+         (filtreFormation ? " WHERE coalesce(est_formation, 0) = ?1" : "");
+}
+
 template <class T, class Fonction>
 Resultat<T> protege(std::string_view quoi, Fonction&& fonction) {
   try {
@@ -275,6 +281,7 @@ Resultat<std::int64_t> Magasin::appliquerTombstones(const json::value& recus, st
         Curseur c(requete("DELETE FROM " + identifiant(table) + " WHERE id = ?1"));
         c->lier(1, id);
         c->executer();
+        if (db_->changements() > 0) changer(table);
         supprimees += db_->changements();
       }
       return true;
@@ -341,6 +348,7 @@ Resultat<json::object> Magasin::enregistrerFiche(std::string_view table, const j
                        "version=" + std::to_string(version + 1));
     }
     transaction.valider();
+    changer(table);
     return fiche;
   });
 }
@@ -371,6 +379,7 @@ Resultat<std::int64_t> Magasin::supprimerFiches(std::string_view table, const js
     elaguerTombstones();
     ajouterAuJournal(auteur, "SUPPRESSION_GROUPEE", table, "nb=" + std::to_string(nombre));
     transaction.valider();
+    changer(table);
     return nombre;
   });
 }
@@ -382,9 +391,7 @@ Resultat<json::array> Magasin::lireFiches(std::string_view table, std::optional<
     // One arena for the whole table: the records are read together and dropped together.
     const json::storage_ptr arene = nouvelleArene();
     json::array fiches(arene);
-    const std::string sql = "SELECT enregistrement FROM " + identifiant(table) +
-                            (formation ? " WHERE coalesce(est_formation, 0) = ?1" : "");
-    Curseur c(requete(sql));
+    Curseur c(requete(sqlSelectionFiches(table, formation.has_value())));
     if (formation) c->lier(1, std::int64_t{*formation ? 1 : 0});
     json::parser lecteur;
     while (c->ligne()) {
@@ -401,6 +408,12 @@ Resultat<std::optional<json::object>> Magasin::lireFiche(std::string_view table,
   std::lock_guard verrou(verrou_);
   return protege<std::optional<json::object>>(
       "Lecture", [&]() -> Resultat<std::optional<json::object>> { return ficheStockee(table, id); });
+}
+
+std::uint64_t Magasin::generation(std::string_view table) {
+  std::lock_guard verrou(verrou_);
+  const auto trouvee = generations_.find(std::string(table));
+  return trouvee == generations_.end() ? 0 : trouvee->second;
 }
 
 Resultat<std::int64_t> Magasin::compterFiches(std::string_view table) {
@@ -441,6 +454,7 @@ Resultat<std::int64_t> Magasin::genererExemples(std::string_view auteur) {
     }
     ajouterAuJournal(auteur, "GENERATION_EXEMPLES", "tous_modules", "nb=" + std::to_string(crees));
     transaction.valider();
+    for (const Module& module : catalogue()) changer(module.table);
     return crees;
   });
 }
@@ -459,6 +473,7 @@ Resultat<std::int64_t> Magasin::effacerExemples(std::string_view auteur) {
     }
     ajouterAuJournal(auteur, "EFFACEMENT_EXEMPLES", "tous_modules", "nb=" + std::to_string(supprimes));
     transaction.valider();
+    for (const Module& module : catalogue()) changer(module.table);
     return supprimes;
   });
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace tavrin {
 
@@ -55,6 +56,9 @@ class Magasin {
   //! Every record of a table; with `formation`, only those whose est_formation is that value.
   Resultat<json::array> lireFiches(std::string_view table, std::optional<bool> formation = std::nullopt);
   Resultat<std::optional<json::object>> lireFiche(std::string_view table, std::string_view id);
+  //! A number that changes whenever the records of a table change (kept in memory): caches of a
+  //! table's records compare it to know they are current.
+  std::uint64_t generation(std::string_view table);
   //! Number of records of a table, training records left out.
   Resultat<std::int64_t> compterFiches(std::string_view table);
 
@@ -109,6 +113,8 @@ class Magasin {
   std::filesystem::path fichier_;
   Environnement& environnement_;
   std::unordered_map<std::string, std::unique_ptr<sqlite::Requete>> requetes_;
+  std::unordered_map<std::string, std::uint64_t> generations_;
+  void changer(std::string_view table) { ++generations_[std::string(table)]; }
 };
 
 }  // namespace tavrin

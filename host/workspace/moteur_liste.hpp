@@ -1,0 +1,70 @@
+#pragma once
+//! The principal's list engine: one page of a module's shown rows with the header text, the key
+//! figures and the phone total, by the core's list rules, fast at a hundred thousand records.
+//!
+//! Each table's records are read once and kept with what every keystroke would otherwise redo:
+//! the normalised search text of each record (made on the first search), its status, its share
+//! of each key figure, and per sorted column the rank of each record. The cache is rebuilt when
+//! the store's generation of the table moves.
+
+#include "commun/resultat.hpp"
+#include "store/magasin.hpp"
+#include "workspace/liste.hpp"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavrin {
+
+struct RequeteListe {
+  std::string module = {};
+  std::string recherche = {};
+  std::string filtre = "TOUS";
+  Tri tri = {};
+  bool formation = false;
+  std::size_t debut = 0;
+  std::size_t nombre = 50;
+  bool peutEcrire = true;
+  std::string devise = "FCFA";
+};
+
+struct PageListe {
+  std::size_t total = 0;
+  json::array lignes;
+  std::string entete;
+  json::array indicateurs;
+  json::array totalTelephone;
+};
+
+class MoteurListe {
+ public:
+  explicit MoteurListe(Magasin& magasin) : magasin_(magasin) {}
+  Resultat<PageListe> vue(const RequeteListe& requete);
+
+ private:
+  static constexpr std::size_t maxIndicateurs = 8;
+  struct Cache {
+    std::uint64_t generation = 0;
+    std::optional<json::array> fiches;       //!< as read (in its own arena), kept alive for the pointers below
+    std::vector<const json::object*> ordre;  //!< newest modification first
+    std::vector<std::string> textes;         //!< normalised search texts, made on the first search
+    std::vector<std::string> statuts;
+    std::vector<bool> exemples;
+    std::vector<std::array<double, maxIndicateurs>> parts;      //!< each record's share of each key figure
+    std::map<std::string, std::vector<std::uint32_t>> groupes;  //!< per column: rank of equal keys
+  };
+
+  Resultat<Cache*> cacheAJour(const Module& module, bool formation);
+  const std::vector<std::uint32_t>& groupesDe(const Module& module, Cache& cache, const std::string& colonne);
+
+  Magasin& magasin_;
+  std::mutex verrou_;
+  std::map<std::pair<std::string, bool>, Cache> caches_;
+};
+
+}  // namespace tavrin
