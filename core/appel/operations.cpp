@@ -344,13 +344,7 @@ json::object opCalculerListe(const Arguments& a) {
   auto fiches = objetsDe(a.liste("fiches"), "fiches");
   if (!fiches) return echec(fiches.erreur());
   ordonnerParModification(fiches.valeur());
-  Tri tri;
-  if (const json::value* t = a.valeur("tri")) {
-    const json::value* colonne = t->get_object().if_contains("colonne");
-    const json::value* sens = t->get_object().if_contains("sens");
-    if (colonne != nullptr && colonne->is_string()) tri.colonne = colonne->get_string();
-    tri.descendant = sens != nullptr && sens->is_string() && sens->get_string() == "desc";
-  }
+  const Tri tri = lireTri(a.valeur("tri"));
   const std::vector<std::size_t> lignes =
       lignesAffichees(*m, *fiches, a.texte("filtre", "TOUS"), a.texte("recherche"), tri);
   std::vector<const json::object*> affichees;

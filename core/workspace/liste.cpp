@@ -78,6 +78,16 @@ void ordonnerParModification(std::vector<const json::object*>& fiches) {
   for (std::size_t i = 0; i < fiches.size(); ++i) fiches[i] = cles[i].second;
 }
 
+Tri lireTri(const json::value* tri) {
+  Tri lu;
+  if (tri == nullptr || !tri->is_object()) return lu;
+  const json::value* colonne = tri->get_object().if_contains("colonne");
+  const json::value* sens = tri->get_object().if_contains("sens");
+  if (colonne != nullptr && colonne->is_string()) lu.colonne = colonne->get_string();
+  lu.descendant = sens != nullptr && sens->is_string() && sens->get_string() == "desc";
+  return lu;
+}
+
 CleFrancaise cleFrancaise(std::string_view texte) {
   std::u32string points = versCodePoints(texte);
   return {plier(points), enMinuscules(points), std::move(points)};

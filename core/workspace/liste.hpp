@@ -27,6 +27,9 @@ struct Tri {
   bool descendant = false;
 };
 
+//! The sort asked by a JSON object {colonne, sens: "asc"|"desc"}; no sort when absent.
+Tri lireTri(const json::value* tri);
+
 //! French comparison of two texts: letters first without accents or case, then accents, then case.
 int comparerFrancais(std::string_view a, std::string_view b);
 

@@ -182,12 +182,7 @@ Resultat<json::object> vueListe(Pont& pont, const Arguments& a) {
   requete.module = a.texte("module");
   requete.recherche = a.texte("recherche");
   requete.filtre = a.texte("filtre", "TOUS");
-  if (const json::value* tri = a.valeur("tri")) {
-    const json::value* colonne = tri->get_object().if_contains("colonne");
-    const json::value* sens = tri->get_object().if_contains("sens");
-    if (colonne != nullptr && colonne->is_string()) requete.tri.colonne = colonne->get_string();
-    requete.tri.descendant = sens != nullptr && sens->is_string() && sens->get_string() == "desc";
-  }
+  requete.tri = lireTri(a.valeur("tri"));
   requete.formation = a.booleen("formation");
   requete.debut = static_cast<std::size_t>(std::max<std::int64_t>(0, a.entier("debut", 0)));
   requete.nombre = static_cast<std::size_t>(std::clamp<std::int64_t>(a.entier("nombre", 50), 0, 10'000));
