@@ -109,16 +109,7 @@ json::object opEvaluerIndicateurs(const Arguments& a) {
     if (!fiche.is_object()) return echec("L'argument « fiches » doit être une liste d'objets.");
     fiches.push_back(&fiche.get_object());
   }
-  const std::string_view devise = a.texte("devise", "FCFA");
-  json::array indicateurs;
-  for (const ValeurIndicateur& v : evaluerIndicateurs(*m, fiches)) {
-    const json::value nombre = valeurNombre(v.valeur);
-    indicateurs.emplace_back(json::object{{"libelle", v.libelle},
-                                          {"valeur", nombre},
-                                          {"estMontant", v.estMontant},
-                                          {"texte", v.estMontant ? formaterMontant(nombre, devise) : texteDe(nombre)}});
-  }
-  return {{"ok", true}, {"indicateurs", std::move(indicateurs)}};
+  return {{"ok", true}, {"indicateurs", indicateursEnJson(evaluerIndicateurs(*m, fiches), a.texte("devise", "FCFA"))}};
 }
 
 std::optional<TypeChamp> typeNomme(std::string_view nom) {
@@ -357,14 +348,7 @@ json::object opCalculerListe(const Arguments& a) {
     ids.emplace_back(id != nullptr ? *id : json::value(nullptr));
   }
   const std::string_view devise = a.texte("devise", "FCFA");
-  json::array indicateurs;
-  for (const ValeurIndicateur& v : evaluerIndicateurs(*m, affichees)) {
-    const json::value nombre = valeurNombre(v.valeur);
-    indicateurs.emplace_back(json::object{{"libelle", v.libelle},
-                                          {"valeur", nombre},
-                                          {"estMontant", v.estMontant},
-                                          {"texte", v.estMontant ? formaterMontant(nombre, devise) : texteDe(nombre)}});
-  }
+  json::array indicateurs = indicateursEnJson(evaluerIndicateurs(*m, affichees), devise);
   json::array total;
   for (const std::string& cellule : ligneTotalTelephone(*m, affichees, devise)) total.emplace_back(cellule);
   return {{"ok", true},

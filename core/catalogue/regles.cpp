@@ -68,6 +68,18 @@ std::vector<ValeurIndicateur> evaluerIndicateurs(const Module& module, const std
   return resultats;
 }
 
+json::array indicateursEnJson(const std::vector<ValeurIndicateur>& valeurs, std::string_view devise) {
+  json::array cartes;
+  for (const ValeurIndicateur& v : valeurs) {
+    const json::value nombre = valeurNombre(v.valeur);
+    cartes.emplace_back(json::object{{"libelle", v.libelle},
+                                     {"valeur", nombre},
+                                     {"estMontant", v.estMontant},
+                                     {"texte", v.estMontant ? formaterMontant(nombre, devise) : texteDe(nombre)}});
+  }
+  return cartes;
+}
+
 std::string_view couleurStatut(std::string_view statut) {
   struct Regle {
     std::string_view couleur;

@@ -27,6 +27,10 @@ struct ValeurIndicateur {
 //! Each indicator over the shown records, sample records left out unless all shown are samples.
 std::vector<ValeurIndicateur> evaluerIndicateurs(const Module& module, const std::vector<const json::object*>& fiches);
 
+//! The key-figure cards as the screens get them: {libelle, valeur, estMontant, texte}, the text
+//! being the amount with the currency label or the plain number.
+json::array indicateursEnJson(const std::vector<ValeurIndicateur>& valeurs, std::string_view devise);
+
 //! True when the record is a sample (its `est_exemple` is true).
 bool estExemple(const json::object& fiche);
 

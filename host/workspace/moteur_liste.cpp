@@ -150,15 +150,11 @@ Resultat<PageListe> MoteurListe::vue(const RequeteListe& requete) {
   page.entete = texteEnTete(lignes.size(), tousExemples, requete.peutEcrire);
   // Samples count only while nothing else is shown.
   const std::array<double, maxIndicateurs>& retenues = tousExemples ? echantillons : reelles;
+  std::vector<ValeurIndicateur> valeurs;
   for (std::size_t k = 0; k < module->indicateurs.size() && k < maxIndicateurs; ++k) {
-    const Indicateur& indicateur = module->indicateurs[k];
-    const json::value nombre = valeurNombre(retenues[k]);
-    page.indicateurs.emplace_back(
-        json::object{{"libelle", indicateur.libelle},
-                     {"valeur", nombre},
-                     {"estMontant", indicateur.estMontant},
-                     {"texte", indicateur.estMontant ? formaterMontant(nombre, requete.devise) : texteDe(nombre)}});
+    valeurs.push_back({module->indicateurs[k].libelle, retenues[k], module->indicateurs[k].estMontant});
   }
+  page.indicateurs = indicateursEnJson(valeurs, requete.devise);
   std::vector<const json::object*> affichees;
   affichees.reserve(lignes.size());
   for (std::uint32_t i : lignes) affichees.push_back(cache.ordre[i]);
