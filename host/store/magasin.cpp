@@ -10,7 +10,12 @@
 #include "store/schema.hpp"
 #include "store/sqlite.hpp"
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace tavrin {
 
@@ -29,6 +34,7 @@ class Curseur {
   Curseur(const Curseur&) = delete;
   Curseur& operator=(const Curseur&) = delete;
   sqlite::Requete* operator->() { return &requete_; }
+  sqlite::Requete& operator*() { return requete_; }
 
  private:
   sqlite::Requete& requete_;
@@ -60,6 +66,86 @@ std::string sqlSelectionFiches(std::string_view table, bool filtreFormation) {
          (filtreFormation ? " WHERE coalesce(est_formation, 0) = ?1" : "");
 }
 
+//! Hands each row's first column to `traiter`, in order. Stepping through SQLite and parsing a
+//! row take about as long as each other on a large table, so a helper thread steps and copies
+//! rows in batches while the caller's thread works on the batch before. The helper only uses the
+//! statement while the caller holds the store's lock and waits for it.
+template <class Traitement>
+void lireParLots(sqlite::Requete& requete, Traitement&& traiter) {
+  struct Lot {
+    std::string textes;
+    std::vector<std::size_t> fins;
+  };
+  constexpr std::size_t lignesParLot = 512;
+  std::mutex garde;
+  std::condition_variable signal;
+  std::deque<Lot> prets;
+  std::vector<Lot> libres(4);
+  bool fini = false;
+  bool abandon = false;
+  std::exception_ptr echec;
+  std::thread lecteur([&] {
+    try {
+      bool encore = true;
+      while (encore) {
+        Lot lot;
+        {
+          std::unique_lock verrou(garde);
+          signal.wait(verrou, [&] { return !libres.empty() || abandon; });
+          if (abandon) break;
+          lot = std::move(libres.back());
+          libres.pop_back();
+        }
+        lot.textes.clear();
+        lot.fins.clear();
+        while (lot.fins.size() < lignesParLot && (encore = requete.ligne())) {
+          lot.textes += requete.texte(0);
+          lot.fins.push_back(lot.textes.size());
+        }
+        std::lock_guard verrou(garde);
+        prets.push_back(std::move(lot));
+        signal.notify_all();
+      }
+    } catch (...) {
+      std::lock_guard verrou(garde);
+      echec = std::current_exception();
+    }
+    std::lock_guard verrou(garde);
+    fini = true;
+    signal.notify_all();
+  });
+  try {
+    for (;;) {
+      Lot lot;
+      {
+        std::unique_lock verrou(garde);
+        signal.wait(verrou, [&] { return !prets.empty() || fini; });
+        if (prets.empty()) break;
+        lot = std::move(prets.front());
+        prets.pop_front();
+      }
+      std::size_t debut = 0;
+      for (std::size_t fin : lot.fins) {
+        traiter(std::string_view(lot.textes).substr(debut, fin - debut));
+        debut = fin;
+      }
+      std::lock_guard verrou(garde);
+      libres.push_back(std::move(lot));
+      signal.notify_all();
+    }
+  } catch (...) {
+    {
+      std::lock_guard verrou(garde);
+      abandon = true;
+      signal.notify_all();
+    }
+    lecteur.join();
+    throw;
+  }
+  lecteur.join();
+  if (echec) std::rethrow_exception(echec);
+}
+
 template <class T, class Fonction>
 Resultat<T> protege(std::string_view quoi, Fonction&& fonction) {
   try {
@@ -87,7 +173,9 @@ Resultat<std::unique_ptr<Magasin>> Magasin::ouvrir(const std::filesystem::path& 
       return Erreur{"La base " + fichier.string() + " vient d'une version plus récente du programme."};
     }
     // WAL with a full sync on each commit: a save that returned survives a power cut.
-    connexion->executer("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+    // Reads map the file rather than copying it page by page through the cache: a whole
+    // register is read in one go when its list first opens.
+    connexion->executer("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA mmap_size=1073741824;");
     sqlite::Transaction transaction(*connexion);
     connexion->executer(sqlDuSchema());
     connexion->executer("PRAGMA application_id=" + std::to_string(identifiantApplication) +
@@ -384,7 +472,8 @@ Resultat<std::int64_t> Magasin::supprimerFiches(std::string_view table, const js
   });
 }
 
-Resultat<json::array> Magasin::lireFiches(std::string_view table, std::optional<bool> formation) {
+Resultat<json::array> Magasin::lireFiches(std::string_view table, std::optional<bool> formation,
+                                          const VisiteFiche& visiter) {
   if (moduleParTable(table) == nullptr) return erreurTableInconnue(table);
   std::lock_guard verrou(verrou_);
   return protege<json::array>("Lecture", [&]() -> Resultat<json::array> {
@@ -394,11 +483,13 @@ Resultat<json::array> Magasin::lireFiches(std::string_view table, std::optional<
     Curseur c(requete(sqlSelectionFiches(table, formation.has_value())));
     if (formation) c->lier(1, std::int64_t{*formation ? 1 : 0});
     json::parser lecteur;
-    while (c->ligne()) {
+    lireParLots(*c, [&](std::string_view texte) {
       lecteur.reset(arene);
-      lecteur.write(c->texte(0));
-      fiches.emplace_back(lecteur.release());
-    }
+      lecteur.write(texte);
+      json::value fiche = lecteur.release();
+      if (visiter) visiter(fiches.size(), fiche);
+      fiches.emplace_back(std::move(fiche));
+    });
     return fiches;
   });
 }

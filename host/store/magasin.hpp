@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -54,7 +55,11 @@ class Magasin {
   //! Deletes records by id, leaves a tombstone for each and one journal entry; the number of ids given.
   Resultat<std::int64_t> supprimerFiches(std::string_view table, const json::value& ids, std::string_view auteur);
   //! Every record of a table; with `formation`, only those whose est_formation is that value.
-  Resultat<json::array> lireFiches(std::string_view table, std::optional<bool> formation = std::nullopt);
+  //! `visiter`, when given, sees each record with its position just after it is parsed, while it
+  //! is still in the processor's cache; it must not keep the reference.
+  using VisiteFiche = std::function<void(std::size_t position, const json::value& fiche)>;
+  Resultat<json::array> lireFiches(std::string_view table, std::optional<bool> formation = std::nullopt,
+                                   const VisiteFiche& visiter = {});
   Resultat<std::optional<json::object>> lireFiche(std::string_view table, std::string_view id);
   //! A number that changes whenever the records of a table change (kept in memory): caches of a
   //! table's records compare it to know they are current.

@@ -11,31 +11,9 @@ namespace tavrin {
 
 namespace {
 
-//! What the cache keeps of one record, made while it is parsed.
-struct LigneLue {
-  const json::object* fiche = nullptr;
-  std::string_view modifieLe;
-  std::string statut;
-  bool exemple = false;
-  std::array<double, 8> parts{};
-};
-
-//! What the cache keeps of one parsed record.
-LigneLue lireLigne(const Module& module, const json::object& fiche) {
-  LigneLue ligne;
-  ligne.fiche = &fiche;
-  const json::value* modifie = fiche.if_contains("modifie_le");
-  if (modifie != nullptr && modifie->is_string()) ligne.modifieLe = modifie->get_string();
-  const json::value* statut = fiche.if_contains("statut");
-  if (statut != nullptr && statut->is_string()) ligne.statut = statut->get_string();
-  ligne.exemple = estExemple(fiche);
-  // Every key figure of the catalogue is a sum or a count over records, so a set's figure is the
-  // sum of its records' shares: each share is computed once here, not at every keystroke.
-  const std::array<const json::object*, 1> seule = {&fiche};
-  for (std::size_t k = 0; k < module.indicateurs.size() && k < ligne.parts.size(); ++k) {
-    ligne.parts[k] = module.indicateurs[k].formule(seule);
-  }
-  return ligne;
+std::string_view texteOuVide(const json::object& fiche, std::string_view cle) {
+  const json::value* valeur = fiche.if_contains(cle);
+  return valeur != nullptr && valeur->is_string() ? std::string_view(valeur->get_string()) : std::string_view();
 }
 
 }  // namespace
@@ -45,29 +23,74 @@ Resultat<MoteurListe::Cache*> MoteurListe::cacheAJour(const Module& module, bool
   // The generation is read before the records: a write landing in between makes the next call reload.
   const std::uint64_t generation = magasin_.generation(module.table) + 1;
   if (cache.generation == generation) return &cache;
+  cache = Cache{};
+  // What each record gives the cache is taken while the store parses it, still in the processor's
+  // cache; only what is kept by value survives, the record moves into the array afterwards.
+  struct Lue {
+    std::pair<std::uint64_t, std::uint64_t> prefixe{};  //!< modifie_le's first sixteen bytes
+    std::string modifieLe;
+    std::uint16_t statut = 0;
+    bool exemple = false;
+    std::array<double, maxIndicateurs> parts{};
+  };
+  std::vector<Lue> lues;
+  std::vector<std::size_t> positions;
+  const auto visiter = [&](std::size_t position, const json::value& valeur) {
+    if (!valeur.is_object()) return;
+    const json::object& fiche = valeur.get_object();
+    Lue lue;
+    const std::string_view modifie = texteOuVide(fiche, "modifie_le");
+    for (std::size_t k = 0; k < 16; ++k) {
+      std::uint64_t& moitie = k < 8 ? lue.prefixe.first : lue.prefixe.second;
+      moitie = (moitie << 8) | static_cast<unsigned char>(k < modifie.size() ? modifie[k] : 0);
+    }
+    if (modifie.size() > 16) lue.modifieLe = modifie.substr(16);
+    lue.statut = cache.idStatut(texteOuVide(fiche, "statut"));
+    lue.exemple = estExemple(fiche);
+    // Every key figure of the catalogue is a sum or a count over records, so a set's figure is the
+    // sum of its records' shares: each share is computed once here, not at every keystroke.
+    const std::array<const json::object*, 1> seule = {&fiche};
+    for (std::size_t k = 0; k < module.indicateurs.size() && k < maxIndicateurs; ++k) {
+      lue.parts[k] = module.indicateurs[k].formule(seule);
+    }
+    lues.push_back(std::move(lue));
+    positions.push_back(position);
+  };
   // Read into one arena by the store; moved in by construction, since assigning an array that
   // lives in another storage would copy every record.
-  Resultat<json::array> fiches = magasin_.lireFiches(module.table, formation);
+  Resultat<json::array> fiches = magasin_.lireFiches(module.table, formation, visiter);
   if (!fiches) return Erreur{fiches.erreur()};
-  cache = Cache{};
   cache.generation = generation;
   cache.fiches.emplace(std::move(fiches).valeur());
-  std::vector<LigneLue> lignes;
-  lignes.reserve(cache.fiches->size());
-  for (const json::value& valeur : *cache.fiches) {
-    if (valeur.is_object()) lignes.push_back(lireLigne(module, valeur.get_object()));
-  }
-  std::stable_sort(lignes.begin(), lignes.end(),
-                   [](const LigneLue& a, const LigneLue& b) { return a.modifieLe > b.modifieLe; });
-  for (LigneLue& ligne : lignes) {
-    cache.ordre.push_back(ligne.fiche);
-    cache.statuts.push_back(std::move(ligne.statut));
-    cache.exemples.push_back(ligne.exemple);
-    std::array<double, maxIndicateurs> parts{};
-    std::copy(ligne.parts.begin(), ligne.parts.end(), parts.begin());
-    cache.parts.push_back(parts);
+  // Newest modification first (ISO instants compare as texts; most comparisons stop at the two
+  // integers of the prefix), and equal ones keep the read order.
+  std::vector<std::uint32_t> rangs(lues.size());
+  std::iota(rangs.begin(), rangs.end(), 0U);
+  std::sort(rangs.begin(), rangs.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (lues[a].prefixe != lues[b].prefixe) return lues[a].prefixe > lues[b].prefixe;
+    if (lues[a].modifieLe != lues[b].modifieLe) return lues[a].modifieLe > lues[b].modifieLe;
+    return a < b;
+  });
+  cache.ordre.reserve(rangs.size());
+  cache.statuts.reserve(rangs.size());
+  cache.exemples.reserve(rangs.size());
+  cache.parts.reserve(rangs.size());
+  for (std::uint32_t r : rangs) {
+    cache.ordre.push_back(&(*cache.fiches)[positions[r]].get_object());
+    cache.statuts.push_back(lues[r].statut);
+    cache.exemples.push_back(lues[r].exemple);
+    cache.parts.push_back(lues[r].parts);
   }
   return &cache;
+}
+
+std::uint16_t MoteurListe::Cache::idStatut(std::string_view statut) {
+  const auto trouve = std::find(nomsStatuts.begin(), nomsStatuts.end(), statut);
+  if (trouve != nomsStatuts.end()) return static_cast<std::uint16_t>(trouve - nomsStatuts.begin());
+  // Free texts outside the option list are possible; past the limit they share the last id.
+  if (nomsStatuts.size() == UINT16_MAX) return UINT16_MAX - 1;
+  nomsStatuts.emplace_back(statut);
+  return static_cast<std::uint16_t>(nomsStatuts.size() - 1);
 }
 
 const std::vector<std::uint32_t>& MoteurListe::groupesDe(const Module& module, Cache& cache,
@@ -91,10 +114,11 @@ const std::vector<std::uint32_t>& MoteurListe::groupesDe(const Module& module, C
     if (date) return cles[a].texte.compare(cles[b].texte);
     return comparerFrancais(francaises[a], francaises[b]);
   };
-  std::vector<std::size_t> tries(n);
-  std::iota(tries.begin(), tries.end(), 0);
-  std::stable_sort(tries.begin(), tries.end(), [&](std::size_t a, std::size_t b) { return comparer(a, b) < 0; });
-  // Equal keys share a group, so that a descending sort keeps their modification order too.
+  // Equal keys share a group, so that a descending sort keeps their modification order too; the
+  // groups depend only on which keys are equal, so an unstable sort of the positions will do.
+  std::vector<std::uint32_t> tries(n);
+  std::iota(tries.begin(), tries.end(), 0U);
+  std::sort(tries.begin(), tries.end(), [&](std::uint32_t a, std::uint32_t b) { return comparer(a, b) < 0; });
   std::vector<std::uint32_t> groupes(n);
   std::uint32_t groupe = 0;
   for (std::size_t k = 0; k < n; ++k) {
@@ -122,10 +146,13 @@ Resultat<PageListe> MoteurListe::vue(const RequeteListe& requete) {
   const bool filtrer = !requete.filtre.empty() && requete.filtre != "TOUS" &&
                        std::any_of(module->champs.begin(), module->champs.end(),
                                    [](const Champ& c) { return c.type == TypeChamp::statut; });
+  const auto filtreConnu = std::find(cache.nomsStatuts.begin(), cache.nomsStatuts.end(), requete.filtre);
+  const auto idFiltre = static_cast<std::uint16_t>(filtreConnu - cache.nomsStatuts.begin());
+  const bool aucun = filtrer && filtreConnu == cache.nomsStatuts.end();  // no record has that status
   std::vector<std::uint32_t> lignes;
   lignes.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (filtrer && cache.statuts[i] != requete.filtre) continue;
+  for (std::size_t i = 0; i < (aucun ? 0 : n); ++i) {
+    if (filtrer && cache.statuts[i] != idFiltre) continue;
     if (!cherche.empty() && cache.textes[i].find(cherche) == std::string::npos) continue;
     lignes.push_back(static_cast<std::uint32_t>(i));
   }

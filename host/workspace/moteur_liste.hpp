@@ -53,7 +53,9 @@ class MoteurListe {
     std::optional<json::array> fiches;       //!< as read (in its own arena), kept alive for the pointers below
     std::vector<const json::object*> ordre;  //!< newest modification first
     std::vector<std::string> textes;         //!< normalised search texts, made on the first search
-    std::vector<std::string> statuts;
+    std::vector<std::string> nomsStatuts;    //!< each status text met, by id
+    std::vector<std::uint16_t> statuts;      //!< each record's status id
+    std::uint16_t idStatut(std::string_view statut);
     std::vector<bool> exemples;
     std::vector<std::array<double, maxIndicateurs>> parts;      //!< each record's share of each key figure
     std::map<std::string, std::vector<std::uint32_t>> groupes;  //!< per column: rank of equal keys

@@ -52,7 +52,7 @@ TEST_F(MoteurListeTest, MemesLignesQueLesReglesDuCoeur) {
   ordonnerParModification(fiches);
 
   for (const char* recherche : {"", "elodie", "HOTEL", "costume", "true", "dep-1"}) {
-    for (const char* filtre : {"TOUS", "Annulée", "Prêt pour retrait"}) {
+    for (const char* filtre : {"TOUS", "Annulée", "Prêt pour retrait", "En séchage"}) {
       for (const Tri& tri : {Tri{}, Tri{"client_nom", false}, Tri{"client_nom", true}, Tri{"montant_total", true},
                              Tri{"date_retrait_prevue", false}, Tri{"quantite", true}}) {
         SCOPED_TRACE(std::string(recherche) + " / " + filtre + " / " + tri.colonne + (tri.descendant ? " desc" : ""));
