@@ -122,7 +122,7 @@ test('thème : l\'appareil puis le compte', async () => {
     const theme = () => page.evaluate(() => document.documentElement.dataset.theme);
     assert.equal(await theme(), 'clair');
     await page.click('[aria-label="Changer de thème"]');
-    assert.equal(await theme(), 'sombre');
+    await page.waitForFunction(() => document.documentElement.dataset.theme === 'sombre');
     await page.reload();
     await page.waitForSelector('.accueil');
     assert.equal(await theme(), 'sombre');

@@ -2,7 +2,7 @@
 // it prints at start-up.
 
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -12,6 +12,7 @@ import { lancerChromium } from './navigateur.mjs';
 
 const racine = resolve(fileURLToPath(new URL('../..', import.meta.url)));
 export const programme = join(racine, 'build/tavrin');
+const sortieEchecs = join(racine, 'build/e2e-sortie');
 
 export async function lancerTavrin({ dossier } = {}) {
   const donnees = dossier ?? mkdtempSync(join(tmpdir(), 'tavrin-e2e-'));
@@ -55,7 +56,7 @@ export async function lancerTavrin({ dossier } = {}) {
  * runs, the page must have thrown nothing, and everything is closed at the end.
  */
 export async function avecTavrin(action, options = {}) {
-  const tavrin = await lancerTavrin();
+  const tavrin = await lancerTavrin({ dossier: options.dossierDonnees });
   const navigateur = await lancerChromium();
   const erreurs = [];
   try {
@@ -64,7 +65,16 @@ export async function avecTavrin(action, options = {}) {
     page.on('pageerror', (e) => erreurs.push(String(e)));
     if (options.horloge) await page.clock.install();
     await page.goto(options.adresse?.(tavrin) ?? tavrin.adresse);
-    await action({ page, contexte, navigateur, tavrin });
+    try {
+      await action({ page, contexte, navigateur, tavrin });
+    } catch (e) {
+      // What the page showed when it failed, for the test output folder.
+      const nom = `echec-${Date.now()}.png`;
+      mkdirSync(sortieEchecs, { recursive: true });
+      await page.screenshot({ path: join(sortieEchecs, nom), fullPage: true }).catch(() => {});
+      e.message += ` (capture : build/e2e-sortie/${nom}; erreurs de la page : ${erreurs.join(' | ') || 'aucune'})`;
+      throw e;
+    }
     assert.deepEqual(erreurs, []);
   } finally {
     await navigateur.close();

@@ -186,6 +186,7 @@ Resultat<json::object> vueListe(Pont& pont, const Arguments& a) {
   requete.formation = a.booleen("formation");
   requete.debut = static_cast<std::size_t>(std::max<std::int64_t>(0, a.entier("debut", 0)));
   requete.nombre = static_cast<std::size_t>(std::clamp<std::int64_t>(a.entier("nombre", 50), 0, 10'000));
+  requete.identifiants = a.booleen("identifiants");
   const std::optional<json::object> compte = pont.compteConnecte();
   const json::value* role = compte ? compte->if_contains("role") : nullptr;
   requete.peutEcrire =
@@ -195,11 +196,13 @@ Resultat<json::object> vueListe(Pont& pont, const Arguments& a) {
   if (devise != nullptr && devise->is_string()) requete.devise = devise->get_string();
   Resultat<PageListe> page = pont.moteurListe().vue(requete);
   if (!page) return Erreur{page.erreur()};
-  return json::object{{"total", page->total},
-                      {"lignes", page->lignes},
-                      {"entete", page->entete},
-                      {"indicateurs", page->indicateurs},
-                      {"totalTelephone", page->totalTelephone}};
+  json::object resultat{{"total", page->total},
+                        {"lignes", page->lignes},
+                        {"entete", page->entete},
+                        {"indicateurs", page->indicateurs},
+                        {"totalTelephone", page->totalTelephone}};
+  if (requete.identifiants) resultat["ids"] = std::move(page->ids);
+  return resultat;
 }
 
 Resultat<json::object> enregistrerFiche(Pont& pont, const Arguments& a) {
@@ -366,9 +369,10 @@ const std::vector<CommandeHote>& commandesHote() {
         {"tri", A::objet, false, "{colonne, sens: \"asc\"|\"desc\"}"},
         {"formation", A::booleen, false, "espace de formation"},
         {"debut", A::entier, false, "première ligne de la page (0)"},
-        {"nombre", A::entier, false, "lignes de la page (50)"}},
+        {"nombre", A::entier, false, "lignes de la page (50)"},
+        {"identifiants", A::booleen, false, "rendre aussi les id de toutes les lignes affichées"}},
        Acces::connecte,
-       "{ok, total, lignes, entete, indicateurs, totalTelephone}",
+       "{ok, total, lignes, entete, indicateurs, totalTelephone, ids?}",
        vueListe},
       {"compter_fiches",
        "Nombre de fiches de chaque module, fiches de formation exclues.",

@@ -190,6 +190,13 @@ Resultat<PageListe> MoteurListe::vue(const RequeteListe& requete) {
   }
   const std::size_t fin = std::min(lignes.size(), requete.debut + requete.nombre);
   for (std::size_t k = std::min(requete.debut, fin); k < fin; ++k) page.lignes.emplace_back(*cache.ordre[lignes[k]]);
+  if (requete.identifiants) {
+    page.ids.reserve(lignes.size());
+    for (std::uint32_t i : lignes) {
+      const json::value* id = cache.ordre[i]->if_contains("id");
+      page.ids.push_back(id != nullptr ? *id : json::value(""));
+    }
+  }
   return page;
 }
 

@@ -29,6 +29,7 @@ struct RequeteListe {
   bool formation = false;
   std::size_t debut = 0;
   std::size_t nombre = 50;
+  bool identifiants = false;  //!< also the id of every shown row, for "select all"
   bool peutEcrire = true;
   std::string devise = "FCFA";
 };
@@ -39,6 +40,7 @@ struct PageListe {
   std::string entete;
   json::array indicateurs;
   json::array totalTelephone;
+  json::array ids;  //!< with `identifiants` only
 };
 
 class MoteurListe {

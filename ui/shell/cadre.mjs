@@ -7,6 +7,7 @@ import { Accueil } from './accueil.mjs';
 import { ajusterTitre, retablirTitre } from './disposition.mjs';
 import { ECRANS, ecranAutorise } from './ecrans.mjs';
 import { EcranProvisoire } from './ecrans-provisoires.mjs';
+import { EspaceModule } from '../workspace/vue.mjs';
 import {
   basculerBarreLaterale, basculerPanneauModules, basculerPanneauPlus, basculerTheme, continuerLaSaisie,
   lireEtat, ouvrirEcran, ouvrirModule, quitterSansEnregistrer, retour, verrouillerSession,
@@ -151,7 +152,9 @@ export function Cadre() {
             ? html`<button class="bouton-entete" onClick=${() => ouvrirEcran('accueil', true)}><${Icone} nom="accueil" /><span class="hide-phone">Accueil</span></button>`
             : html`<span></span>`}
         </div>`}
-        ${etat.lieu.ecran === 'accueil' ? html`<${Accueil} />` : html`<${EcranProvisoire} ecran=${etat.lieu.ecran} />`}
+        ${etat.lieu.ecran === 'accueil' ? html`<${Accueil} />`
+          : etat.lieu.ecran === 'module' ? html`<${EspaceModule} />`
+          : html`<${EcranProvisoire} ecran=${etat.lieu.ecran} />`}
       </main>
     </div>
     ${etat.panneauPlus && html`<${PanneauPlus} />`}

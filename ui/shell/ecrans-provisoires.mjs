@@ -1,7 +1,6 @@
 // Screens whose content comes with their own work: each shows its title and what it will hold.
 
 import { html } from '../commun/html.mjs';
-import { lireEtat } from './shell.mjs';
 
 const CONTENUS = {
   parametres: "Identité de l'entreprise, documents A4, sauvegarde chiffrée et exemples.",
@@ -13,13 +12,5 @@ const CONTENUS = {
 };
 
 export function EcranProvisoire({ ecran }) {
-  const { modules, moduleId } = lireEtat();
-  if (ecran === 'module') {
-    const module = modules.find((m) => m.id === moduleId);
-    return html`<section class="ecran-provisoire" data-ecran="module">
-      <h1 class="titre-ecran">${module?.nom}</h1>
-      <p class="muted">${module?.objetCentral} — liste, fiches et formulaires de ce registre.</p>
-    </section>`;
-  }
   return html`<section class="ecran-provisoire" data-ecran=${ecran}><p class="muted">${CONTENUS[ecran] ?? ''}</p></section>`;
 }

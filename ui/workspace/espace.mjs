@@ -1,0 +1,433 @@
+// The module workspace's state and operations: list (with its memory per module), detail view and
+// form, selection, dialogs and the message banner. Views read the state and call these
+// operations; every rule they need is asked of the core or of the host's list engine.
+
+import { appeler } from '../clients/coeur.mjs';
+import { compterFiches, definirRetourDuModule, lireEtat as lireShell, signalerModification, signalerSousVue } from '../shell/shell.mjs';
+import { lirePreference, ecrirePreference } from '../shell/preferences.mjs';
+import { ecrireFiche, pageListe, supprimerFiches } from './donnees.mjs';
+
+export const TAILLE_BLOC = 100;
+export const MESSAGE_CHARGEMENT = 'Chargement des données locales...';
+
+/** Search, filter, sort and scroll of each module, for the life of the run. */
+const memoires = new Map();
+
+const etat = {
+  moduleId: null,
+  formation: false,
+  vue: 'liste',
+  chargement: true,
+  recherche: '',
+  filtre: 'TOUS',
+  tri: { colonne: '', sens: 'asc' },
+  defilement: 0,
+  liste: { total: 0, totalModule: 0, entete: '', indicateurs: [], totalTelephone: [], blocs: new Map() },
+  selection: new Set(),
+  fiche: null,
+  message: '',
+  dialogue: null,
+  outilsOuverts: false,
+  formulaire: null,
+  alignement: { actif: false, cible: null, portee: 'cellule' },
+};
+
+const abonnes = new Set();
+let numeroRequete = 0;
+const blocsDemandes = new Set();
+
+export function lireEspace() {
+  return etat;
+}
+
+export function abonnerEspace(rappel) {
+  abonnes.add(rappel);
+  return () => abonnes.delete(rappel);
+}
+
+function changer(modifications) {
+  Object.assign(etat, modifications);
+  for (const rappel of abonnes) rappel();
+}
+
+/** For the workspace's own tools (table layout): same rule, one change at a time. */
+export const modifierEspace = changer;
+
+// ---------------------------------------------------------------- context
+
+export function moduleCourant() {
+  return lireShell().modules.find((m) => m.id === etat.moduleId);
+}
+
+export function permissions() {
+  return lireShell().permissions ?? {};
+}
+
+export function devise() {
+  return lireShell().structure?.devise ?? 'FCFA';
+}
+
+const TITRES = { liste: (m) => m.nom, formulaire: null, fiche: (m) => `Fiche — ${m.objetCentral}` };
+
+function titreDeVue(module, vue, formulaire) {
+  if (vue === 'formulaire') return `${formulaire?.cible ? 'Modifier' : 'Nouveau'} — ${module.objetCentral}`;
+  return TITRES[vue](module);
+}
+
+export function titreCourant() {
+  const module = moduleCourant();
+  return module ? titreDeVue(module, etat.vue, etat.formulaire) : '';
+}
+
+function montrer(vue, autres = {}) {
+  changer({ vue, ...autres });
+  signalerSousVue(vue);
+}
+
+// ---------------------------------------------------------------- opening a module
+
+/** Opening a module or changing the training flag: list view, nothing open, the module's memory. */
+export function ouvrirEspace(moduleId, formation) {
+  if (etat.moduleId === moduleId && etat.formation === formation) return;
+  if (etat.moduleId) memoriser();
+  const module = lireShell().modules.find((m) => m.id === moduleId);
+  const memoire = memoires.get(moduleId) ?? {
+    recherche: '', filtre: 'TOUS', tri: { ...module.triDefaut }, defilement: 0,
+  };
+  changer({
+    moduleId, formation, vue: 'liste', fiche: null, message: '', dialogue: null, outilsOuverts: false,
+    formulaire: null, selection: new Set(), alignement: { actif: false, cible: null, portee: 'cellule' }, ...memoire,
+  });
+  signalerSousVue('liste');
+  signalerModification(false);
+  definirRetourDuModule(retourEspace);
+  charger();
+}
+
+function memoriser() {
+  memoires.set(etat.moduleId, {
+    recherche: etat.recherche, filtre: etat.filtre, tri: { ...etat.tri }, defilement: etat.defilement,
+  });
+}
+
+export function noterDefilement(defilement) {
+  etat.defilement = defilement;
+  memoriser();
+}
+
+// ---------------------------------------------------------------- loading
+
+function requeteDeBase() {
+  return {
+    module: etat.moduleId, recherche: etat.recherche, filtre: etat.filtre, tri: etat.tri, formation: etat.formation,
+  };
+}
+
+/** Reloads the list from its first block; the blocks further down come as the list scrolls. */
+export async function charger() {
+  const numero = ++numeroRequete;
+  blocsDemandes.clear();
+  const requete = requeteDeBase();
+  const [page, tout] = await Promise.all([
+    pageListe({ ...requete, debut: 0, nombre: TAILLE_BLOC }),
+    etat.recherche || etat.filtre !== 'TOUS'
+      ? pageListe({ module: etat.moduleId, formation: etat.formation, debut: 0, nombre: 0 })
+      : null,
+  ]);
+  if (numero !== numeroRequete) return;
+  if (page.error) {
+    changer({ chargement: false, message: page.error });
+    return;
+  }
+  const blocs = new Map([[0, page.data.lignes]]);
+  blocsDemandes.add(0);
+  changer({
+    chargement: false,
+    liste: {
+      total: page.data.total,
+      totalModule: tout ? tout.data?.total ?? 0 : page.data.total,
+      entete: page.data.entete,
+      indicateurs: page.data.indicateurs,
+      totalTelephone: page.data.totalTelephone,
+      blocs,
+    },
+  });
+  if (etat.fiche) rafraichirFicheCourante();
+}
+
+/** The row at a position of the shown rows, or undefined while its block is on its way. */
+export function ligneA(position) {
+  const debut = Math.floor(position / TAILLE_BLOC) * TAILLE_BLOC;
+  return etat.liste.blocs.get(debut)?.[position - debut];
+}
+
+/** Asks for the blocks that cover the rows from `premiere` to `derniere`. */
+export async function assurerLignes(premiere, derniere) {
+  const numero = numeroRequete;
+  for (let debut = Math.floor(premiere / TAILLE_BLOC) * TAILLE_BLOC; debut <= derniere; debut += TAILLE_BLOC) {
+    if (blocsDemandes.has(debut) || debut >= etat.liste.total) continue;
+    blocsDemandes.add(debut);
+    const page = await pageListe({ ...requeteDeBase(), debut, nombre: TAILLE_BLOC });
+    if (numero !== numeroRequete || page.error) return;
+    etat.liste.blocs.set(debut, page.data.lignes);
+    changer({});
+  }
+}
+
+async function rafraichirFicheCourante() {
+  const id = etat.fiche?.id;
+  const trouvee = [...etat.liste.blocs.values()].flat().find((f) => f.id === id);
+  if (trouvee) changer({ fiche: trouvee });
+}
+
+export function rechercher(recherche) {
+  changer({ recherche });
+  memoriser();
+  charger();
+}
+
+export function filtrer(filtre) {
+  changer({ filtre });
+  memoriser();
+  charger();
+}
+
+/** A header click: ascending on a new column, the other direction on the sort column. */
+export function trierPar(colonne) {
+  const sens = etat.tri.colonne === colonne && etat.tri.sens === 'asc' ? 'desc' : 'asc';
+  changer({ tri: { colonne, sens } });
+  memoriser();
+  charger();
+}
+
+export function effacerFiltres() {
+  changer({ recherche: '', filtre: 'TOUS' });
+  memoriser();
+  charger();
+}
+
+// ---------------------------------------------------------------- selection and banner
+
+export function basculerSelection(id) {
+  const selection = new Set(etat.selection);
+  if (selection.has(id)) selection.delete(id);
+  else selection.add(id);
+  changer({ selection });
+}
+
+/** The header box: every shown row, or nothing when that many are already selected. */
+export async function basculerTout() {
+  if (etat.liste.total > 0 && etat.selection.size === etat.liste.total) {
+    changer({ selection: new Set() });
+    return;
+  }
+  const page = await pageListe({ ...requeteDeBase(), debut: 0, nombre: 0, identifiants: true });
+  if (page.data) changer({ selection: new Set(page.data.ids) });
+}
+
+export function afficherMessage(message) {
+  changer({ message });
+}
+
+export function basculerOutils() {
+  changer({ outilsOuverts: !etat.outilsOuverts });
+}
+
+// ---------------------------------------------------------------- views
+
+export function ouvrirFiche(fiche) {
+  memoriser();
+  montrer('fiche', { fiche, dialogue: null });
+}
+
+export function revenirALaListe() {
+  if (etat.vue === 'formulaire') return quitterFormulaire();
+  montrer('liste', { dialogue: null });
+  return undefined;
+}
+
+export function ouvrirDialogue(dialogue) {
+  changer({ dialogue });
+}
+
+export function fermerDialogue() {
+  changer({ dialogue: null });
+}
+
+/** An open calendar of a date field takes the back gesture before anything else. */
+let fermetureCalendrier = null;
+export function definirFermetureCalendrier(fermer) {
+  fermetureCalendrier = fermer;
+}
+
+/** The back gesture inside the workspace; true when it was handled here. */
+function retourEspace() {
+  if (fermetureCalendrier) {
+    fermetureCalendrier();
+    return true;
+  }
+  if (etat.dialogue?.type === 'garde') return fermerDialogue(), true;
+  if (etat.outilsOuverts) return changer({ outilsOuverts: false }), true;
+  if (etat.dialogue) return fermerDialogue(), true;
+  if (etat.vue !== 'liste') return revenirALaListe(), true;
+  return false;
+}
+
+// ---------------------------------------------------------------- deleting
+
+export function demanderSuppression(ids, quoi) {
+  if (!permissions().peutSupprimer) return afficherMessage("Votre rôle ne permet pas la suppression d'enregistrements.");
+  ouvrirDialogue({ type: 'suppression', ids, quoi });
+  return undefined;
+}
+
+export async function confirmerSuppression() {
+  const { ids } = etat.dialogue;
+  const module = moduleCourant();
+  const resultat = await supprimerFiches(module.table, ids);
+  if (!resultat.ok) {
+    changer({ dialogue: null, message: resultat.message });
+    return;
+  }
+  const selection = new Set([...etat.selection].filter((id) => !ids.includes(id)));
+  const ficheSupprimee = etat.fiche && ids.includes(etat.fiche.id);
+  changer({ dialogue: null, selection, message: `${ids.length} élément(s) supprimé(s) définitivement.` });
+  if (ficheSupprimee && etat.vue === 'fiche') montrer('liste', { fiche: null });
+  await charger();
+  compterFiches();
+}
+
+// ---------------------------------------------------------------- the form
+
+function cleBrouillon() {
+  return `tavrin-draft-${etat.moduleId}-${etat.formation ? 'form' : 'op'}`;
+}
+
+function aujourdhui() {
+  const d = new Date();
+  return appeler('aujourdhuiFr', { annee: d.getFullYear(), mois: d.getMonth() + 1, jour: d.getDate() }).texte;
+}
+
+export function valeursInitiales(moduleId) {
+  return appeler('valeursInitiales', { module: moduleId, aujourdhui: aujourdhui(), maintenant_ms: Date.now() }).valeurs;
+}
+
+function vueCalculee(valeurs) {
+  return appeler('calculerChamps', { module: etat.moduleId, valeurs }).valeurs;
+}
+
+export function nouveauFormulaire() {
+  if (!permissions().peutEcrire) return afficherMessage("Rôle Lecteur : la création d'enregistrements n'est pas autorisée.");
+  memoriser();
+  const initiales = valeursInitiales(etat.moduleId);
+  const brouillon = lirePreference(cleBrouillon());
+  const valeurs = { ...initiales };
+  if (brouillon && typeof brouillon === 'object') {
+    for (const [cle, valeur] of Object.entries(brouillon)) {
+      if (valeur !== undefined && valeur !== null && String(valeur).trim() !== '') valeurs[cle] = valeur;
+    }
+  }
+  ouvrirFormulaire({ valeurs, vue: vueCalculee(valeurs), cible: null, versionDepart: null, erreurs: {}, modifie: false });
+  return undefined;
+}
+
+export function modifierFiche(fiche) {
+  if (!permissions().peutEcrire) return afficherMessage("Rôle Lecteur : la modification n'est pas autorisée.");
+  memoriser();
+  const valeurs = { id: fiche.id };
+  for (const champ of moduleCourant().champs) valeurs[champ.cle] = fiche[champ.cle] ?? '';
+  ouvrirFormulaire({
+    valeurs, vue: vueCalculee(valeurs), cible: fiche.id, versionDepart: fiche.version_enregistrement ?? 1, erreurs: {}, modifie: false,
+  });
+  return undefined;
+}
+
+function ouvrirFormulaire(formulaire) {
+  montrer('formulaire', { formulaire, dialogue: null });
+  signalerModification(false);
+}
+
+/** A change of one field: computed view, price copy from a picked linked record, dirty, draft. */
+export function changerChamp(cle, valeur, fichesLiees = null) {
+  const f = etat.formulaire;
+  let valeurs = { ...f.valeurs, [cle]: valeur };
+  if (fichesLiees && String(valeur).trim() !== '') {
+    valeurs = appeler('copierPrixReference', { module: etat.moduleId, cle, valeurs, fiches: fichesLiees }).valeurs;
+  }
+  changer({ formulaire: { ...f, valeurs, vue: vueCalculee(valeurs), modifie: true } });
+  signalerModification(true);
+  if (!f.cible) ecrirePreference(cleBrouillon(), valeurs);
+}
+
+export async function enregistrerFormulaire() {
+  if (!permissions().peutEcrire) {
+    changer({ message: 'Rôle Lecteur : enregistrement refusé (lecture seule).', dialogue: null });
+    return;
+  }
+  const f = etat.formulaire;
+  const { erreurs } = appeler('validerFormulaire', { module: etat.moduleId, valeurs: f.vue });
+  if (Object.keys(erreurs).length > 0) {
+    changer({ formulaire: { ...f, erreurs }, dialogue: null });
+    return;
+  }
+  const args = { module: etat.moduleId, valeurs: f.vue };
+  if (f.cible) args.id = f.cible;
+  const { fiche } = appeler('ficheAEcrire', args);
+  const resultat = await ecrireFiche(moduleCourant().table, fiche, { formation: etat.formation });
+  if (!resultat.ok) {
+    changer({ message: resultat.message || 'Enregistrement non appliqué.', dialogue: null, formulaire: { ...f, erreurs: {} } });
+    return;
+  }
+  if (!f.cible) ecrirePreference(cleBrouillon(), null);
+  signalerModification(false);
+  montrer('liste', {
+    formulaire: null, dialogue: null, fiche: resultat.fiche,
+    message: resultat.message || (f.cible ? 'Modifications enregistrées.' : 'Enregistrement créé avec succès.'),
+  });
+  await charger();
+  compterFiches();
+}
+
+/** Leaving the form: through the guard dialog while it holds unsaved changes. */
+export function quitterFormulaire() {
+  if (etat.formulaire?.modifie) {
+    ouvrirDialogue({ type: 'garde' });
+    return;
+  }
+  abandonnerFormulaire();
+}
+
+export function abandonnerFormulaire() {
+  signalerModification(false);
+  montrer('liste', { formulaire: null, dialogue: null });
+}
+
+// ---------------------------------------------------------------- quick creation
+
+export function ouvrirCreationRapide(champ) {
+  if (!permissions().peutEcrire) return afficherMessage('Rôle Lecteur : création refusée.');
+  const cible = lireShell().modules.find((m) => m.table === champ.reference);
+  ouvrirDialogue({ type: 'creationRapide', cible, champ: champ.cle, valeurs: valeursInitiales(cible.id), erreur: '' });
+  return undefined;
+}
+
+export function changerCreationRapide(cle, valeur) {
+  const d = etat.dialogue;
+  changer({ dialogue: { ...d, valeurs: { ...d.valeurs, [cle]: valeur } } });
+}
+
+export async function creerEtSelectionner() {
+  const d = etat.dialogue;
+  if (!permissions().peutEcrire) return changer({ dialogue: { ...d, erreur: 'Rôle Lecteur : création refusée.' } });
+  const valeurs = appeler('calculerChamps', { module: d.cible.id, valeurs: d.valeurs }).valeurs;
+  const controle = appeler('verifierCreationRapide', { module: d.cible.id, valeurs });
+  if (!controle.valide) return changer({ dialogue: { ...d, erreur: controle.message } });
+  const resultat = await ecrireFiche(d.cible.table, { ...valeurs, est_exemple: false }, { formation: etat.formation });
+  if (!resultat.ok) return changer({ dialogue: { ...d, erreur: resultat.message || 'Création rapide refusée.' } });
+  const cle = appeler('cleAffichage', { fiche: resultat.fiche }).cle;
+  changer({ dialogue: null });
+  changerChamp(d.champ, cle, [resultat.fiche]);
+  changer({ message: resultat.message || `${d.cible.objetCentral} « ${cle} » créé et sélectionné.` });
+  compterFiches();
+  return undefined;
+}

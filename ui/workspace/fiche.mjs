@@ -1,0 +1,82 @@
+// The detail view of one record, and the workspace's dialogs: delete confirmation, the phone
+// row's action sheet and the unsaved-changes guard of the form.
+
+import { appeler } from '../clients/coeur.mjs';
+import { html } from '../commun/html.mjs';
+import {
+  abandonnerFormulaire, confirmerSuppression, demanderSuppression, devise, enregistrerFormulaire, fermerDialogue,
+  lireEspace, modifierFiche, ouvrirFiche, permissions,
+} from './espace.mjs';
+import { BadgeStatut } from './liste.mjs';
+
+export function VueFiche({ module }) {
+  const { fiche } = lireEspace();
+  const vue = appeler('vueFiche', { module: module.id, fiche, devise: devise() });
+  const droits = permissions();
+  return html`<section class="vue-fiche carte" data-vue="fiche">
+    <h2 class="titre-fiche">${vue.titre}</h2>
+    <p class="muted version">${vue.version} ${vue.statut && html`<${BadgeStatut} statut=${vue.statut} />`}</p>
+    <dl class="champs-fiche">
+      ${vue.champs.map((c) => html`<div class=${c.pleineLargeur ? 'pleine' : 'demi'} data-cle=${c.cle}>
+        <dt>${c.libelle}</dt><dd>${c.valeur}</dd></div>`)}
+    </dl>
+    <div class="actions">
+      ${droits.peutSupprimer && html`<button class="bouton danger"
+        onClick=${() => demanderSuppression([fiche.id], `cette fiche (${module.objetCentral})`)}>Supprimer</button>`}
+      ${droits.peutEcrire && html`<button class="bouton principal" onClick=${() => modifierFiche(fiche)}>Modifier</button>`}
+    </div>
+  </section>`;
+}
+
+function Dialogue({ titre, children, role = 'dialog' }) {
+  return html`<div class="voile" role="presentation" onClick=${(e) => e.target === e.currentTarget && fermerDialogue()}>
+    <div class="carte dialogue" role=${role} aria-modal="true" aria-label=${titre}><h2>${titre}</h2>${children}</div>
+  </div>`;
+}
+
+function ConfirmationSuppression({ quoi }) {
+  return html`<${Dialogue} titre="Confirmer la suppression" role="alertdialog">
+    <p>Voulez-vous supprimer définitivement ${quoi} ? Cette opération est enregistrée dans le journal d'audit SHA-256.</p>
+    <div class="actions">
+      <button class="bouton" onClick=${fermerDialogue}>Annuler</button>
+      <button class="bouton principal danger-plein" onClick=${confirmerSuppression}>Confirmer la suppression</button>
+    </div>
+  </${Dialogue}>`;
+}
+
+function FeuilleActions({ module, fiche }) {
+  const cle = appeler('cleAffichage', { fiche }).cle;
+  const droits = permissions();
+  return html`<div class="voile bas" role="presentation" onClick=${(e) => e.target === e.currentTarget && fermerDialogue()}>
+    <div class="carte feuille-actions" role="dialog" aria-modal="true" aria-label=${cle}>
+      <div class="haut-feuille">
+        <button class="bouton petit" onClick=${fermerDialogue}>Retour</button>
+        <strong>${cle}</strong>
+        <button class="bouton petit" onClick=${fermerDialogue}>Fermer</button>
+      </div>
+      <button class="entree" onClick=${() => ouvrirFiche(fiche)}>Ouvrir la fiche détaillée</button>
+      ${droits.peutEcrire && html`<button class="entree" onClick=${() => modifierFiche(fiche)}>Modifier l'enregistrement</button>`}
+      ${droits.peutSupprimer && html`<button class="entree danger" onClick=${() => demanderSuppression([fiche.id], cle)}>Supprimer</button>`}
+    </div>
+  </div>`;
+}
+
+function GardeFormulaire() {
+  return html`<${Dialogue} titre="Modifications non enregistrées" role="alertdialog">
+    <p>Vous avez commencé à renseigner ce formulaire. Souhaitez-vous enregistrer avant de quitter ou abandonner vos modifications ?</p>
+    <div class="actions">
+      <button class="bouton" onClick=${fermerDialogue}>Continuer la saisie</button>
+      <button class="bouton danger" onClick=${abandonnerFormulaire}>Abandonner</button>
+      <button class="bouton principal" onClick=${enregistrerFormulaire}>Enregistrer</button>
+    </div>
+  </${Dialogue}>`;
+}
+
+/** The dialog open over the workspace, if any (the quick creation is drawn by the form). */
+export function DialogueEspace({ module }) {
+  const { dialogue } = lireEspace();
+  if (dialogue?.type === 'suppression') return html`<${ConfirmationSuppression} quoi=${dialogue.quoi} />`;
+  if (dialogue?.type === 'actions') return html`<${FeuilleActions} module=${module} fiche=${dialogue.fiche} />`;
+  if (dialogue?.type === 'garde') return html`<${GardeFormulaire} />`;
+  return null;
+}
