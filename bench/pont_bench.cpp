@@ -21,7 +21,7 @@ struct Banc {
   Banc() {
     std::filesystem::remove_all(dossier);
     magasin = std::move(Magasin::ouvrir(dossier, environnement)).valeur();
-    pont = std::make_unique<Pont>(*magasin, environnement, OptionsPont{dossier, dossier, 0, {}});
+    pont = std::make_unique<Pont>(*magasin, environnement, OptionsPont{dossier, dossier, 0, {}, {}, {}});
     pont->executer("creer_proprietaire", R"({"identifiant": "awa", "pin": "123456", "structure": {}})");
   }
   ~Banc() {

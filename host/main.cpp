@@ -60,7 +60,10 @@ int demarrer() {
   tavrin::EnvironnementSysteme environnement;
   auto magasin = tavrin::Magasin::ouvrir(donnees, environnement);
   if (!magasin) throw std::runtime_error(magasin.erreur());
-  tavrin::Pont pont(*magasin.valeur(), environnement, {donnees, tavrin::dossierDocuments(), 47819, {}});
+  // The LAN state file goes beside the data folder's base, as on Windows under LOCALAPPDATA; the
+  // interface's build folder next to the program's working folder is the last place files are read.
+  tavrin::Pont pont(*magasin.valeur(), environnement,
+                    {donnees, tavrin::dossierDocuments(), 47819, {}, tavrin::baseDonneesLocales(), "../dist"});
   instance->publierPort(pont.port());
   std::cout << nomProduit << " : " << pont.adresse() << std::endl;
 

@@ -26,6 +26,8 @@ struct Requete {
   std::string jeton;                           //!< bearer token, empty without one
   std::uint64_t longueurCorps = 0;
   std::string corps;
+  std::string adresseLocale;    //!< the server's address this connection reached, set by the server
+  std::string adresseDistante;  //!< the client's address, set by the server
 
   //! A header's value, empty when absent.
   std::string_view entete(std::string_view nom) const;

@@ -9,8 +9,6 @@ using asio::ip::tcp;
 
 namespace {
 
-constexpr auto delaiLecture = std::chrono::seconds(15);
-
 // A plain function, not a capturing coroutine lambda: its parameter lives in the coroutine frame.
 asio::awaitable<Reponse> executerTravail(std::function<Reponse()> travail) {
   try {
@@ -31,8 +29,8 @@ struct Serveur::Flux {
 };
 
 Serveur::Serveur(const std::string& adresse, unsigned short port, int essais, bool portLibreEnDernier,
-                 Gestionnaire gestionnaire, int fils)
-    : accepteur_(contexte_), gestionnaire_(std::move(gestionnaire)) {
+                 Gestionnaire gestionnaire, int fils, std::chrono::milliseconds delai)
+    : accepteur_(contexte_), gestionnaire_(std::move(gestionnaire)), delai_(delai) {
   const asio::ip::address ip = asio::ip::make_address(adresse);
   boost::system::error_code erreur = asio::error::address_in_use;
   for (int i = 0; i <= essais && erreur; ++i) {
@@ -88,7 +86,9 @@ void Serveur::arreter() {
 asio::awaitable<void> Serveur::accepter() {
   for (;;) {
     boost::system::error_code erreur;
-    tcp::socket socket = co_await accepteur_.async_accept(asio::redirect_error(asio::use_awaitable, erreur));
+    // Each connection on its own strand: its time-out never closes the socket under a running read.
+    tcp::socket socket = co_await accepteur_.async_accept(asio::make_strand(contexte_),
+                                                          asio::redirect_error(asio::use_awaitable, erreur));
     if (erreur) {
       if (erreur == asio::error::operation_aborted || !accepteur_.is_open()) co_return;
       continue;
@@ -98,15 +98,18 @@ asio::awaitable<void> Serveur::accepter() {
 }
 
 asio::awaitable<void> Serveur::servir(tcp::socket socket) {
-  // A peer that sends nothing, or too slowly, loses its connection.
+  // A peer that sends nothing, or reads its answer too slowly, loses its connection.
   asio::steady_timer minuterie(socket.get_executor());
-  minuterie.expires_after(delaiLecture);
-  minuterie.async_wait([&socket](const boost::system::error_code& e) {
-    if (!e) {
-      boost::system::error_code ignore;
-      socket.close(ignore);
-    }
-  });
+  const auto armer = [&minuterie, &socket, this] {
+    minuterie.expires_after(delai_);
+    minuterie.async_wait([&socket](const boost::system::error_code& e) {
+      if (!e) {
+        boost::system::error_code ignore;
+        socket.close(ignore);
+      }
+    });
+  };
+  armer();
 
   boost::system::error_code erreur;
   std::string lu;
@@ -115,6 +118,8 @@ asio::awaitable<void> Serveur::servir(tcp::socket socket) {
   if (erreur) co_return;
   std::optional<Requete> requete = analyserEnTete(std::string_view(lu).substr(0, tailleEnTete - 4));
   if (!requete) co_return;
+  requete->adresseLocale = socket.local_endpoint(erreur).address().to_string();
+  requete->adresseDistante = socket.remote_endpoint(erreur).address().to_string();
   requete->corps = lu.substr(tailleEnTete);
   if (requete->corps.size() > requete->longueurCorps) requete->corps.resize(requete->longueurCorps);
   if (requete->corps.size() < requete->longueurCorps) {
@@ -125,7 +130,6 @@ asio::awaitable<void> Serveur::servir(tcp::socket socket) {
                                   asio::redirect_error(asio::use_awaitable, erreur));
     requete->corps.resize(deja + recus);
   }
-  minuterie.cancel();
 
   Decision decision;
   try {
@@ -141,11 +145,14 @@ asio::awaitable<void> Serveur::servir(tcp::socket socket) {
   }
 
   if (!decision.flux) {
+    if (decision.travail) armer();  // the work's own time is not the peer's
     co_await asio::async_write(socket, asio::buffer(ecrireReponse(decision.reponse)),
                                asio::redirect_error(asio::use_awaitable, erreur));
+    minuterie.cancel();
     socket.shutdown(tcp::socket::shutdown_both, erreur);
     co_return;
   }
+  minuterie.cancel();
 
   std::string enTete = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n";
   for (const auto& [nom, valeur] : decision.reponse.entetes) enTete += nom + ": " + valeur + "\r\n";

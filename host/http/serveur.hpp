@@ -7,6 +7,7 @@
 
 #include <boost/asio.hpp>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,9 +31,10 @@ using Gestionnaire = std::function<Decision(const Requete&)>;
 class Serveur {
  public:
   //! Binds `adresse` on the first free port from `port` to `port + essais - 1`, then on any free
-  //! port when `portLibreEnDernier`; throws when nothing can be bound.
+  //! port when `portLibreEnDernier`; throws when nothing can be bound. A connection that has not
+  //! been read and answered within `delai` is closed.
   Serveur(const std::string& adresse, unsigned short port, int essais, bool portLibreEnDernier,
-          Gestionnaire gestionnaire, int fils = 4);
+          Gestionnaire gestionnaire, int fils = 4, std::chrono::milliseconds delai = std::chrono::seconds(15));
   ~Serveur();
   Serveur(const Serveur&) = delete;
   Serveur& operator=(const Serveur&) = delete;
@@ -53,6 +55,7 @@ class Serveur {
   boost::asio::ip::tcp::acceptor accepteur_;
   Gestionnaire gestionnaire_;
   unsigned short port_ = 0;
+  std::chrono::milliseconds delai_;
   std::vector<std::thread> fils_;
 
   struct Flux;

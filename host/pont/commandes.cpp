@@ -9,6 +9,8 @@
 #include "commun/crypto.hpp"
 #include "commun/instants.hpp"
 #include "commun/texte.hpp"
+#include "lan/etat.hpp"
+#include "lan/serveur_wifi.hpp"
 #include "pont/pont.hpp"
 #include "shell/identite.hpp"
 
@@ -17,6 +19,7 @@ namespace tavrin {
 namespace {
 
 using A = TypeArgument;
+using lan::vueCompte;
 
 std::string auteur(Pont& pont) {
   const std::optional<json::object> compte = pont.compteConnecte();
@@ -267,16 +270,61 @@ Resultat<json::object> enregistrerStructure(Pont& pont, const Arguments& a) {
 
 constexpr std::string_view roleTable = "table d'un module (\"depots_tickets_linge\", …)";
 
-}  // namespace
+// ---------------------------------------------------------------- LAN server
 
-json::object vueCompte(const json::object& compte) {
-  json::object vue;
-  for (const auto& membre : compte) {
-    const std::string_view cle = membre.key();
-    if (cle != "sel_hex" && cle != "pin_hash_hex" && cle != "mot_de_passe_hash_hex") vue[cle] = membre.value();
-  }
-  return vue;
+Resultat<json::object> demarrerServeurWifi(Pont& pont, const Arguments& a) {
+  const std::int64_t port = a.entier("port");
+  if (port < 0 || port > 65535) return Erreur{"Port Wi-Fi invalide : un entier de 0 à 65535 est attendu."};
+  return pont.serveurWifi().demarrer(static_cast<std::uint16_t>(port), a.texte("snapshotJson"));
 }
+
+Resultat<json::object> arreterServeurWifi(Pont& pont, const Arguments&) {
+  pont.serveurWifi().arreter();
+  return json::object{};
+}
+
+Resultat<json::object> etatServeurWifi(Pont& pont, const Arguments&) {
+  lan::WifiRuntime& wifi = pont.serveurWifi().runtime();
+  std::lock_guard verrou(wifi.verrou);
+  return lan::etatServeur(wifi.etat, wifi.serveurActif, wifi.maintenantMs());
+}
+
+Resultat<json::object> majSnapshotWifi(Pont& pont, const Arguments& a) {
+  const std::optional<json::value> snapshot = lireJson(a.texte("snapshotJson"));
+  if (!snapshot || !snapshot->is_object()) return Erreur{"Snapshot JSON invalide : un objet JSON est attendu."};
+  lan::WifiRuntime& wifi = pont.serveurWifi().runtime();
+  std::lock_guard verrou(wifi.verrou);
+  lan::appliquerSnapshot(wifi.etat, snapshot->get_object());
+  return json::object{{"revision", wifi.etat.revision}};
+}
+
+Resultat<json::object> tirerMutationsWifi(Pont& pont, const Arguments&) {
+  lan::WifiRuntime& wifi = pont.serveurWifi().runtime();
+  std::lock_guard verrou(wifi.verrou);
+  return lan::tirerMutations(wifi.etat, wifi.maintenantMs());
+}
+
+Resultat<json::object> confirmerMutationsWifi(Pont& pont, const Arguments& a) {
+  std::vector<std::string> ops;
+  for (const json::value& op : a.liste("op_uuids")) {
+    if (op.is_string()) ops.emplace_back(op.get_string());
+  }
+  lan::WifiRuntime& wifi = pont.serveurWifi().runtime();
+  std::lock_guard verrou(wifi.verrou);
+  const std::size_t retirees = lan::confirmerMutations(wifi.etat, ops);
+  if (retirees > 0) lan::persisterEtat(wifi);
+  return json::object{{"nb", retirees}};
+}
+
+Resultat<json::object> revoquerSessionWifi(Pont& pont, const Arguments& a) {
+  lan::WifiRuntime& wifi = pont.serveurWifi().runtime();
+  std::lock_guard verrou(wifi.verrou);
+  lan::revoquerSession(wifi.etat, a.texte("token"));
+  lan::persisterEtat(wifi);
+  return json::object{};
+}
+
+}  // namespace
 
 const std::vector<CommandeHote>& commandesHote() {
   static const std::vector<CommandeHote> commandes = {
@@ -402,6 +450,46 @@ const std::vector<CommandeHote>& commandesHote() {
        Acces::parametres,
        "{ok, structure}",
        enregistrerStructure},
+      // LAN server for the collaborators' phones.
+      {"demarrer_serveur_wifi",
+       "Démarre le serveur Wi-Fi local avec une première copie des données.",
+       {{"port", A::entier, true, "premier port essayé (0 : 47820)"},
+        {"snapshotJson", A::texte, true, "copie des données (texte JSON)"}},
+       Acces::equipe,
+       "{ok, actif, ip, port, url_base, sessions, revision}",
+       demarrerServeurWifi},
+      {"arreter_serveur_wifi", "Arrête le serveur Wi-Fi local.", {}, Acces::equipe, "{ok}", arreterServeurWifi},
+      {"etat_serveur_wifi",
+       "État du serveur Wi-Fi local et sessions actives.",
+       {},
+       Acces::connecte,
+       "{ok, actif, ip, port, url_base, sessions, revision}",
+       etatServeurWifi},
+      {"maj_snapshot_wifi",
+       "Remplace la copie des données servie aux appareils collaborateurs.",
+       {{"snapshotJson", A::texte, true, "copie des données (texte JSON)"}},
+       Acces::equipe,
+       "{ok, revision}",
+       majSnapshotWifi},
+      {"tirer_mutations_wifi",
+       "Remet les modifications des collaborateurs pas encore remises ; elles restent en attente jusqu'à "
+       "confirmation.",
+       {},
+       Acces::equipe,
+       "{ok, mutations, comptes_maj, invitations_maj, sessions, revision}",
+       tirerMutationsWifi},
+      {"confirmer_mutations_wifi",
+       "Retire de l'attente les modifications remises que le magasin a enregistrées.",
+       {{"op_uuids", A::liste, true, "identifiants des modifications (textes)"}},
+       Acces::equipe,
+       "{ok, nb}",
+       confirmerMutationsWifi},
+      {"revoquer_session_wifi",
+       "Révoque la session d'un appareil collaborateur.",
+       {{"token", A::texte, true, "jeton de la session (ou son empreinte SHA-256)"}},
+       Acces::equipe,
+       "{ok}",
+       revoquerSessionWifi},
   };
   return commandes;
 }
@@ -430,6 +518,7 @@ std::string verifierAcces(Pont& pont, const CommandeHote& commande, const json::
     case Acces::suppression: return p.peutSupprimer ? "" : "Votre rôle ne permet pas de supprimer des fiches.";
     case Acces::parametres: return p.peutGererParametres ? "" : "Votre rôle ne permet pas de gérer les paramètres.";
     case Acces::audit: return p.peutVoirAudit ? "" : "Votre rôle ne permet pas de consulter le journal d'audit.";
+    case Acces::equipe: return p.peutGererEquipe ? "" : "Votre rôle ne permet pas de gérer l'équipe.";
   }
   return "Accès refusé.";
 }
@@ -441,8 +530,9 @@ std::string documentationDesCommandes() {
       "`POST /hote/{commande}` sur le pont local, en-tête `X-Tavrin-Jeton`, corps = objet JSON des arguments.\n"
       "Réponse 200 avec le résultat (qui porte `ok`), ou un statut d'erreur avec `{\"ok\": false, \"erreur\": "
       "texte}`.\n";
-  static constexpr std::string_view acces[] = {"libre",         "compte connecté",     "peutEcrire",
-                                               "peutSupprimer", "peutGererParametres", "peutVoirAudit"};
+  static constexpr std::string_view acces[] = {"libre",          "compte connecté",     "peutEcrire",
+                                               "peutSupprimer",  "peutGererParametres", "peutVoirAudit",
+                                               "peutGererEquipe"};
   for (const CommandeHote& c : commandesHote()) {
     doc += sectionDocumentation(c.nom, c.description, "Accès : " + std::string(acces[static_cast<int>(c.acces)]),
                                 c.arguments, c.resultat);

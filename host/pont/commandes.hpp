@@ -21,6 +21,7 @@ enum class Acces {
   suppression,  //!< peutSupprimer
   parametres,   //!< peutGererParametres
   audit,        //!< peutVoirAudit
+  equipe,       //!< peutGererEquipe
 };
 
 struct CommandeHote {
@@ -38,9 +39,6 @@ const CommandeHote* commandeHote(std::string_view nom);
 
 //! Empty when the signed-in account may run the command with these arguments; else the refusal.
 std::string verifierAcces(Pont& pont, const CommandeHote& commande, const json::object& arguments);
-
-//! A copy of an account without its salt and hashes, as it may leave the host.
-json::object vueCompte(const json::object& compte);
 
 //! The table as Markdown, for docs/commandes-hote.md.
 std::string documentationDesCommandes();

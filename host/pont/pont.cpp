@@ -2,6 +2,7 @@
 
 #include "actifs/table.hpp"
 #include "commun/crypto.hpp"
+#include "commun/fichier_atomique.hpp"
 #include "pont/commandes.hpp"
 
 #include <fstream>
@@ -25,12 +26,18 @@ http::Reponse refus(int code, std::string_view message) {
 Pont::Pont(Magasin& magasin, Environnement& environnement, OptionsPont options)
     : magasin_(magasin), environnement_(environnement), options_(std::move(options)) {
   if (options_.jeton.empty()) options_.jeton = jetonAleatoire();
+  serveurWifi_ = std::make_unique<lan::ServeurWifi>(
+      std::make_shared<lan::WifiRuntime>(environnement_, options_.baseEtatWifi),
+      lan::FichiersInterface{[](std::string_view chemin) { return actifs::lire(chemin); }, options_.dossierDist});
   const bool portFixe = options_.port != 0;
   serveur_ = std::make_unique<http::Serveur>("127.0.0.1", options_.port, portFixe ? 10 : 0, true,
                                              [this](const http::Requete& r) { return traiter(r); });
 }
 
-Pont::~Pont() { serveur_->arreter(); }
+Pont::~Pont() {
+  serveur_->arreter();
+  serveurWifi_->arreter();
+}
 
 std::string Pont::adresse() const { return "http://127.0.0.1:" + std::to_string(port()) + "/#jeton=" + options_.jeton; }
 
@@ -143,19 +150,9 @@ Resultat<bool> Pont::ecrirePreference(std::string_view cle, const json::value* v
   } else {
     preferences[cle] = *valeur;
   }
-  // Written aside, then renamed over the old file: a crash never leaves half a file.
-  std::error_code erreur;
-  std::filesystem::create_directories(options_.dossierDonnees, erreur);
-  const std::filesystem::path fichier = options_.dossierDonnees / "preferences.json";
-  const std::filesystem::path provisoire = options_.dossierDonnees / "preferences.json.provisoire";
-  {
-    std::ofstream sortie(provisoire, std::ios::binary | std::ios::trunc);
-    sortie << json::serialize(preferences);
-    sortie.flush();
-    if (!sortie) return Erreur{"Écriture des préférences impossible."};
+  if (!remplacerFichier(options_.dossierDonnees / "preferences.json", json::serialize(preferences))) {
+    return Erreur{"Écriture des préférences impossible."};
   }
-  std::filesystem::rename(provisoire, fichier, erreur);
-  if (erreur) return Erreur{"Écriture des préférences impossible : " + erreur.message()};
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "commun/environnement.hpp"
 #include "commun/json.hpp"
 #include "http/serveur.hpp"
+#include "lan/serveur_wifi.hpp"
 #include "store/magasin.hpp"
 #include "workspace/moteur_liste.hpp"
 
@@ -20,10 +21,12 @@
 namespace tavrin {
 
 struct OptionsPont {
-  std::filesystem::path dossierDonnees;    //!< holds preferences.json
-  std::filesystem::path dossierDocuments;  //!< base of the saved files
-  unsigned short port = 47819;             //!< first port tried; 0 for any free port
-  std::string jeton;                       //!< 64 hexadecimal digits; drawn when empty
+  std::filesystem::path dossierDonnees;               //!< holds preferences.json
+  std::filesystem::path dossierDocuments;             //!< base of the saved files
+  unsigned short port = 47819;                        //!< first port tried; 0 for any free port
+  std::string jeton;                                  //!< 64 hexadecimal digits; drawn when empty
+  std::optional<std::filesystem::path> baseEtatWifi;  //!< base of the LAN state file; none, no file
+  std::optional<std::filesystem::path> dossierDist;   //!< interface build folder served after the asset table
 };
 
 class Pont {
@@ -46,6 +49,7 @@ class Pont {
   // What the commands share; public for the command table.
   Magasin& magasin() { return magasin_; }
   MoteurListe& moteurListe() { return moteurListe_; }
+  lan::ServeurWifi& serveurWifi() { return *serveurWifi_; }
   Environnement& environnement() { return environnement_; }
   const OptionsPont& options() const { return options_; }
   std::optional<json::object> compteConnecte();
@@ -67,6 +71,7 @@ class Pont {
   OptionsPont options_;
   std::mutex verrou_;
   std::optional<json::object> compte_;
+  std::unique_ptr<lan::ServeurWifi> serveurWifi_;
   std::unique_ptr<http::Serveur> serveur_;
 };
 

@@ -16,7 +16,7 @@ class PontTest : public ::testing::Test {
   void SetUp() override {
     magasin = std::move(Magasin::ouvrir(dossier.chemin() / "donnees", environnement)).valeur();
     pont = std::make_unique<Pont>(*magasin, environnement,
-                                  OptionsPont{dossier.chemin() / "donnees", dossier.chemin() / "Documents", 0, {}});
+                                  OptionsPont{dossier.chemin() / "donnees", dossier.chemin() / "Documents", 0, {}, {}, {}});
     hote = "127.0.0.1:" + std::to_string(pont->port());
   }
 

@@ -1,0 +1,398 @@
+#include "lan/etat.hpp"
+
+#include "lan/lecture.hpp"
+
+#include "commandes/fichiers.hpp"
+#include "commun/crypto.hpp"
+#include "commun/fichier_atomique.hpp"
+#include "commun/instants.hpp"
+#include "commun/texte.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace tavrin::lan {
+
+namespace {
+
+std::int64_t inactiviteMs(const json::object& session, std::int64_t maintenant) {
+  // A session that never recorded an activity counts as idle since 1970.
+  const std::int64_t derniere = entierPositif(session.if_contains("derniere_activite_ms")).value_or(0);
+  return derniere > maintenant ? 0 : maintenant - derniere;
+}
+
+bool sessionActive(const json::object& session, std::int64_t maintenant) {
+  return !estVrai(session, "revoquee") && entierPositif(session.if_contains("expire_le_ms")).value_or(0) > maintenant &&
+         inactiviteMs(session, maintenant) <= inactiviteMaxMs;
+}
+
+//! The session matches the token when their digests are equal, compared in constant time.
+bool sessionDuJeton(const json::object& session, std::string_view empreinte) {
+  const std::string propre = texteOu(session, "jeton_sha256");
+  return !propre.empty() && egauxEnTempsConstant(propre, empreinte);
+}
+
+void retirerTombe(json::array& tombes, std::string_view table, std::string_view id) {
+  json::array gardees;
+  for (json::value& tombe : tombes) {
+    const json::object* t = tombe.if_object();
+    if (t != nullptr && texteOu(*t, "table") == table && texteOu(*t, "id") == id) continue;
+    gardees.push_back(std::move(tombe));
+  }
+  tombes = std::move(gardees);
+}
+
+void retirerFiches(json::array& fiches, std::string_view id) {
+  json::array gardees;
+  for (json::value& fiche : fiches) {
+    if (fiche.is_object() && texteOu(fiche.get_object(), "id") == id) continue;
+    gardees.push_back(std::move(fiche));
+  }
+  fiches = std::move(gardees);
+}
+
+void remplacerOuAjouter(json::array& fiches, const json::object& fiche) {
+  const std::string id = texteOu(fiche, "id");
+  for (json::value& existante : fiches) {
+    if (existante.is_object() && texteOu(existante.get_object(), "id") == id) {
+      existante = fiche;
+      return;
+    }
+  }
+  fiches.emplace_back(fiche);
+}
+
+//! Replays one queued change on a copy of the tables.
+void rejouer(std::map<std::string, json::array>& tables, const json::object& changement) {
+  const std::string table = texteOu(changement, "table");
+  if (table.empty()) return;
+  json::array& fiches = tables[table];
+  if (texteOu(changement, "type") == "delete") {
+    retirerFiches(fiches, texteOu(changement, "id"));
+  } else if (const json::value* fiche = changement.if_contains("record"); fiche != nullptr && fiche->is_object()) {
+    remplacerOuAjouter(fiches, fiche->get_object());
+  }
+}
+
+json::object conflit(const EtatWifi& etat, const json::value& actuelle) {
+  return {{"ok", false},
+          {"conflit", true},
+          {"erreur", "Conflit de version : cette fiche a été modifiée ailleurs."},
+          {"current", actuelle},
+          {"revision", etat.revision}};
+}
+
+json::object erreur(std::string_view message) { return {{"ok", false}, {"erreur", message}}; }
+
+}  // namespace
+
+std::optional<std::filesystem::path> WifiRuntime::fichierEtat() const {
+  if (!baseEtat_) return std::nullopt;
+  return *baseEtat_ / "TAVRIN" / assainirNom(etat.identifiant_paquet, "com.tavrin.app") / "wifi_state.json";
+}
+
+std::string identifiantCompare(std::string_view identifiant) {
+  return versUtf8(enMinuscules(versCodePoints(rogner(identifiant))));
+}
+
+std::string genererJeton() { return jetonAleatoire(); }
+
+json::object vueCompte(const json::object& compte) {
+  json::object vue;
+  for (const auto& membre : compte) {
+    const std::string_view cle = membre.key();
+    if (cle != "sel_hex" && cle != "pin_hash_hex" && cle != "mot_de_passe_hash_hex") vue[cle] = membre.value();
+  }
+  return vue;
+}
+
+json::array sessionsActives(const EtatWifi& etat, std::int64_t maintenant) {
+  json::array actives;
+  for (const json::object& session : etat.sessions) {
+    if (sessionActive(session, maintenant)) actives.emplace_back(session);
+  }
+  return actives;
+}
+
+Resultat<SessionValidee> validerSession(EtatWifi& etat, std::string_view jeton, std::int64_t maintenant) {
+  if (jeton.empty()) return Erreur{"Jeton de session manquant."};
+  const std::string empreinte = sha256Hex(jeton);
+  for (std::size_t i = 0; i < etat.sessions.size(); ++i) {
+    json::object& session = etat.sessions[i];
+    if (!sessionDuJeton(session, empreinte)) continue;
+    if (estVrai(session, "revoquee")) return Erreur{"Session révoquée par le Propriétaire."};
+    if (entierPositif(session.if_contains("expire_le_ms")).value_or(0) < maintenant) {
+      session["revoquee"] = true;
+      return Erreur{"Session expirée (durée maximale de 24 heures atteinte)."};
+    }
+    if (inactiviteMs(session, maintenant) > inactiviteMaxMs) {
+      session["revoquee"] = true;
+      return Erreur{"Session expirée après 5 minutes d'inactivité."};
+    }
+    const std::string compteId = texteOu(session, "compte_id");
+    for (const json::value& compte : etat.comptes) {
+      const json::object* c = compte.if_object();
+      if (c == nullptr || texteOu(*c, "id") != compteId) continue;
+      if (!estVrai(*c, "actif")) {
+        session["revoquee"] = true;
+        return Erreur{"Ce compte a été révoqué par le Propriétaire."};
+      }
+      session["derniere_activite_ms"] = maintenant;
+      return SessionValidee{*c, i};
+    }
+    return Erreur{"Compte collaborateur introuvable."};
+  }
+  return Erreur{"Session inconnue ou expirée."};
+}
+
+void revoquerSession(EtatWifi& etat, std::string_view jeton) {
+  if (jeton.empty()) return;
+  const std::string empreinte = sha256Hex(jeton);
+  for (json::object& session : etat.sessions) {
+    // The principal may name a session restored from the file by its digest: it has no token.
+    if (sessionDuJeton(session, empreinte) || sessionDuJeton(session, jeton)) session["revoquee"] = true;
+  }
+}
+
+std::optional<std::size_t> compteParIdentifiant(const EtatWifi& etat, std::string_view identifiant) {
+  for (std::size_t i = 0; i < etat.comptes.size(); ++i) {
+    const json::object* compte = etat.comptes[i].if_object();
+    if (compte != nullptr && identifiantCompare(texteOu(*compte, "identifiant")) == identifiant) return i;
+  }
+  return std::nullopt;
+}
+
+bool dejaAppliquee(const EtatWifi& etat, std::string_view opUuid) {
+  return std::find(etat.applied_op_uuids.begin(), etat.applied_op_uuids.end(), opUuid) != etat.applied_op_uuids.end();
+}
+
+ReponseEtat appliquerMutation(EtatWifi& etat, const json::object& corps, std::string_view auteur,
+                              const std::string& horodatage) {
+  const std::string table = texteOu(corps, "table");
+  const std::string opUuid = texteOu(corps, "op_uuid");
+  const std::string type = texteOu(corps, "type");
+  json::object changement{{"op_uuid", opUuid}, {"type", type}, {"table", table}};
+
+  if (type == "delete") {
+    const std::string id = texteOu(corps, "id");
+    if (id.empty()) return {400, erreur("Identifiant à supprimer manquant.")};
+    if (const auto trouvee = etat.tables.find(table); trouvee != etat.tables.end()) retirerFiches(trouvee->second, id);
+    retirerTombe(etat.tombstones, table, id);
+    etat.tombstones.emplace_back(
+        json::object{{"table", table}, {"id", id}, {"deleted_at", horodatage}, {"deleted_by", auteur}});
+    changement["id"] = id;
+  } else {
+    const json::value* envoye = corps.if_contains("record");
+    if (envoye == nullptr || !envoye->is_object()) return {400, erreur("Enregistrement manquant.")};
+    json::object fiche = envoye->get_object();
+    const std::string id = texteOu(fiche, "id");
+    if (id.empty()) return {400, erreur("Identifiant d'enregistrement manquant.")};
+    const std::optional<std::int64_t> base = entierPositif(corps.if_contains("base_version"));
+    json::array& fiches = etat.tables[table];
+    json::value* existante = nullptr;
+    for (json::value& f : fiches) {
+      if (f.is_object() && texteOu(f.get_object(), "id") == id) {
+        existante = &f;
+        break;
+      }
+    }
+    std::int64_t version = 1;
+    std::string creeLe = horodatage;
+    if (existante != nullptr) {
+      const std::int64_t actuelle =
+          entierPositif(existante->get_object().if_contains("version_enregistrement")).value_or(1);
+      if (base && !estVrai(corps, "force") && *base < actuelle) return {409, conflit(etat, *existante)};
+      version = std::max(actuelle, base.value_or(0)) + 1;
+      creeLe = texteOu(existante->get_object(), "cree_le", horodatage);
+    }
+    fiche["version_enregistrement"] = version;
+    fiche["op_uuid"] = opUuid;
+    fiche["cree_le"] = creeLe;
+    fiche["modifie_le"] = horodatage;
+    fiche["est_formation"] = false;
+    if (existante != nullptr) {
+      *existante = fiche;
+    } else {
+      fiches.emplace_back(fiche);
+    }
+    retirerTombe(etat.tombstones, table, id);
+    changement["record"] = fiche;
+  }
+
+  etat.applied_op_uuids.push_back(opUuid);
+  if (type != "delete") {
+    while (etat.applied_op_uuids.size() > maxOpAppliquees) etat.applied_op_uuids.pop_front();
+  }
+  changement["utilisateur"] = auteur;
+  json::object reponse{{"ok", true}};
+  if (type != "delete") reponse["record"] = changement["record"];
+  etat.mutations.push_back({std::move(changement), false});
+  ++etat.revision;
+  reponse["revision"] = etat.revision;
+  return {200, std::move(reponse)};
+}
+
+void appliquerSnapshot(EtatWifi& etat, const json::object& snapshot) {
+  for (auto [cle, membre] : {std::pair{"app_nom", &etat.app_nom}, std::pair{"app_version", &etat.app_version},
+                             std::pair{"identifiant_paquet", &etat.identifiant_paquet}}) {
+    if (const json::value* v = snapshot.if_contains(cle); v != nullptr && v->is_string()) *membre = v->get_string();
+  }
+  if (const json::value* v = snapshot.if_contains("structure"); v != nullptr && v->is_object()) {
+    etat.structure = v->get_object();
+  }
+  if (const json::value* v = snapshot.if_contains("comptes"); v != nullptr && v->is_array() && !etat.comptes_modifies) {
+    etat.comptes = v->get_array();
+    for (json::object& session : etat.sessions) {
+      const std::string compteId = texteOu(session, "compte_id");
+      const bool actif = std::any_of(etat.comptes.begin(), etat.comptes.end(), [&](const json::value& c) {
+        return c.is_object() && texteOu(c.get_object(), "id") == compteId && estVrai(c.get_object(), "actif");
+      });
+      if (!actif) session["revoquee"] = true;
+    }
+  }
+  if (const json::value* v = snapshot.if_contains("invitations");
+      v != nullptr && v->is_array() && !etat.invitations_modifiees) {
+    etat.invitations = v->get_array();
+  }
+  if (const json::value* v = snapshot.if_contains("tables"); v != nullptr && v->is_object()) {
+    std::map<std::string, json::array> tables;
+    for (const auto& membre : v->get_object()) {
+      tables[std::string(membre.key())] = membre.value().is_array() ? membre.value().get_array() : json::array();
+    }
+    // Changes the principal has not committed yet stay visible to the phones.
+    for (const Changement& changement : etat.mutations) rejouer(tables, changement.enregistrement);
+    etat.tables = std::move(tables);
+  }
+  if (const json::value* v = snapshot.if_contains("tombstones"); v != nullptr && v->is_array()) {
+    etat.tombstones = v->get_array();
+  }
+  ++etat.revision;
+}
+
+json::object etatServeur(const EtatWifi& etat, bool actif, std::int64_t maintenant) {
+  return {{"actif", actif},
+          {"ip", etat.ip},
+          {"port", static_cast<std::int64_t>(etat.port)},
+          {"url_base", actif ? "http://" + etat.ip + ":" + std::to_string(etat.port) : std::string()},
+          {"sessions", sessionsActives(etat, maintenant)},
+          {"revision", etat.revision}};
+}
+
+json::object tirerMutations(EtatWifi& etat, std::int64_t maintenant) {
+  json::array remises;
+  for (Changement& changement : etat.mutations) {
+    if (changement.remis) continue;
+    changement.remis = true;
+    remises.emplace_back(changement.enregistrement);
+  }
+  json::object tirage{
+      {"mutations", std::move(remises)},
+      {"comptes_maj", etat.comptes_modifies ? json::value(etat.comptes) : json::value(nullptr)},
+      {"invitations_maj", etat.invitations_modifiees ? json::value(etat.invitations) : json::value(nullptr)},
+      {"sessions", sessionsActives(etat, maintenant)},
+      {"revision", etat.revision}};
+  etat.comptes_modifies = false;
+  etat.invitations_modifiees = false;
+  return tirage;
+}
+
+std::size_t confirmerMutations(EtatWifi& etat, const std::vector<std::string>& opUuids) {
+  const std::size_t avant = etat.mutations.size();
+  std::erase_if(etat.mutations, [&](const Changement& c) {
+    return c.remis && std::find(opUuids.begin(), opUuids.end(), texteOu(c.enregistrement, "op_uuid")) != opUuids.end();
+  });
+  return avant - etat.mutations.size();
+}
+
+bool persisterEtat(WifiRuntime& runtime) {
+  const std::optional<std::filesystem::path> fichier = runtime.fichierEtat();
+  if (!fichier) return true;
+  const EtatWifi& etat = runtime.etat;
+  json::array sessions;
+  for (const json::object& session : etat.sessions) {
+    json::object sansJeton;
+    for (const auto& membre : session) {
+      if (membre.key() != "token") sansJeton[membre.key()] = membre.value();
+    }
+    sessions.emplace_back(std::move(sansJeton));
+  }
+  json::array ops;
+  for (const std::string& op : etat.applied_op_uuids) ops.emplace_back(op);
+  json::array enAttente;
+  for (const Changement& changement : etat.mutations) enAttente.emplace_back(changement.enregistrement);
+  const json::object contenu{{"sessions", std::move(sessions)},
+                             {"applied_op_uuids", std::move(ops)},
+                             {"revision", etat.revision},
+                             {"mutations", std::move(enAttente)}};
+  return remplacerFichier(*fichier, json::serialize(contenu));
+}
+
+void chargerEtat(WifiRuntime& runtime) {
+  const std::optional<std::filesystem::path> fichier = runtime.fichierEtat();
+  if (!fichier) return;
+  std::ifstream entree(*fichier, std::ios::binary);
+  if (!entree) return;
+  std::ostringstream texte;
+  texte << entree.rdbuf();
+  const std::optional<json::value> lu = lireJson(texte.str());
+  if (!lu || !lu->is_object()) return;
+  const json::object& contenu = lu->get_object();
+  EtatWifi& etat = runtime.etat;
+  const std::int64_t maintenant = runtime.maintenantMs();
+  if (const json::value* v = contenu.if_contains("sessions"); v != nullptr && v->is_array()) {
+    etat.sessions.clear();
+    for (const json::value& session : v->get_array()) {
+      const json::object* s = session.if_object();
+      if (s == nullptr || estVrai(*s, "revoquee") ||
+          entierPositif(s->if_contains("expire_le_ms")).value_or(0) <= maintenant) {
+        continue;
+      }
+      etat.sessions.push_back(*s);
+    }
+  }
+  if (const json::value* v = contenu.if_contains("applied_op_uuids"); v != nullptr && v->is_array()) {
+    etat.applied_op_uuids.clear();
+    for (const json::value& op : v->get_array()) {
+      if (op.is_string()) etat.applied_op_uuids.emplace_back(op.get_string());
+    }
+  }
+  if (const std::optional<std::int64_t> revision = entierPositif(contenu.if_contains("revision"))) {
+    etat.revision = std::max<std::uint64_t>(etat.revision, static_cast<std::uint64_t>(*revision));
+  }
+  // Changes accepted before a stop or a crash and never confirmed are handed over again.
+  if (const json::value* v = contenu.if_contains("mutations"); v != nullptr && v->is_array()) {
+    for (const json::value& changement : v->get_array()) {
+      if (!changement.is_object()) continue;
+      const std::string op = texteOu(changement.get_object(), "op_uuid");
+      const bool connu = std::any_of(etat.mutations.begin(), etat.mutations.end(),
+                                     [&](const Changement& c) { return texteOu(c.enregistrement, "op_uuid") == op; });
+      if (!connu) etat.mutations.push_back({changement.get_object(), false});
+    }
+  }
+}
+
+std::int64_t attenteRestanteMs(const std::map<std::string, Tentatives>& tentatives, const std::string& cle,
+                               std::int64_t maintenant) {
+  const auto trouvee = tentatives.find(cle);
+  if (trouvee == tentatives.end()) return 0;
+  return std::max<std::int64_t>(0, trouvee->second.bloqueJusquaMs - maintenant);
+}
+
+void noterEchec(std::map<std::string, Tentatives>& tentatives, const std::string& cle, std::int64_t maintenant) {
+  constexpr int echecsToleres = 5;
+  constexpr std::int64_t premierDelaiMs = 30'000;
+  constexpr std::int64_t delaiMaxMs = 900'000;
+  Tentatives& t = tentatives[cle];
+  if (++t.echecs < echecsToleres) return;
+  t.delaiMs = t.delaiMs == 0 ? premierDelaiMs : std::min(t.delaiMs * 2, delaiMaxMs);
+  t.bloqueJusquaMs = maintenant + t.delaiMs;
+}
+
+void noterSucces(std::map<std::string, Tentatives>& tentatives, const std::string& cle) { tentatives.erase(cle); }
+
+std::string messageAttente(std::int64_t attenteMs) {
+  return "Trop de tentatives. Réessayez dans " + std::to_string((attenteMs + 999) / 1000) + " secondes.";
+}
+
+}  // namespace tavrin::lan

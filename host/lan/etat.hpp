@@ -1,0 +1,150 @@
+#pragma once
+//! The state behind the LAN server: a copy of the business tables pushed by the principal, the
+//! collaborators' accounts, invitations and sessions, and the queue of changes they sent, waiting
+//! for the principal to apply them. One mutex guards it; every operation here expects the caller
+//! to hold it.
+
+#include "commun/environnement.hpp"
+#include "commun/json.hpp"
+#include "commun/resultat.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrin::lan {
+
+inline constexpr std::int64_t inactiviteMaxMs = 300'000;
+inline constexpr std::int64_t dureeSessionMs = 86'400'000;
+inline constexpr std::size_t maxOpAppliquees = 1'000;
+
+//! A change record of the queue, and whether this process already handed it to the principal.
+//! It leaves the queue only when the principal confirms that the store holds it.
+struct Changement {
+  json::object enregistrement;
+  bool remis = false;
+};
+
+//! Failed attempts of one account (sign-in) or one client address (invitation codes).
+struct Tentatives {
+  int echecs = 0;
+  std::int64_t delaiMs = 0;
+  std::int64_t bloqueJusquaMs = 0;
+};
+
+struct EtatWifi {
+  std::string app_nom = "TAVRIN";
+  std::string app_version = "1.2.0";
+  std::string identifiant_paquet = "com.tavrin.app";
+  json::object structure;
+  json::array comptes;
+  json::array invitations;
+  std::map<std::string, json::array> tables;
+  json::array tombstones;
+  //! Session records. Each keeps `jeton_sha256`, the digest of its token, by which it is matched;
+  //! `token` itself is known only for sessions opened since this process started.
+  std::vector<json::object> sessions;
+  std::deque<Changement> mutations;
+  std::deque<std::string> applied_op_uuids;
+  std::string ip = "127.0.0.1";
+  std::uint16_t port = 47820;
+  std::uint64_t revision = 1;
+  bool comptes_modifies = false;
+  bool invitations_modifiees = false;
+  // Guessing is slowed; these stay in memory only.
+  std::map<std::string, Tentatives> tentativesConnexion;   //!< by lower-cased identifiant
+  std::map<std::string, Tentatives> tentativesInvitation;  //!< by client address
+};
+
+//! One per host process, shared by the bridge's commands and the server's threads.
+class WifiRuntime {
+ public:
+  //! `baseEtat`: the folder under which "TAVRIN/{paquet}/wifi_state.json" lives; none, no state file.
+  WifiRuntime(Environnement& environnement, std::optional<std::filesystem::path> baseEtat)
+      : environnement_(environnement), baseEtat_(std::move(baseEtat)) {}
+
+  std::atomic<bool> serveurActif{false};
+  std::mutex verrou;
+  EtatWifi etat;
+
+  std::int64_t maintenantMs() { return environnement_.maintenantMs(); }
+  //! The state file, from the package identifier; nullopt without a base folder.
+  std::optional<std::filesystem::path> fichierEtat() const;
+
+ private:
+  Environnement& environnement_;
+  std::optional<std::filesystem::path> baseEtat_;
+};
+
+//! 64 lower-case hexadecimal digits from the system's secure random source.
+std::string genererJeton();
+
+//! A copy of an account without its salt and hashes, as it may leave the host.
+json::object vueCompte(const json::object& compte);
+
+//! Sessions neither revoked, nor past 24 hours, nor idle more than 5 minutes at `maintenant`.
+json::array sessionsActives(const EtatWifi& etat, std::int64_t maintenant);
+
+struct SessionValidee {
+  json::object compte;
+  std::size_t session;  //!< index in EtatWifi::sessions
+};
+
+//! The account signed in with this bearer token, or the refusal's message (answered 401).
+Resultat<SessionValidee> validerSession(EtatWifi& etat, std::string_view jeton, std::int64_t maintenant);
+
+//! Revokes every session opened with this token (or whose token digest it is).
+void revoquerSession(EtatWifi& etat, std::string_view jeton);
+
+//! An identifiant as sign-in compares it: trimmed and lower-cased.
+std::string identifiantCompare(std::string_view identifiant);
+
+//! The first account whose `identifiant`, compared so, equals `identifiant` (already compared so).
+std::optional<std::size_t> compteParIdentifiant(const EtatWifi& etat, std::string_view identifiant);
+
+struct ReponseEtat {
+  int code = 200;
+  json::object corps;
+};
+
+//! One accepted upsert or delete (role, parameter and duplicate checks done), at `horodatage`.
+ReponseEtat appliquerMutation(EtatWifi& etat, const json::object& corps, std::string_view auteur,
+                              const std::string& horodatage);
+
+//! Takes what the principal pushed; changes still in the queue are replayed on its tables.
+void appliquerSnapshot(EtatWifi& etat, const json::object& snapshot);
+
+json::object etatServeur(const EtatWifi& etat, bool actif, std::int64_t maintenant);
+
+//! The changes not yet handed over, the changed accounts and invitations, and the active
+//! sessions. The changes stay queued (and in the state file) until confirmerMutations.
+json::object tirerMutations(EtatWifi& etat, std::int64_t maintenant);
+
+//! Drops the changes the principal has committed; returns how many were dropped.
+std::size_t confirmerMutations(EtatWifi& etat, const std::vector<std::string>& opUuids);
+
+bool dejaAppliquee(const EtatWifi& etat, std::string_view opUuid);
+
+//! Writes sessions (without their tokens), applied identifiers, revision and the queue, aside then
+//! renamed over the old file. False when it could not be written; the memory stays authoritative.
+bool persisterEtat(WifiRuntime& runtime);
+
+//! Restores what the state file holds; a missing or unreadable file changes nothing.
+void chargerEtat(WifiRuntime& runtime);
+
+// Slowing of guesses: after 5 failures in a row, a wait of 30 s that doubles up to 15 minutes.
+std::int64_t attenteRestanteMs(const std::map<std::string, Tentatives>& tentatives, const std::string& cle,
+                               std::int64_t maintenant);
+void noterEchec(std::map<std::string, Tentatives>& tentatives, const std::string& cle, std::int64_t maintenant);
+void noterSucces(std::map<std::string, Tentatives>& tentatives, const std::string& cle);
+//! "Trop de tentatives. Réessayez dans {n} secondes."
+std::string messageAttente(std::int64_t attenteMs);
+
+}  // namespace tavrin::lan

@@ -1,0 +1,368 @@
+#include "lan/routes.hpp"
+
+#include "catalogue/definition.hpp"
+#include "commun/crypto.hpp"
+#include "commun/instants.hpp"
+#include "commun/texte.hpp"
+#include "lan/lecture.hpp"
+
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace tavrin::lan {
+
+namespace {
+
+using http::Reponse;
+using http::Requete;
+
+constexpr std::string_view marqueur = R"(<meta name="tavrin-wifi-host" content="1" />)";
+
+Reponse enJson(int code, const json::object& corps) {
+  return {code, "application/json; charset=utf-8", json::serialize(corps), {}};
+}
+
+Reponse refus(int code, std::string_view message) { return enJson(code, {{"ok", false}, {"erreur", message}}); }
+
+Reponse enTexte(int code, std::string_view texte) { return {code, "text/plain", std::string(texte), {}}; }
+
+bool aMotDePasse(const json::object& compte) { return !texteOu(compte, "mot_de_passe_hash_hex").empty(); }
+
+//! The JSON body as an object; an empty, invalid or non-object body counts as an empty object.
+json::object corpsJson(const Requete& requete) {
+  std::optional<json::value> lu = lireJson(requete.corps);
+  return lu && lu->is_object() ? std::move(lu->get_object()) : json::object();
+}
+
+std::string premiersCaracteres(std::string_view texte, std::size_t nombre) {
+  std::u32string points = versCodePoints(texte);
+  if (points.size() > nombre) points.resize(nombre);
+  return versUtf8(points);
+}
+
+//! Only the server's own names: a page elsewhere cannot reach it under a name it controls.
+bool hoteAutorise(std::string_view hote, const std::string& ip, std::uint16_t port, const std::string& locale) {
+  const std::string suffixe = ":" + std::to_string(port);
+  for (const std::string& nom : {ip, locale, std::string("127.0.0.1"), std::string("localhost")}) {
+    if (!nom.empty() && hote == nom + suffixe) return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------- routes 1 to 7
+
+Reponse info(WifiRuntime& runtime) {
+  std::lock_guard verrou(runtime.verrou);
+  const EtatWifi& etat = runtime.etat;
+  return enJson(200, {{"mode_principal", true},
+                      {"app_nom", etat.app_nom},
+                      {"app_version", etat.app_version},
+                      {"structure_nom", texteOu(etat.structure, "nomOrganisme", "Mon Entreprise")},
+                      {"revision", etat.revision}});
+}
+
+Reponse sel(WifiRuntime& runtime, const Requete& requete) {
+  const std::string identifiant = identifiantCompare(requete.parametre("identifiant").value_or(""));
+  std::lock_guard verrou(runtime.verrou);
+  const std::optional<std::size_t> indice = compteParIdentifiant(runtime.etat, identifiant);
+  if (!indice) return refus(404, "Identifiant collaborateur introuvable sur l'appareil maître.");
+  const json::object& compte = runtime.etat.comptes[*indice].get_object();
+  if (!estVrai(compte, "actif")) return refus(403, "Ce compte a été révoqué par le Propriétaire.");
+  return enJson(200, {{"ok", true},
+                      {"sel_hex", texteOu(compte, "sel_hex")},
+                      {"a_mot_de_passe", aMotDePasse(compte)},
+                      {"premier_acces", estVrai(compte, "premier_acces")}});
+}
+
+Reponse rejoindre(WifiRuntime& runtime, const Requete& requete) {
+  const json::object corps = corpsJson(requete);
+  const std::string code(rogner(texteOu(corps, "code")));
+  std::lock_guard verrou(runtime.verrou);
+  EtatWifi& etat = runtime.etat;
+  const std::int64_t maintenant = runtime.maintenantMs();
+  if (const std::int64_t attente = attenteRestanteMs(etat.tentativesInvitation, requete.adresseDistante, maintenant)) {
+    return refus(429, messageAttente(attente));
+  }
+  json::object* invitation = nullptr;
+  for (json::value& i : etat.invitations) {
+    if (i.is_object() && texteOu(i.get_object(), "code") == code) {
+      invitation = &i.get_object();
+      break;
+    }
+  }
+  if (invitation == nullptr) {
+    noterEchec(etat.tentativesInvitation, requete.adresseDistante, maintenant);
+    return refus(404, "Code d'invitation introuvable sur l'appareil maître.");
+  }
+  noterSucces(etat.tentativesInvitation, requete.adresseDistante);
+  const std::string statut = texteOu(*invitation, "statut");
+  if (statut == "consommee") return refus(400, "Cette invitation a déjà été utilisée.");
+  if (statut == "annulee") return refus(400, "Cette invitation a été annulée.");
+  const std::int64_t expireLe = entierPositif(invitation->if_contains("expire_le_ms")).value_or(0);
+  if (expireLe != 0 && expireLe < maintenant) {
+    (*invitation)["statut"] = "expiree";
+    etat.invitations_modifiees = true;
+    return refus(400, "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.");
+  }
+  const std::string collaborateur = texteOu(*invitation, "collaborateur_id");
+  const std::string identifiant = identifiantCompare(texteOu(*invitation, "identifiant"));
+  const json::object* compte = nullptr;
+  for (const json::value& c : etat.comptes) {
+    if (!c.is_object()) continue;
+    const json::object& o = c.get_object();
+    if (texteOu(o, "id") == collaborateur || identifiantCompare(texteOu(o, "identifiant")) == identifiant) {
+      compte = &o;
+      break;
+    }
+  }
+  if (compte == nullptr) return refus(404, "Compte collaborateur associé introuvable.");
+  if (!estVrai(*compte, "actif")) return refus(403, "Ce compte collaborateur a été révoqué.");
+  (*invitation)["statut"] = "reservee";
+  etat.invitations_modifiees = true;
+  return enJson(200, {{"ok", true},
+                      {"identifiant", texteOu(*compte, "identifiant")},
+                      {"nom_complet", texteOu(*compte, "nom_complet")},
+                      {"role", texteOu(*compte, "role", "operateur")},
+                      {"premier_acces", estVrai(*compte, "premier_acces")},
+                      {"a_mot_de_passe", aMotDePasse(*compte)},
+                      {"sel_hex", texteOu(*compte, "sel_hex")}});
+}
+
+bool hashEgal(std::string_view envoye, std::string_view attendu) {
+  return !envoye.empty() && egauxEnTempsConstant(envoye, attendu);
+}
+
+Reponse connexion(WifiRuntime& runtime, const Requete& requete) {
+  const json::object corps = corpsJson(requete);
+  const std::string identifiant = identifiantCompare(texteOu(corps, "identifiant"));
+  std::lock_guard verrou(runtime.verrou);
+  EtatWifi& etat = runtime.etat;
+  const std::int64_t maintenant = runtime.maintenantMs();
+  const std::optional<std::size_t> indice = compteParIdentifiant(etat, identifiant);
+  if (!indice) return refus(401, "Identifiant introuvable sur l'appareil maître.");
+  json::object& compte = etat.comptes[*indice].get_object();
+  if (!estVrai(compte, "actif")) return refus(403, "Ce compte collaborateur a été révoqué par le Propriétaire.");
+  if (const std::int64_t attente = attenteRestanteMs(etat.tentativesConnexion, identifiant, maintenant)) {
+    return refus(429, messageAttente(attente));
+  }
+  if (!hashEgal(texteOu(corps, "pin_hash_hex"), texteOu(compte, "pin_hash_hex"))) {
+    noterEchec(etat.tentativesConnexion, identifiant, maintenant);
+    return refus(401, "Code PIN incorrect.");
+  }
+  if (aMotDePasse(compte) &&
+      !egauxEnTempsConstant(texteOu(corps, "mot_de_passe_hash_hex"), texteOu(compte, "mot_de_passe_hash_hex"))) {
+    noterEchec(etat.tentativesConnexion, identifiant, maintenant);
+    return refus(401, "Mot de passe incorrect.");
+  }
+  noterSucces(etat.tentativesConnexion, identifiant);
+  if (estVrai(compte, "premier_acces")) {
+    const std::string nouveauSel = texteOu(corps, "nouveau_sel_hex");
+    const std::string nouveauPin = texteOu(corps, "nouveau_pin_hash_hex");
+    const std::string nouveauMdp = texteOu(corps, "nouveau_mdp_hash_hex");
+    if (nouveauSel.empty() || nouveauPin.empty() || nouveauMdp.empty()) {
+      return refus(400,
+                   "Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ caractères) et votre "
+                   "nouveau PIN à 6 chiffres.");
+    }
+    compte["sel_hex"] = nouveauSel;
+    compte["pin_hash_hex"] = nouveauPin;
+    compte["mot_de_passe_hash_hex"] = nouveauMdp;
+    compte["premier_acces"] = false;
+    etat.comptes_modifies = true;
+  }
+  if (const std::string code(rogner(texteOu(corps, "code_invite"))); !code.empty()) {
+    for (json::value& invitation : etat.invitations) {
+      if (invitation.is_object() && texteOu(invitation.get_object(), "code") == code) {
+        invitation.get_object()["statut"] = "consommee";
+        etat.invitations_modifiees = true;
+      }
+    }
+  }
+  const std::string jeton = genererJeton();
+  etat.sessions.push_back(
+      {{"token", jeton},
+       {"compte_id", texteOu(compte, "id")},
+       {"identifiant", texteOu(compte, "identifiant")},
+       {"nom_complet", texteOu(compte, "nom_complet")},
+       {"role", texteOu(compte, "role", "operateur")},
+       {"device_label", premiersCaracteres(texteOu(corps, "device_label", "Appareil collaborateur"), 80)},
+       {"cree_le_ms", maintenant},
+       {"derniere_activite_ms", maintenant},
+       {"expire_le_ms", maintenant + dureeSessionMs},
+       {"revoquee", false},
+       {"jeton_sha256", sha256Hex(jeton)}});
+  persisterEtat(runtime);
+  return enJson(200, {{"ok", true},
+                      {"token", jeton},
+                      {"compte", vueCompte(compte)},
+                      {"structure", etat.structure},
+                      {"revision", etat.revision}});
+}
+
+Reponse deconnexion(WifiRuntime& runtime, const Requete& requete) {
+  std::lock_guard verrou(runtime.verrou);
+  if (!requete.jeton.empty()) {
+    const std::string empreinte = sha256Hex(requete.jeton);
+    for (json::object& session : runtime.etat.sessions) {
+      if (egauxEnTempsConstant(texteOu(session, "jeton_sha256"), empreinte)) session["revoquee"] = true;
+    }
+  }
+  persisterEtat(runtime);
+  return enJson(200, {{"ok", true}});
+}
+
+Reponse instantane(WifiRuntime& runtime, const Requete& requete) {
+  std::lock_guard verrou(runtime.verrou);
+  EtatWifi& etat = runtime.etat;
+  const Resultat<SessionValidee> session = validerSession(etat, requete.jeton, runtime.maintenantMs());
+  if (!session) return refus(401, session.erreur());
+  json::object tables;
+  for (const auto& [nom, fiches] : etat.tables) tables[nom] = fiches;
+  return enJson(200, {{"ok", true},
+                      {"revision", etat.revision},
+                      {"structure", etat.structure},
+                      {"compte", vueCompte(session->compte)},
+                      {"tables", std::move(tables)},
+                      {"tombstones", etat.tombstones}});
+}
+
+Reponse mutation(WifiRuntime& runtime, const Requete& requete) {
+  const json::object corps = corpsJson(requete);
+  std::lock_guard verrou(runtime.verrou);
+  EtatWifi& etat = runtime.etat;
+  const std::int64_t maintenant = runtime.maintenantMs();
+  const Resultat<SessionValidee> session = validerSession(etat, requete.jeton, maintenant);
+  if (!session) return refus(401, session.erreur());
+  const std::string role = texteOu(session->compte, "role", "lecteur");
+  const std::string auteur = texteOu(session->compte, "identifiant", "collab");
+  const std::string type = texteOu(corps, "type");
+  if (role == "lecteur") return refus(403, "Rôle Lecteur : accès strictement en lecture seule.");
+  if (type == "delete" && role == "operateur") {
+    return refus(403, "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.");
+  }
+  const std::string table = texteOu(corps, "table");
+  const std::string opUuid = texteOu(corps, "op_uuid");
+  if (table.empty() || opUuid.empty()) return refus(400, "Paramètres de mutation incomplets (table/op_uuid).");
+  if (dejaAppliquee(etat, opUuid))
+    return enJson(200, {{"ok", true}, {"idempotent", true}, {"revision", etat.revision}});
+  if (type != "upsert" && type != "delete") return refus(400, "Type de mutation inconnu.");
+  if (moduleParTable(table) == nullptr) {
+    return refus(400,
+                 "Table inconnue : seules les fiches des cinq modules se modifient depuis un appareil collaborateur.");
+  }
+  ReponseEtat reponse = appliquerMutation(etat, corps, auteur, isoDepuisMs(maintenant));
+  // The change is on disk before the phone hears it was accepted.
+  if (reponse.code == 200) persisterEtat(runtime);
+  return enJson(reponse.code, reponse.corps);
+}
+
+// ---------------------------------------------------------------------------- route 8
+
+std::optional<Reponse> fichier(std::string_view chemin, const FichiersInterface& fichiers) {
+  while (!chemin.empty() && chemin.front() == '/') chemin.remove_prefix(1);
+  if (chemin.find("..") != std::string_view::npos) return std::nullopt;
+  const std::string type(http::typeMime(chemin));
+  if (fichiers.actif) {
+    if (std::optional<std::string> contenu = fichiers.actif("/" + std::string(chemin))) {
+      return Reponse{200, type, std::move(*contenu), {}};
+    }
+  }
+  if (fichiers.dossierDist) {
+    if (std::optional<std::string> contenu = lireSousDossier(*fichiers.dossierDist, chemin)) {
+      return Reponse{200, type, std::move(*contenu), {}};
+    }
+  }
+  return std::nullopt;
+}
+
+Reponse pageDeDemarrage(const FichiersInterface& fichiers) {
+  const std::optional<Reponse> page = fichier("index.html", fichiers);
+  if (!page) return enTexte(404, "index.html introuvable");
+  return {200, "text/html; charset=utf-8", insererMarqueur(page->corps), {}};
+}
+
+Reponse statique(const Requete& requete, const FichiersInterface& fichiers) {
+  const std::string& chemin = requete.chemin;
+  if (chemin == "/" || chemin == "/rejoindre-equipe" || chemin.rfind("/rejoindre-equipe/", 0) == 0) {
+    return pageDeDemarrage(fichiers);
+  }
+  const std::string_view dernier = std::string_view(chemin).substr(chemin.rfind('/') + 1);
+  if (dernier.find('.') == std::string_view::npos) return pageDeDemarrage(fichiers);
+  std::optional<Reponse> trouve = fichier(chemin, fichiers);
+  return trouve ? std::move(*trouve) : enTexte(404, "Not Found");
+}
+
+}  // namespace
+
+std::string insererMarqueur(std::string_view page) {
+  std::string texte = versUtf8(versCodePoints(page));  // invalid sequences replaced
+  constexpr std::string_view fin = "</head>";
+  if (texte.find(fin) == std::string::npos) return std::string(marqueur) + texte;
+  std::string resultat;
+  std::size_t debut = 0;
+  for (std::size_t trouve; (trouve = texte.find(fin, debut)) != std::string::npos; debut = trouve + fin.size()) {
+    resultat.append(texte, debut, trouve - debut);
+    resultat += marqueur;
+    resultat += fin;
+  }
+  resultat.append(texte, debut);
+  return resultat;
+}
+
+std::optional<std::string> lireSousDossier(const std::filesystem::path& dossier, std::string_view relatif) {
+  namespace fs = std::filesystem;
+  const fs::path demande(std::u8string(relatif.begin(), relatif.end()));
+  if (demande.is_absolute() || demande.has_root_name() || demande.has_root_directory()) return std::nullopt;
+  std::error_code erreur;
+  const fs::path racine = fs::canonical(dossier, erreur);
+  if (erreur) return std::nullopt;
+  const fs::path cible = fs::canonical(racine / demande, erreur);
+  if (erreur || !fs::is_regular_file(cible, erreur)) return std::nullopt;
+  const fs::path interieur = cible.lexically_relative(racine);
+  if (interieur.empty() || *interieur.begin() == "..") return std::nullopt;
+  std::ifstream entree(cible, std::ios::binary);
+  if (!entree) return std::nullopt;
+  std::ostringstream contenu;
+  contenu << entree.rdbuf();
+  return contenu.str();
+}
+
+http::Reponse repondre(WifiRuntime& runtime, const Requete& requete, const FichiersInterface& fichiers) {
+  std::string ip;
+  std::uint16_t port = 0;
+  {
+    std::lock_guard verrou(runtime.verrou);
+    ip = runtime.etat.ip;
+    port = runtime.etat.port;
+  }
+  if (!hoteAutorise(requete.entete("host"), ip, port, requete.adresseLocale)) {
+    return refus(403, "Adresse refusée : ce serveur ne répond qu'à sa propre adresse.");
+  }
+  const std::string& m = requete.methode;
+  const std::string& p = requete.chemin;
+  if (m == "OPTIONS") return enTexte(204, "");
+  if (m == "GET" && p == "/api/wifi/info") return info(runtime);
+  if (m == "GET" && p == "/api/wifi/salt") return sel(runtime, requete);
+  if (m == "POST" && p == "/api/wifi/rejoindre") return rejoindre(runtime, requete);
+  if (m == "POST" && p == "/api/wifi/login") return connexion(runtime, requete);
+  if (m == "POST" && p == "/api/wifi/logout") return deconnexion(runtime, requete);
+  if (m == "GET" && p == "/api/wifi/snapshot") return instantane(runtime, requete);
+  if (m == "POST" && p == "/api/wifi/mutate") return mutation(runtime, requete);
+  if (m == "GET" || m == "HEAD") return statique(requete, fichiers);
+  return enTexte(405, "Method Not Allowed");
+}
+
+std::string repondreOctets(WifiRuntime& runtime, std::string_view octets, const FichiersInterface& fichiers,
+                           std::string_view adresseLocale) {
+  const std::optional<std::size_t> fin = http::finEnTete(octets.substr(0, http::maxEnTete + 4));
+  if (!fin) return {};
+  std::optional<Requete> requete = http::analyserEnTete(octets.substr(0, *fin - 4));
+  if (!requete) return {};
+  requete->adresseLocale = adresseLocale;
+  requete->adresseDistante = "127.0.0.1";
+  requete->corps = octets.substr(*fin, requete->longueurCorps);
+  return http::ecrireReponse(repondre(runtime, *requete, fichiers));
+}
+
+}  // namespace tavrin::lan

@@ -1,0 +1,124 @@
+#pragma once
+//! A LAN server on loopback over a temporary folder, with a clock the test moves, the accounts and
+//! records of a small shop, and raw HTTP requests to it.
+
+#include "actifs/table.hpp"
+#include "commun/client_http.hpp"
+#include "commun/dossier_temporaire.hpp"
+#include "commun/environnement_fictif.hpp"
+#include "lan/serveur_wifi.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace tavrin::test {
+
+inline const std::string pinMoussa(64, 'a');
+inline const std::string pinAwa(64, 'b');
+
+//! Moussa manages, Léa operates, Paul reads, Ibou was revoked; one invitation for Moussa.
+inline json::object snapshotBoutique(std::int64_t maintenant) {
+  const auto compte = [](std::string_view id, std::string_view identifiant, std::string_view role, bool actif,
+                         const std::string& pin) {
+    return json::object{{"id", id},
+                        {"identifiant", identifiant},
+                        {"nom_complet", std::string(identifiant) + " K."},
+                        {"role", role},
+                        {"actif", actif},
+                        {"sel_hex", "0011"},
+                        {"pin_hash_hex", pin},
+                        {"mot_de_passe_hash_hex", ""},
+                        {"premier_acces", false}};
+  };
+  return {{"app_nom", "TAVRIN Blanvello Pro"},
+          {"app_version", "1.0.1"},
+          {"identifiant_paquet", "com.tavrin.blanvello"},
+          {"structure", {{"nomOrganisme", "Pressing Étoile"}}},
+          {"comptes",
+           {compte("c1", "Moussa", "gestionnaire", true, pinMoussa), compte("c2", "lea", "operateur", true, pinMoussa),
+            compte("c3", "paul", "lecteur", true, pinMoussa), compte("c4", "ibou", "gestionnaire", false, pinMoussa),
+            compte("c5", "awa", "gestionnaire", true, pinAwa)}},
+          {"invitations",
+           {{{"code", "123456"},
+             {"statut", "active"},
+             {"collaborateur_id", "c1"},
+             {"identifiant", "moussa"},
+             {"expire_le_ms", maintenant + 900'000}}}},
+          {"tables",
+           {{"depots_tickets_linge",
+             {{{"id", "t1"},
+               {"designation", "Draps"},
+               {"version_enregistrement", 5},
+               {"cree_le", "2026-12-01T08:00:00.000Z"}}}}}},
+          {"tombstones", json::array()}};
+}
+
+class BancWifi {
+ public:
+  explicit BancWifi(std::uint16_t premierPort = 0) { demarrer(premierPort); }
+
+  void demarrer(std::uint16_t premierPort = 0) {
+    runtime = std::make_shared<lan::WifiRuntime>(horloge, dossier.chemin());
+    serveur = std::make_unique<lan::ServeurWifi>(
+        runtime, lan::FichiersInterface{[](std::string_view c) { return actifs::lire(c); }, dossier.chemin() / "dist"});
+    auto etat = serveur->demarrer(premierPort, json::serialize(snapshotBoutique(horloge.maintenantMs())));
+    if (!etat) throw std::runtime_error(etat.erreur());
+    this->port = static_cast<std::uint16_t>(etat->at("port").as_int64());
+  }
+
+  //! Stops the server and forgets its memory: what remains is the state file.
+  void redemarrer() {
+    serveur.reset();
+    runtime.reset();
+    demarrer();
+  }
+
+  ReponseLue envoyer(const std::string& methode, const std::string& cible, const std::string& corps = {},
+                     const std::string& jeton = {}, const std::string& autresEntetes = {}) {
+    std::string requete = methode + " " + cible + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    if (!jeton.empty()) requete += "Authorization: Bearer " + jeton + "\r\n";
+    requete += autresEntetes;
+    requete += "Content-Length: " + std::to_string(corps.size()) + "\r\n\r\n" + corps;
+    return lireReponse(envoyerBrut(port, requete));
+  }
+
+  json::object envoyerJson(const std::string& methode, const std::string& cible, const json::object& corps = {},
+                           const std::string& jeton = {}, int codeAttendu = 200) {
+    const ReponseLue lue = envoyer(methode, cible, json::serialize(corps), jeton);
+    EXPECT_EQ(lue.code, codeAttendu) << cible << " " << lue.corps;
+    return json::parse(lue.corps).as_object();
+  }
+
+  std::string connecter(const std::string& identifiant = "moussa", const std::string& pin = pinMoussa,
+                        const std::string& appareil = "Téléphone") {
+    const json::object reponse = envoyerJson(
+        "POST", "/api/wifi/login", {{"identifiant", identifiant}, {"pin_hash_hex", pin}, {"device_label", appareil}});
+    return std::string(reponse.at("token").as_string());
+  }
+
+  json::object tirer() {
+    std::lock_guard verrou(runtime->verrou);
+    return lan::tirerMutations(runtime->etat, horloge.maintenantMs());
+  }
+
+  DossierTemporaire dossier;
+  EnvironnementFictif horloge;
+  std::shared_ptr<lan::WifiRuntime> runtime;
+  std::unique_ptr<lan::ServeurWifi> serveur;
+  std::uint16_t port = 0;
+};
+
+//! An upsert body.
+inline json::object ecriture(std::string_view op, std::string_view id, json::value base = nullptr, bool force = false) {
+  json::object corps{{"type", "upsert"},
+                     {"table", "depots_tickets_linge"},
+                     {"op_uuid", op},
+                     {"record", {{"id", id}, {"designation", "Nappes"}}}};
+  if (!base.is_null()) corps["base_version"] = base;
+  if (force) corps["force"] = true;
+  return corps;
+}
+
+}  // namespace tavrin::test

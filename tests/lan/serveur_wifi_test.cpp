@@ -1,0 +1,344 @@
+// The LAN server driven as the phones drive it: raw HTTP on loopback, a clock the test moves.
+
+#include "lan/banc_wifi.hpp"
+
+#include <boost/asio.hpp>
+
+#include <fstream>
+
+namespace tavrin::test {
+namespace {
+
+constexpr std::string_view table = "depots_tickets_linge";
+
+std::int64_t versionDe(const json::object& reponse, std::string_view membre = "record") {
+  return reponse.at(membre).as_object().at("version_enregistrement").as_int64();
+}
+
+TEST(ServeurWifi, VersionsConflitsEtForcage) {
+  BancWifi banc;
+  const std::string jeton = banc.connecter();
+  // Two edits started from version 1 of a new record: the second is a conflict, then forced.
+  EXPECT_EQ(versionDe(banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("op-1", "n1"), jeton)), 1);
+  EXPECT_EQ(versionDe(banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("op-2", "n1", 1), jeton)), 2);
+  const json::object conflit = banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("op-3", "n1", 1), jeton, 409);
+  EXPECT_EQ(conflit.at("conflit"), true);
+  EXPECT_EQ(conflit.at("erreur"), "Conflit de version : cette fiche a été modifiée ailleurs.");
+  EXPECT_EQ(versionDe(conflit, "current"), 2);
+  EXPECT_EQ(versionDe(banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("op-3", "n1", 1, true), jeton)), 3);
+  // t1 is stored in version 5: no base, then a base ahead of it.
+  EXPECT_EQ(versionDe(banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("op-4", "t1"), jeton)), 6);
+  const json::object apres = banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("op-5", "t1", 7), jeton);
+  EXPECT_EQ(versionDe(apres), 8);
+  EXPECT_EQ(apres.at("record").as_object().at("cree_le"), "2026-12-01T08:00:00.000Z");
+  EXPECT_EQ(apres.at("record").as_object().at("est_formation"), false);
+
+  // The same change twice: answered, nothing changes.
+  const std::int64_t revision = apres.at("revision").to_number<std::int64_t>();
+  const json::object encore = banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("op-5", "t1", 7), jeton);
+  EXPECT_EQ(encore.at("idempotent"), true);
+  EXPECT_EQ(encore.at("revision").to_number<std::int64_t>(), revision);
+
+  // A deletion then an upsert of the same record leaves no tombstone.
+  banc.envoyerJson("POST", "/api/wifi/mutate",
+                   {{"type", "delete"}, {"table", table}, {"op_uuid", "op-6"}, {"id", "n1"}}, jeton);
+  EXPECT_EQ(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton).at("tombstones").as_array().size(), 1U);
+  banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("op-7", "n1"), jeton);
+  EXPECT_TRUE(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton).at("tombstones").as_array().empty());
+}
+
+TEST(ServeurWifi, RefusDesChangements) {
+  BancWifi banc;
+  const std::string gestionnaire = banc.connecter();
+  const std::string operateur = banc.connecter("lea");
+  const std::string lecteur = banc.connecter("paul");
+  const json::object suppression{{"type", "delete"}, {"table", table}, {"op_uuid", "s1"}, {"id", "t1"}};
+  struct Cas {
+    std::string jeton;
+    json::object corps;
+    int code;
+    std::string erreur;
+  };
+  const std::vector<Cas> cas = {
+      {lecteur, ecriture("r1", "x"), 403, "Rôle Lecteur : accès strictement en lecture seule."},
+      {operateur, suppression, 403, "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire."},
+      {gestionnaire, {{"type", "upsert"}, {"table", table}}, 400, "Paramètres de mutation incomplets (table/op_uuid)."},
+      {gestionnaire, {{"type", "renommer"}, {"table", table}, {"op_uuid", "r2"}}, 400, "Type de mutation inconnu."},
+      {gestionnaire,
+       {{"type", "delete"}, {"table", table}, {"op_uuid", "r3"}},
+       400,
+       "Identifiant à supprimer manquant."},
+      {gestionnaire, {{"type", "upsert"}, {"table", table}, {"op_uuid", "r4"}}, 400, "Enregistrement manquant."},
+      {gestionnaire,
+       {{"type", "upsert"}, {"table", table}, {"op_uuid", "r5"}, {"record", {{"id", ""}}}},
+       400,
+       "Identifiant d'enregistrement manquant."},
+      // Only the five module tables: not the accounts, not a table of one's own invention.
+      {gestionnaire,
+       {{"type", "upsert"}, {"table", "comptes"}, {"op_uuid", "r6"}, {"record", {{"id", "c1"}}}},
+       400,
+       "Table inconnue : seules les fiches des cinq modules se modifient depuis un appareil collaborateur."},
+  };
+  for (const Cas& c : cas) {
+    const json::object reponse = banc.envoyerJson("POST", "/api/wifi/mutate", c.corps, c.jeton, c.code);
+    EXPECT_EQ(reponse.at("erreur").as_string(), c.erreur);
+  }
+  EXPECT_TRUE(banc.tirer().at("mutations").as_array().empty());
+  EXPECT_EQ(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, gestionnaire).at("tables").as_object().size(), 1U);
+}
+
+TEST(ServeurWifi, LaFileSurvitAuxCopiesEtSeRemetUneFois) {
+  BancWifi banc;
+  const std::string jeton = banc.connecter();
+  banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("op-1", "n1"), jeton);
+  // A copy pushed before the principal applied the change still shows it.
+  {
+    std::lock_guard verrou(banc.runtime->verrou);
+    lan::appliquerSnapshot(banc.runtime->etat, snapshotBoutique(banc.horloge.maintenantMs()));
+  }
+  const json::array fiches = banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton).at("tables").at(table).as_array();
+  ASSERT_EQ(fiches.size(), 2U);
+  EXPECT_EQ(fiches[1].at("id"), "n1");
+
+  const json::object premier = banc.tirer();
+  ASSERT_EQ(premier.at("mutations").as_array().size(), 1U);
+  EXPECT_EQ(premier.at("mutations").at(0).at("utilisateur"), "Moussa");
+  EXPECT_TRUE(banc.tirer().at("mutations").as_array().empty());
+  // Confirmed, it leaves the state file; unconfirmed, it would come back after a restart.
+  std::lock_guard verrou(banc.runtime->verrou);
+  EXPECT_EQ(lan::confirmerMutations(banc.runtime->etat, {"op-1"}), 1U);
+  EXPECT_TRUE(banc.runtime->etat.mutations.empty());
+}
+
+TEST(ServeurWifi, SessionsInactiviteExpirationEtRevocation) {
+  BancWifi banc;
+  const std::string jeton = banc.connecter();
+  const std::string autre = banc.connecter("moussa", pinMoussa, "Tablette");
+  EXPECT_NE(jeton, autre);
+  EXPECT_EQ(jeton.size(), 64U);
+
+  banc.horloge.avancer(300'000);
+  banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton);  // exactly 5 minutes idle: still valid
+  banc.horloge.avancer(300'001);
+  EXPECT_EQ(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton, 401).at("erreur"),
+            "Session expirée après 5 minutes d'inactivité.");
+  EXPECT_EQ(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton, 401).at("erreur"),
+            "Session révoquée par le Propriétaire.");
+
+  // Signing out one device leaves the other; the status lists only valid sessions.
+  const std::string un = banc.connecter();
+  const std::string deux = banc.connecter("moussa", pinMoussa, "Tablette");
+  banc.envoyerJson("POST", "/api/wifi/logout", {}, un);
+  banc.envoyerJson("GET", "/api/wifi/snapshot", {}, un, 401);
+  banc.envoyerJson("GET", "/api/wifi/snapshot", {}, deux);
+  {
+    std::lock_guard verrou(banc.runtime->verrou);
+    const json::object etat = lan::etatServeur(banc.runtime->etat, true, banc.horloge.maintenantMs());
+    ASSERT_EQ(etat.at("sessions").as_array().size(), 1U);
+    EXPECT_EQ(etat.at("sessions").at(0).at("token").as_string(), deux);
+    EXPECT_EQ(etat.at("url_base").as_string(), "http://" + banc.runtime->etat.ip + ":" + std::to_string(banc.port));
+  }
+
+  // A copy in which the account is inactive revokes its sessions at once.
+  json::object snapshot = snapshotBoutique(banc.horloge.maintenantMs());
+  snapshot["comptes"].as_array()[0].as_object()["actif"] = false;
+  {
+    std::lock_guard verrou(banc.runtime->verrou);
+    lan::appliquerSnapshot(banc.runtime->etat, snapshot);
+  }
+  EXPECT_EQ(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, deux, 401).at("erreur"),
+            "Session révoquée par le Propriétaire.");
+
+  // 24 hours after sign-in, however active.
+  const std::string lea = banc.connecter("lea");
+  for (int i = 0; i < 288; ++i) {
+    banc.horloge.avancer(299'999);
+    std::lock_guard verrou(banc.runtime->verrou);
+    ASSERT_TRUE(lan::validerSession(banc.runtime->etat, lea, banc.horloge.maintenantMs()));
+  }
+  banc.horloge.avancer(289);  // 24 hours and 1 ms after sign-in
+  EXPECT_EQ(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, lea, 401).at("erreur"),
+            "Session expirée (durée maximale de 24 heures atteinte).");
+}
+
+TEST(ServeurWifi, LeRedemarrageRestaureLesSessionsSansGarderLesJetons) {
+  BancWifi banc;
+  const std::string jeton = banc.connecter();
+  const std::string dormeur = banc.connecter("lea");
+  banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("op-1", "n1"), jeton);
+  banc.horloge.avancer(200'000);
+  banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton);
+  banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("op-2", "n2"), jeton);  // persists the activity
+
+  const std::filesystem::path fichier = banc.dossier.chemin() / "TAVRIN" / "com.tavrin.blanvello" / "wifi_state.json";
+  std::ifstream entree(fichier);
+  const std::string contenu((std::istreambuf_iterator<char>(entree)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(contenu.find(jeton), std::string::npos);
+  EXPECT_EQ(contenu.find(dormeur), std::string::npos);
+  EXPECT_EQ(contenu.find("\"token\""), std::string::npos);
+
+  banc.redemarrer();
+  banc.horloge.avancer(110'000);  // Léa's last activity was 310 s ago, Moussa's 110 s
+  banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton);
+  EXPECT_EQ(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, dormeur, 401).at("erreur"),
+            "Session expirée après 5 minutes d'inactivité.");
+  // The applied identifiers came back: the phone's retry is recognised.
+  EXPECT_EQ(banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("op-1", "n1"), jeton).at("idempotent"), true);
+  // Both changes were never confirmed: they are handed over, once.
+  EXPECT_EQ(banc.tirer().at("mutations").as_array().size(), 2U);
+  EXPECT_TRUE(banc.tirer().at("mutations").as_array().empty());
+}
+
+TEST(ServeurWifi, ConnexionInvitationEtPremierAcces) {
+  BancWifi banc;
+  struct Cas {
+    std::string identifiant, pin;
+    int code;
+    std::string erreur;
+  };
+  for (const Cas& c :
+       std::vector<Cas>{{"inconnu", pinMoussa, 401, "Identifiant introuvable sur l'appareil maître."},
+                        {"ibou", pinMoussa, 403, "Ce compte collaborateur a été révoqué par le Propriétaire."},
+                        {"moussa", "", 401, "Code PIN incorrect."},
+                        {"moussa", pinMoussa + "0", 401, "Code PIN incorrect."}}) {
+    EXPECT_EQ(banc.envoyerJson("POST", "/api/wifi/login", {{"identifiant", c.identifiant}, {"pin_hash_hex", c.pin}}, {},
+                               c.code)
+                  .at("erreur")
+                  .as_string(),
+              c.erreur);
+  }
+  // A body that is not JSON reaches the route as an empty object.
+  const ReponseLue nonJson = banc.envoyer("POST", "/api/wifi/login", "identifiant=moussa");
+  EXPECT_EQ(nonJson.code, 401);
+  EXPECT_NE(nonJson.corps.find("Identifiant introuvable sur l'appareil maître."), std::string::npos);
+
+  const json::object sel = banc.envoyerJson("GET", "/api/wifi/salt?identifiant=%20MOUSSA%20");
+  EXPECT_EQ(sel.at("sel_hex"), "0011");
+  EXPECT_EQ(sel.at("a_mot_de_passe"), false);
+  banc.envoyerJson("GET", "/api/wifi/salt?identifiant=ibou", {}, {}, 403);
+
+  const json::object rejoint = banc.envoyerJson("POST", "/api/wifi/rejoindre", {{"code", " 123456 "}});
+  EXPECT_EQ(rejoint.at("role"), "gestionnaire");
+  EXPECT_FALSE(rejoint.contains("pin_hash_hex"));
+  const json::object connexion = banc.envoyerJson(
+      "POST", "/api/wifi/login", {{"identifiant", "Moussa"}, {"pin_hash_hex", pinMoussa}, {"code_invite", "123456"}});
+  EXPECT_FALSE(connexion.at("compte").as_object().contains("sel_hex"));
+  EXPECT_EQ(connexion.at("structure").at("nomOrganisme"), "Pressing Étoile");
+  EXPECT_EQ(banc.envoyerJson("POST", "/api/wifi/rejoindre", {{"code", "123456"}}, {}, 400).at("erreur"),
+            "Cette invitation a déjà été utilisée.");
+  const json::object tirage = banc.tirer();
+  EXPECT_EQ(tirage.at("invitations_maj").at(0).at("statut"), "consommee");
+  EXPECT_TRUE(tirage.at("comptes_maj").is_null());
+  EXPECT_EQ(banc.envoyerJson("GET", "/api/wifi/info").at("structure_nom"), "Pressing Étoile");
+}
+
+TEST(ServeurWifi, LesDevinettesSontRalenties) {
+  BancWifi banc;
+  const json::object faux{{"identifiant", "awa"}, {"pin_hash_hex", pinMoussa}};
+  const json::object juste{{"identifiant", "awa"}, {"pin_hash_hex", pinAwa}};
+  for (int i = 0; i < 5; ++i) banc.envoyerJson("POST", "/api/wifi/login", faux, {}, 401);
+  EXPECT_EQ(banc.envoyerJson("POST", "/api/wifi/login", faux, {}, 429).at("erreur"),
+            "Trop de tentatives. Réessayez dans 30 secondes.");
+  banc.envoyerJson("POST", "/api/wifi/login", juste, {}, 429);  // even the right PIN waits
+  banc.connecter("moussa");                                     // other accounts are not slowed
+  banc.horloge.avancer(30'000);
+  banc.envoyerJson("POST", "/api/wifi/login", faux, {}, 401);  // the sixth failure doubles the wait
+  EXPECT_EQ(banc.envoyerJson("POST", "/api/wifi/login", juste, {}, 429).at("erreur"),
+            "Trop de tentatives. Réessayez dans 60 secondes.");
+  banc.horloge.avancer(60'000);
+  banc.connecter("awa", pinAwa);
+  banc.envoyerJson("POST", "/api/wifi/login", faux, {}, 401);  // a success started the count again
+
+  for (int i = 0; i < 5; ++i)
+    banc.envoyerJson("POST", "/api/wifi/rejoindre", {{"code", "00000" + std::to_string(i)}}, {}, 404);
+  banc.envoyerJson("POST", "/api/wifi/rejoindre", {{"code", "123456"}}, {}, 429);
+}
+
+TEST(ServeurWifi, ProtocoleHttp) {
+  BancWifi banc;
+  const auto page = banc.envoyer("GET", "/rejoindre-equipe?invite=123456");
+  EXPECT_EQ(page.code, 200);
+  EXPECT_NE(page.corps.find(R"(<meta name="tavrin-wifi-host" content="1" /></head>)"), std::string::npos);
+  EXPECT_NE(banc.envoyer("GET", "/equipe").corps.find("tavrin-wifi-host"), std::string::npos);
+  EXPECT_EQ(banc.envoyer("GET", "/index.html").corps.find("tavrin-wifi-host"), std::string::npos);
+  const auto icone = banc.envoyer("GET", "/icones/dossier.svg");
+  EXPECT_EQ(icone.code, 200);
+  EXPECT_NE(icone.entetes.find("Content-Type: image/svg+xml\r\n"), std::string::npos);
+  const auto tete = banc.envoyer("HEAD", "/icones/dossier.svg");
+  EXPECT_EQ(tete.corps, icone.corps);  // HEAD is answered like GET, body included
+
+  struct Cas {
+    std::string methode, cible;
+    int code;
+    std::string corps;
+  };
+  for (const Cas& c : std::vector<Cas>{{"GET", "/icones/absent.svg", 404, "Not Found"},
+                                       {"GET", "/%2e%2e/x.js", 404, "Not Found"},
+                                       {"OPTIONS", "/api/wifi/mutate", 204, ""},
+                                       {"PUT", "/api/wifi/mutate", 405, "Method Not Allowed"},
+                                       {"POST", "/nimporte", 405, "Method Not Allowed"}}) {
+    const auto lue = banc.envoyer(c.methode, c.cible);
+    EXPECT_EQ(lue.code, c.code) << c.methode << " " << c.cible;
+    EXPECT_EQ(lue.corps, c.corps) << c.cible;
+  }
+  EXPECT_NE(banc.envoyer("OPTIONS", "/api/wifi/mutate").entetes.find("Content-Length: 0\r\n"), std::string::npos);
+  const auto sansBearer = banc.envoyer("GET", "/api/wifi/snapshot", {}, {}, "Authorization: Basic abc\r\n");
+  EXPECT_EQ(sansBearer.code, 401);
+  EXPECT_NE(sansBearer.corps.find("Jeton de session manquant."), std::string::npos);
+
+  // A name the server does not hold is refused: a page elsewhere cannot rebind a name to it.
+  const std::string etrangere =
+      "GET /api/wifi/info HTTP/1.1\r\nHost: piege.example:" + std::to_string(banc.port) + "\r\n\r\n";
+  EXPECT_EQ(lireReponse(envoyerBrut(banc.port, etrangere)).code, 403);
+  EXPECT_EQ(lireReponse(envoyerBrut(banc.port, "GET /api/wifi/info HTTP/1.1\r\n\r\n")).code, 403);
+}
+
+TEST(ServeurWifi, UnCorpsTropLongEstLuJusquAQuatreMio) {
+  BancWifi banc;
+  const std::string jeton = banc.connecter();
+  // A body of exactly 4 194 304 bytes announced as 10 000 000: the server answers without waiting
+  // for the rest, from exactly those bytes.
+  std::string corps = json::serialize(ecriture("gros", "g1"));
+  corps.insert(corps.size() - 1, std::string(http::maxCorps - corps.size(), ' '));
+  const std::string requete = "POST /api/wifi/mutate HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(banc.port) +
+                              "\r\nAuthorization: Bearer " + jeton + "\r\nContent-Length: 10000000\r\n\r\n" + corps;
+  const auto lue = lireReponse(envoyerBrut(banc.port, requete));
+  EXPECT_EQ(lue.code, 200) << lue.corps;
+}
+
+TEST(ServeurWifi, FichiersHorsDuDossierIntrouvables) {
+  BancWifi banc;
+  const std::filesystem::path dist = banc.dossier.chemin() / "dist";
+  std::filesystem::create_directories(dist);
+  std::ofstream(dist / "extra.txt") << "servi";
+  std::ofstream(banc.dossier.chemin() / "secret.txt") << "secret";
+  std::filesystem::create_symlink(banc.dossier.chemin() / "secret.txt", dist / "lien.txt");
+  EXPECT_EQ(banc.envoyer("GET", "/extra.txt").corps, "servi");
+  for (const std::string& cible : std::vector<std::string>{"/C:%2FWindows%2Fwin.ini", "/lien.txt",
+                                                           "/" + banc.dossier.chemin().string() + "/secret.txt"}) {
+    EXPECT_EQ(banc.envoyer("GET", cible).code, 404) << cible;
+  }
+  // A last segment without a dot names a screen of the interface: the start page, never the file.
+  const auto ecran = banc.envoyer("GET", "//etc/passwd");
+  EXPECT_NE(ecran.corps.find("tavrin-wifi-host"), std::string::npos);
+  EXPECT_EQ(ecran.corps.find("root:"), std::string::npos);
+}
+
+TEST(ServeurWifi, PortsEtDemarrages) {
+  namespace asio = boost::asio;
+  asio::io_context contexte;
+  // A port of the system's choice, kept busy: the server takes the next one.
+  asio::ip::tcp::acceptor occupe(contexte, {asio::ip::address_v4::any(), 0});
+  const auto pris = occupe.local_endpoint().port();
+  BancWifi banc(pris);
+  EXPECT_EQ(banc.port, pris + 1);
+  const auto deuxieme = banc.serveur->demarrer(pris, "pas du JSON");
+  ASSERT_TRUE(deuxieme);
+  EXPECT_EQ(deuxieme->at("port").as_int64(), pris + 1);
+  banc.serveur->arreter();
+  std::lock_guard verrou(banc.runtime->verrou);
+  EXPECT_EQ(lan::etatServeur(banc.runtime->etat, banc.runtime->serveurActif, 0).at("url_base"), "");
+}
+
+}  // namespace
+}  // namespace tavrin::test
