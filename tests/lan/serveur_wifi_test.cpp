@@ -2,6 +2,10 @@
 
 #include "lan/banc_wifi.hpp"
 
+#include "commun/enfant.hpp"
+
+#include <signal.h>
+#include <sys/wait.h>
 #include <boost/asio.hpp>
 
 #include <fstream>
@@ -338,6 +342,31 @@ TEST(ServeurWifi, PortsEtDemarrages) {
   banc.serveur->arreter();
   std::lock_guard verrou(banc.runtime->verrou);
   EXPECT_EQ(lan::etatServeur(banc.runtime->etat, banc.runtime->serveurActif, 0).at("url_base"), "");
+}
+
+TEST(ServeurWifi, UnChangementAccepteSurvitAUnArretBrutal) {
+  BancWifi banc;
+  const auto [pid, lecture] = lancerEnfant(TAVRIN_SERVEUR_WIFI_ENFANT, {banc.dossier.chemin().string()});
+  std::string sortie;
+  char tampon[64];
+  for (ssize_t n; sortie.find('\n') == std::string::npos && (n = read(lecture, tampon, sizeof tampon)) > 0;) {
+    sortie.append(tampon, static_cast<std::size_t>(n));
+  }
+  close(lecture);
+  ASSERT_EQ(sortie.rfind("PORT ", 0), 0U) << sortie;
+  BancWifi enfant;  // only its client side: it talks to the child's port
+  enfant.port = static_cast<std::uint16_t>(std::stoi(sortie.substr(5)));
+  const std::string jeton = enfant.connecter();
+  enfant.envoyerJson("POST", "/api/wifi/mutate", ecriture("op-brutal", "n1"), jeton);
+  kill(pid, SIGKILL);
+  int statut = 0;
+  waitpid(pid, &statut, 0);
+
+  banc.redemarrer();
+  const json::array remises = banc.tirer().at("mutations").as_array();
+  ASSERT_EQ(remises.size(), 1U);
+  EXPECT_EQ(remises[0].at("op_uuid"), "op-brutal");
+  EXPECT_TRUE(banc.tirer().at("mutations").as_array().empty());
 }
 
 }  // namespace

@@ -3,13 +3,13 @@
 // child had reported as returned is there with its version.
 
 #include "commun/dossier_temporaire.hpp"
+#include "commun/enfant.hpp"
 #include "commun/environnement_fictif.hpp"
 #include "store/magasin.hpp"
 
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,30 +19,8 @@
 #include <random>
 #include <sstream>
 
-extern char** environ;
-
 namespace tavrin {
 namespace {
-
-//! Starts the writer and returns its pid and the reading end of its standard output.
-std::pair<pid_t, int> lancerEnfant(const std::string& dossier, const std::string& prefixe, unsigned graine) {
-  int tube[2];
-  if (pipe(tube) != 0) throw std::runtime_error("pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, tube[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, tube[0]);
-  const std::string graineTexte = std::to_string(graine);
-  std::string programme = TAVRIN_ECRIVAIN_ENFANT;
-  char* arguments[] = {programme.data(), const_cast<char*>(dossier.c_str()), const_cast<char*>(prefixe.c_str()),
-                       const_cast<char*>(graineTexte.c_str()), nullptr};
-  pid_t pid = 0;
-  const int code = posix_spawn(&pid, programme.c_str(), &actions, nullptr, arguments, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(tube[1]);
-  if (code != 0) throw std::runtime_error("posix_spawn");
-  return {pid, tube[0]};
-}
 
 //! Reads what the child writes until it has reported `rapports` returned operations, kills it at
 //! once (it is then anywhere in its next operation), and reads the rest. Counting reports instead of
@@ -81,7 +59,8 @@ TEST(ArretBrutal, CinquanteMeurtresNePerdentAucuneSauvegardeRendue) {
   int demandes = 0;
   for (int tour = 0; tour < 50; ++tour) {
     SCOPED_TRACE("tour " + std::to_string(tour));
-    const auto [pid, lecture] = lancerEnfant(dossier.chemin().string(), "t" + std::to_string(tour), hasard());
+    const auto [pid, lecture] = test::lancerEnfant(
+        TAVRIN_ECRIVAIN_ENFANT, {dossier.chemin().string(), "t" + std::to_string(tour), std::to_string(hasard())});
     const int rapports = 1 + static_cast<int>(hasard() % 60);
     demandes += rapports;
     const std::string recu = lireJusquAuMeurtre(pid, lecture, rapports);
