@@ -217,14 +217,20 @@ Reponse instantane(WifiRuntime& runtime, const Requete& requete) {
   EtatWifi& etat = runtime.etat;
   const Resultat<SessionValidee> session = validerSession(etat, requete.jeton, runtime.maintenantMs());
   if (!session) return refus(401, session.erreur());
-  json::object tables;
-  for (const auto& [nom, fiches] : etat.tables) tables[nom] = fiches;
-  return enJson(200, {{"ok", true},
-                      {"revision", etat.revision},
-                      {"structure", etat.structure},
-                      {"compte", vueCompte(session->compte)},
-                      {"tables", std::move(tables)},
-                      {"tombstones", etat.tombstones}});
+  // Written piece by piece: a copy of 100 000 records into one JSON object would double the work.
+  std::string corps = R"({"ok":true,"revision":)" + std::to_string(etat.revision) + R"(,"structure":)" +
+                      json::serialize(etat.structure) + R"(,"compte":)" + json::serialize(vueCompte(session->compte)) +
+                      R"(,"tables":{)";
+  bool premiere = true;
+  for (const auto& [nom, fiches] : etat.tables) {
+    if (!premiere) corps += ',';
+    premiere = false;
+    corps += json::serialize(json::string(nom));
+    corps += ':';
+    corps += json::serialize(fiches);
+  }
+  corps += R"(},"tombstones":)" + json::serialize(etat.tombstones) + "}";
+  return {200, "application/json; charset=utf-8", std::move(corps), {}};
 }
 
 Reponse mutation(WifiRuntime& runtime, const Requete& requete) {

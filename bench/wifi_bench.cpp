@@ -1,0 +1,113 @@
+// The LAN server under the phones' requests, on loopback. Baselines in the same run: an OPTIONS
+// round trip (connection, parsing, answer, nothing else) and the serialisation of the same tables
+// without a server. Snapshot throughput with the 15 sample-sized records and with 100 000 tickets;
+// a mutation end to end (session check, versioning, state file on disk, answer).
+
+#include "commun/client_http.hpp"
+#include "commun/environnement_fictif.hpp"
+#include "commun/tickets.hpp"
+#include "lan/boutique.hpp"
+#include "lan/serveur_wifi.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+namespace {
+
+using namespace tavrin;
+
+struct Banc {
+  std::filesystem::path dossier = std::filesystem::temp_directory_path() / "tavrin-banc-wifi";
+  test::EnvironnementFictif horloge;
+  std::shared_ptr<lan::WifiRuntime> runtime;
+  std::unique_ptr<lan::ServeurWifi> serveur;
+  std::uint16_t port = 0;
+  std::string jeton;
+
+  explicit Banc(int tickets) {
+    std::filesystem::remove_all(dossier);
+    json::object snapshot = test::snapshotBoutique(horloge.maintenantMs());
+    json::array fiches;
+    for (int n = 0; n < tickets; ++n) fiches.emplace_back(banc::ticket(n));
+    snapshot["tables"] = {{"depots_tickets_linge", std::move(fiches)}};
+    runtime = std::make_shared<lan::WifiRuntime>(horloge, dossier);
+    serveur = std::make_unique<lan::ServeurWifi>(runtime, lan::FichiersInterface{});
+    port = static_cast<std::uint16_t>(serveur->demarrer(0, json::serialize(snapshot))->at("port").as_int64());
+    const std::string corps = R"({"identifiant":"moussa","pin_hash_hex":")" + test::pinMoussa + "\"}";
+    jeton = json::parse(envoyer("POST", "/api/wifi/login", corps).corps).at("token").as_string().c_str();
+  }
+  ~Banc() {
+    serveur.reset();
+    std::filesystem::remove_all(dossier);
+  }
+
+  test::ReponseLue envoyer(const std::string& methode, const std::string& chemin, const std::string& corps = {}) {
+    return test::lireReponse(
+        test::envoyerBrut(port, methode + " " + chemin + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                    "\r\nAuthorization: Bearer " + jeton +
+                                    "\r\nContent-Length: " + std::to_string(corps.size()) + "\r\n\r\n" + corps));
+  }
+};
+
+Banc& instance(int tickets) {
+  static Banc petit(15);
+  if (tickets == 15) return petit;
+  static Banc grand(100'000);
+  return grand;
+}
+
+void Reference_AllerRetourOptions(benchmark::State& etat) {
+  for (auto _ : etat) {
+    if (instance(15).envoyer("OPTIONS", "/api/wifi/mutate").code != 204) etat.SkipWithError("OPTIONS refusé");
+  }
+  etat.SetItemsProcessed(etat.iterations());
+}
+BENCHMARK(Reference_AllerRetourOptions)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void Reference_SerialiserLesTables(benchmark::State& etat) {
+  Banc& b = instance(static_cast<int>(etat.range(0)));
+  for (auto _ : etat) {
+    std::lock_guard verrou(b.runtime->verrou);
+    benchmark::DoNotOptimize(json::serialize(b.runtime->etat.tables.at("depots_tickets_linge")));
+  }
+  etat.SetItemsProcessed(etat.iterations());
+}
+BENCHMARK(Reference_SerialiserLesTables)->Arg(15)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Snapshot(benchmark::State& etat) {
+  Banc& b = instance(static_cast<int>(etat.range(0)));
+  std::size_t octets = 0;
+  for (auto _ : etat) {
+    const auto reponse = b.envoyer("GET", "/api/wifi/snapshot");
+    if (reponse.code != 200) etat.SkipWithError("copie refusée");
+    octets = reponse.corps.size();
+  }
+  etat.SetItemsProcessed(etat.iterations());
+  etat.counters["octets"] = static_cast<double>(octets);
+}
+BENCHMARK(Snapshot)->Arg(15)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Mutation_DeBoutEnBout(benchmark::State& etat) {
+  Banc& b = instance(15);
+  int n = 0;
+  for (auto _ : etat) {
+    const std::string corps = R"({"type":"upsert","table":"depots_tickets_linge","op_uuid":"banc-)" +
+                              std::to_string(n) + R"(","record":{"id":"b)" + std::to_string(n % 50) +
+                              R"(","designation":"Nappes","quantite":3}})";
+    ++n;
+    if (b.envoyer("POST", "/api/wifi/mutate", corps).code != 200) etat.SkipWithError("changement refusé");
+    if (n % 200 == 0) {
+      // The principal pulls and confirms, as it does every 2 s, so that the queue stays short.
+      std::lock_guard verrou(b.runtime->verrou);
+      const json::object tirage = lan::tirerMutations(b.runtime->etat, 0);
+      std::vector<std::string> ops;
+      for (const json::value& c : tirage.at("mutations").as_array()) ops.emplace_back(c.at("op_uuid").as_string());
+      lan::confirmerMutations(b.runtime->etat, ops);
+    }
+  }
+  etat.SetItemsProcessed(etat.iterations());
+}
+BENCHMARK(Mutation_DeBoutEnBout)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
