@@ -15,8 +15,9 @@ class PontTest : public ::testing::Test {
  protected:
   void SetUp() override {
     magasin = std::move(Magasin::ouvrir(dossier.chemin() / "donnees", environnement)).valeur();
-    pont = std::make_unique<Pont>(*magasin, environnement,
-                                  OptionsPont{dossier.chemin() / "donnees", dossier.chemin() / "Documents", 0, {}, {}, {}});
+    pont = std::make_unique<Pont>(
+        *magasin, environnement,
+        OptionsPont{dossier.chemin() / "donnees", dossier.chemin() / "Documents", 0, {}, {}, {}});
     hote = "127.0.0.1:" + std::to_string(pont->port());
   }
 
