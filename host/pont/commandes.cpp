@@ -9,6 +9,7 @@
 #include "commun/crypto.hpp"
 #include "commun/instants.hpp"
 #include "commun/texte.hpp"
+#include "documents/document.hpp"
 #include "lan/etat.hpp"
 #include "lan/serveur_wifi.hpp"
 #include "pont/pont.hpp"
@@ -270,6 +271,33 @@ Resultat<json::object> enregistrerStructure(Pont& pont, const Arguments& a) {
 
 constexpr std::string_view roleTable = "table d'un module (\"depots_tickets_linge\", …)";
 
+// ---------------------------------------------------------------- A4 documents
+
+Resultat<std::string> rendrePdf(Pont& pont, const json::object& definition) {
+  return pont.moteurPdf().rendre(definition);
+}
+
+Resultat<json::object> genererPdf(Pont& pont, const Arguments& a) {
+  json::object definition = construireDescriptionPdf(a.objet("document"));
+  Resultat<std::string> pdf = rendrePdf(pont, definition);
+  if (!pdf) return Erreur{pdf.erreur()};
+  return json::object{{"base64", documents::encoderBase64(*pdf)}, {"definition", std::move(definition)}};
+}
+
+Resultat<json::object> exporterPdf(Pont& pont, const Arguments& a) {
+  json::object definition = construireDescriptionPdf(a.objet("document"));
+  Resultat<std::string> pdf = rendrePdf(pont, definition);
+  if (!pdf) return Erreur{pdf.erreur()};
+  std::string nom(a.texte("nomFichier"));
+  if (nom.size() < 4 || nom.compare(nom.size() - 4, 4, ".pdf") != 0) nom += ".pdf";
+  // Written only once the whole file is made: a failed rendering leaves nothing on disk.
+  Resultat<std::string> chemin = enregistrerFichierLocal(pont.options().dossierDocuments, "TAVRIN Blanvello Pro", nom,
+                                                         documents::encoderBase64(*pdf), a.booleen("ouvrirApres"));
+  if (!chemin) return Erreur{chemin.erreur()};
+  return json::object{
+      {"chemin", *chemin}, {"message", "Fichier enregistré dans : " + *chemin}, {"definition", std::move(definition)}};
+}
+
 // ---------------------------------------------------------------- LAN server
 
 Resultat<json::object> demarrerServeurWifi(Pont& pont, const Arguments& a) {
@@ -450,6 +478,23 @@ const std::vector<CommandeHote>& commandesHote() {
        Acces::parametres,
        "{ok, structure}",
        enregistrerStructure},
+      // A4 documents.
+      {"generer_pdf",
+       "Le PDF d'un document A4, en Base64.",
+       {{"document", A::objet, true, "document A4"}},
+       Acces::connecte,
+       "{ok, base64, definition}",
+       genererPdf,
+       true},
+      {"exporter_pdf",
+       "Enregistre le PDF d'un document A4 dans les Documents de l'utilisateur.",
+       {{"document", A::objet, true, "document A4"},
+        {"nomFichier", A::texte, true, "nom du fichier (« .pdf » ajouté au besoin)"},
+        {"ouvrirApres", A::booleen, false, "ouvrir le fichier ensuite"}},
+       Acces::connecte,
+       "{ok, chemin, message, definition}",
+       exporterPdf,
+       true},
       // LAN server for the collaborators' phones.
       {"demarrer_serveur_wifi",
        "Démarre le serveur Wi-Fi local avec une première copie des données.",

@@ -7,6 +7,7 @@
 
 #include "commun/environnement.hpp"
 #include "commun/json.hpp"
+#include "documents/moteur_pdf.hpp"
 #include "http/serveur.hpp"
 #include "lan/serveur_wifi.hpp"
 #include "store/magasin.hpp"
@@ -50,6 +51,7 @@ class Pont {
   Magasin& magasin() { return magasin_; }
   MoteurListe& moteurListe() { return moteurListe_; }
   lan::ServeurWifi& serveurWifi() { return *serveurWifi_; }
+  documents::MoteurPdf& moteurPdf() { return moteurPdf_; }
   Environnement& environnement() { return environnement_; }
   const OptionsPont& options() const { return options_; }
   std::optional<json::object> compteConnecte();
@@ -72,6 +74,7 @@ class Pont {
   std::mutex verrou_;
   std::optional<json::object> compte_;
   std::unique_ptr<lan::ServeurWifi> serveurWifi_;
+  documents::MoteurPdf moteurPdf_{options_.dossierDonnees / "polices"};
   std::unique_ptr<http::Serveur> serveur_;
 };
 

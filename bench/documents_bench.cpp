@@ -1,0 +1,77 @@
+// A year's statement: 10 000 tickets of module1 in landscape, rendered to PDF. The baseline in the
+// same run builds the same document and its description without drawing it.
+
+#include "catalogue/regles.hpp"
+#include "documents/document.hpp"
+#include "documents/moteur_pdf.hpp"
+#include "shell/identite.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+namespace {
+
+using namespace tavrin;
+
+struct Etat {
+  json::object structure = structureParDefaut();
+  std::vector<json::object> fiches;
+  std::vector<const json::object*> pointeurs;
+  json::object disposition = {{"densiteGlobale", "normal"}, {"colonnes", json::object()}, {"cellules", json::object()}};
+
+  Etat() {
+    const Module& m = *moduleParId("module1");
+    for (int n = 0; fiches.size() < 10'000; ++n) {
+      for (const json::value& e : m.exemples) {
+        json::object fiche = calculerChamps(m, e.get_object());
+        fiche["id"] = "t-" + std::to_string(fiches.size());
+        fiche["numero_ticket"] = "BLV-2026-" + std::to_string(10'000 + fiches.size());
+        fiches.push_back(std::move(fiche));
+      }
+    }
+    fiches.resize(10'000);
+    for (const json::object& f : fiches) pointeurs.push_back(&f);
+  }
+  json::object description() const {
+    return construireDescriptionPdf(decrireDocument(*moduleParId("module1"), pointeurs, "État — Dépôts", "landscape",
+                                                    "liste", {structure, "13/12/2026"}, disposition));
+  }
+};
+
+const Etat& etat() {
+  static const Etat instance;
+  return instance;
+}
+
+void Reference_DocumentEtDescription(benchmark::State& s) {
+  for (auto _ : s) benchmark::DoNotOptimize(etat().description());
+}
+BENCHMARK(Reference_DocumentEtDescription)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void EtatDeDixMilleLignesEnPaysage(benchmark::State& s) {
+  const std::filesystem::path polices = std::filesystem::temp_directory_path() / "tavrin-banc-polices";
+  documents::MoteurPdf moteur(polices);
+  const json::object description = etat().description();
+  std::size_t octets = 0;
+  for (auto _ : s) {
+    const Resultat<std::string> pdf = moteur.rendre(description);
+    if (!pdf) s.SkipWithError(pdf.erreur().c_str());
+    octets = pdf ? pdf->size() : 0;
+  }
+  // Pages: the footer of the last one says how many there are; counted here from the PDF itself.
+  std::size_t pages = 0;
+  if (const Resultat<std::string> pdf = moteur.rendre(description)) {
+    for (std::size_t i = 0; (i = pdf->find("/Type /Page", i)) != std::string::npos; ++i) {
+      if (pdf->compare(i, 12, "/Type /Pages") != 0) ++pages;
+    }
+  }
+  s.counters["octets"] = static_cast<double>(octets);
+  s.counters["pages"] = static_cast<double>(pages);
+  s.counters["octets_par_page"] = pages ? static_cast<double>(octets) / static_cast<double>(pages) : 0;
+  s.counters["pages_par_s"] =
+      benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(EtatDeDixMilleLignesEnPaysage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,647 @@
+#include "documents/moteur_pdf.hpp"
+
+#include "actifs/table.hpp"
+#include "commandes/fichiers.hpp"
+#include "commun/fichier_atomique.hpp"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+#include <webp/decode.h>
+
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+namespace tavrin::documents {
+
+namespace {
+
+//! A description the engine cannot draw; its message reaches the user.
+struct DescriptionInvalide : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+constexpr std::array<std::string_view, 4> fichiersPolices = {"Roboto-Regular.ttf", "Roboto-Medium.ttf",
+                                                             "Roboto-Italic.ttf", "Roboto-MediumItalic.ttf"};
+
+// ---------------------------------------------------------------------------- reading the description
+
+double nombre(const json::object& o, std::string_view cle, double defaut = 0) {
+  const json::value* v = o.if_contains(cle);
+  return v != nullptr && v->is_number() ? v->to_number<double>() : defaut;
+}
+
+std::string texte(const json::object& o, std::string_view cle) {
+  const json::value* v = o.if_contains(cle);
+  return v != nullptr && v->is_string() ? std::string(v->get_string()) : std::string();
+}
+
+bool drapeau(const json::object& o, std::string_view cle) {
+  const json::value* v = o.if_contains(cle);
+  return v != nullptr && v->is_bool() && v->get_bool();
+}
+
+const json::array& liste(const json::object& o, std::string_view cle) {
+  static const json::array vide;
+  const json::value* v = o.if_contains(cle);
+  return v != nullptr && v->is_array() ? v->get_array() : vide;
+}
+
+const json::object& objet(const json::object& o, std::string_view cle) {
+  static const json::object vide;
+  const json::value* v = o.if_contains(cle);
+  return v != nullptr && v->is_object() ? v->get_object() : vide;
+}
+
+const json::object& objetDe(const json::value& v) {
+  if (!v.is_object()) throw DescriptionInvalide("Élément du document illisible : un objet est attendu.");
+  return v.get_object();
+}
+
+struct Couleur {
+  double r = 0, g = 0, b = 0;
+};
+
+Couleur couleur(std::string_view hex) {
+  Couleur c;
+  if (hex.size() != 7 || hex[0] != '#') return c;
+  const auto composante = [&](std::size_t i) { return std::stoi(std::string(hex.substr(i, 2)), nullptr, 16) / 255.0; };
+  try {
+    c = {composante(1), composante(3), composante(5)};
+  } catch (const std::exception&) {
+    c = {};
+  }
+  return c;
+}
+
+void peindre(cairo_t* cr, const Couleur& c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+
+// ---------------------------------------------------------------------------- images
+
+using Surface = std::shared_ptr<cairo_surface_t>;
+
+Surface surfaceRgba(const std::uint8_t* pixels, int largeur, int hauteur, int pas, bool alpha) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, largeur, hauteur);
+  const int pasSortie = cairo_image_surface_get_stride(s);
+  unsigned char* sortie = cairo_image_surface_get_data(s);
+  const int canaux = alpha ? 4 : 3;
+  for (int y = 0; y < hauteur; ++y) {
+    auto* ligne = reinterpret_cast<std::uint32_t*>(sortie + y * pasSortie);
+    const std::uint8_t* source = pixels + static_cast<std::ptrdiff_t>(y) * pas;
+    for (int x = 0; x < largeur; ++x) {
+      const std::uint8_t* p = source + x * canaux;
+      const std::uint32_t a = alpha ? p[3] : 255;
+      const auto pre = [a](std::uint8_t v) { return static_cast<std::uint32_t>(v * a / 255); };
+      ligne[x] = (a << 24) | (pre(p[0]) << 16) | (pre(p[1]) << 8) | pre(p[2]);
+    }
+  }
+  cairo_surface_mark_dirty(s);
+  return Surface(s, cairo_surface_destroy);
+}
+
+//! PNG, JPEG or WebP from a data URL.
+Surface decoderImage(const std::string& adresse) {
+  constexpr std::string_view debut = "data:image/";
+  const std::size_t virgule = adresse.find(',');
+  if (adresse.rfind(debut, 0) != 0 || virgule == std::string::npos ||
+      adresse.substr(0, virgule).find(";base64") == std::string::npos) {
+    throw DescriptionInvalide("Image illisible : une adresse de données d'image en Base64 est attendue.");
+  }
+  const std::string type = adresse.substr(debut.size(), adresse.find(';') - debut.size());
+  const std::optional<std::string> octets = decoderBase64(std::string_view(adresse).substr(virgule + 1));
+  if (!octets || octets->empty()) throw DescriptionInvalide("Image illisible : contenu Base64 invalide.");
+  const auto* donnees = reinterpret_cast<const std::uint8_t*>(octets->data());
+  if (type == "webp") {
+    int largeur = 0;
+    int hauteur = 0;
+    std::uint8_t* rgba = WebPDecodeRGBA(donnees, octets->size(), &largeur, &hauteur);
+    if (rgba == nullptr) throw DescriptionInvalide("Image WebP illisible.");
+    Surface s = surfaceRgba(rgba, largeur, hauteur, largeur * 4, true);
+    WebPFree(rgba);
+    return s;
+  }
+  if (type != "png" && type != "jpeg" && type != "jpg") {
+    throw DescriptionInvalide("Format d'image non pris en charge : " + type + " (PNG, JPEG ou WebP).");
+  }
+  GdkPixbufLoader* chargeur = gdk_pixbuf_loader_new_with_mime_type(("image/" + type).c_str(), nullptr);
+  if (chargeur == nullptr) chargeur = gdk_pixbuf_loader_new();
+  const bool lu = gdk_pixbuf_loader_write(chargeur, donnees, octets->size(), nullptr) != 0;
+  const bool ferme = gdk_pixbuf_loader_close(chargeur, nullptr) != 0;
+  GdkPixbuf* image = lu && ferme ? gdk_pixbuf_loader_get_pixbuf(chargeur) : nullptr;
+  if (image == nullptr || gdk_pixbuf_get_bits_per_sample(image) != 8) {
+    g_object_unref(chargeur);
+    throw DescriptionInvalide("Image illisible : le fichier " + type + " est endommagé.");
+  }
+  Surface s = surfaceRgba(gdk_pixbuf_read_pixels(image), gdk_pixbuf_get_width(image), gdk_pixbuf_get_height(image),
+                          gdk_pixbuf_get_rowstride(image), gdk_pixbuf_get_has_alpha(image) != 0);
+  g_object_unref(chargeur);
+  return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------- fonts
+
+struct MoteurPdf::Polices {
+  FcConfig* configuration = nullptr;
+  PangoFontMap* carte = nullptr;
+  PangoContext* contexte = nullptr;
+
+  explicit Polices(const std::filesystem::path& dossier) {
+    configuration = FcConfigCreate();
+    for (std::string_view nom : fichiersPolices) {
+      const std::optional<std::string> octets = actifs::lire("/polices/" + std::string(nom));
+      if (!octets) throw DescriptionInvalide("Police absente du programme : " + std::string(nom) + ".");
+      const std::filesystem::path fichier = dossier / nom;
+      std::error_code erreur;
+      if (std::filesystem::file_size(fichier, erreur) != octets->size() && !remplacerFichier(fichier, *octets)) {
+        throw DescriptionInvalide("Écriture des polices impossible dans " + dossier.string() + ".");
+      }
+      FcConfigAppFontAddFile(configuration, reinterpret_cast<const FcChar8*>(fichier.string().c_str()));
+    }
+    carte = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(carte), configuration);
+    contexte = pango_font_map_create_context(carte);
+    // Metrics as printed, not snapped to a screen's pixels.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(contexte, options);
+    cairo_font_options_destroy(options);
+  }
+  ~Polices() {
+    if (contexte != nullptr) g_object_unref(contexte);
+    if (carte != nullptr) g_object_unref(carte);
+    if (configuration != nullptr) FcConfigDestroy(configuration);
+  }
+  Polices(const Polices&) = delete;
+  Polices& operator=(const Polices&) = delete;
+};
+
+namespace {
+
+using Mise = std::shared_ptr<PangoLayout>;
+using Trace = std::function<void(cairo_t*)>;
+
+struct StyleTexte {
+  double taille = 9;
+  bool gras = false;
+  bool italique = false;
+  Couleur couleur;
+  PangoAlignment alignement = PANGO_ALIGN_LEFT;
+};
+
+PangoAlignment alignementDe(std::string_view mot) {
+  return mot == "center" ? PANGO_ALIGN_CENTER : mot == "right" ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
+}
+
+//! Lays out the blocks page after page, then draws every page with its footer.
+class Rendu {
+ public:
+  Rendu(PangoContext* contexte, const json::object& description) : contexte_(contexte), d_(description) {
+    const json::object& page = objet(d_, "page");
+    const json::object& marges = objet(d_, "marges");
+    largeurPage_ = nombre(page, "largeur", 595.28);
+    hauteurPage_ = nombre(page, "hauteur", 841.89);
+    gauche_ = nombre(marges, "gauche", 28);
+    haut_ = nombre(marges, "haut", 28);
+    largeur_ = largeurPage_ - gauche_ - nombre(marges, "droite", 28);
+    bas_ = hauteurPage_ - nombre(marges, "bas", 42);
+    const json::object& style = objet(d_, "style");
+    parDefaut_.taille = nombre(style, "taille", 9);
+    parDefaut_.couleur = couleur(texte(style, "couleur"));
+  }
+
+  std::string produire() {
+    nouvellePage();
+    for (const json::value& noeud : liste(d_, "contenu")) placerEnFlux(objetDe(noeud));
+    return dessiner();
+  }
+
+ private:
+  // ------------------------------------------------------------------ text
+  StyleTexte style(const json::object& n) const {
+    StyleTexte s = parDefaut_;
+    s.taille = nombre(n, "taille", s.taille);
+    s.gras = drapeau(n, "gras");
+    s.italique = drapeau(n, "italique");
+    if (n.contains("couleur")) s.couleur = couleur(texte(n, "couleur"));
+    s.alignement = alignementDe(texte(n, "alignement"));
+    return s;
+  }
+
+  //! Statements repeat the same dates, amounts and statuses: one layout serves every equal cell.
+  Mise mise(const std::string& t, const StyleTexte& s, double largeur) {
+    std::string cle = t;
+    cle += '\x1f';
+    cle += std::to_string(s.taille) + (s.gras ? "g" : "") + (s.italique ? "i" : "") +
+           std::to_string(static_cast<int>(s.alignement)) + "/" + std::to_string(largeur);
+    auto [trouvee, nouvelle] = mises_.try_emplace(std::move(cle));
+    if (nouvelle) trouvee->second = nouvelleMise(t, s, largeur);
+    return trouvee->second;
+  }
+
+  Mise nouvelleMise(const std::string& t, const StyleTexte& s, double largeur) const {
+    PangoLayout* layout = pango_layout_new(contexte_);
+    PangoFontDescription* police = pango_font_description_new();
+    pango_font_description_set_family(police, "Roboto");
+    pango_font_description_set_absolute_size(police, s.taille * PANGO_SCALE);
+    pango_font_description_set_weight(police, s.gras ? PANGO_WEIGHT_MEDIUM : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(police, s.italique ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_layout_set_font_description(layout, police);
+    pango_font_description_free(police);
+    pango_layout_set_width(layout, static_cast<int>(std::max(1.0, largeur) * PANGO_SCALE));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_alignment(layout, s.alignement);
+    pango_layout_set_text(layout, t.c_str(), static_cast<int>(t.size()));
+    return Mise(layout, g_object_unref);
+  }
+
+  static double hauteurDe(const Mise& m) {
+    int l = 0;
+    int h = 0;
+    pango_layout_get_size(m.get(), &l, &h);
+    return static_cast<double>(h) / PANGO_SCALE;
+  }
+
+  static Trace tracerTexte(Mise m, Couleur c, double x, double y) {
+    return [m = std::move(m), c, x, y](cairo_t* cr) {
+      peindre(cr, c);
+      cairo_move_to(cr, x, y);
+      pango_cairo_show_layout(cr, m.get());
+    };
+  }
+
+  // ------------------------------------------------------------------ images
+  Surface image(const std::string& adresse) {
+    auto trouvee = images_.find(adresse);
+    if (trouvee == images_.end()) trouvee = images_.emplace(adresse, decoderImage(adresse)).first;
+    return trouvee->second;
+  }
+
+  //! The size of the image fitted into the box, proportions kept.
+  std::pair<double, double> ajustee(const json::object& n) {
+    const Surface s = image(texte(n, "dataUrl"));
+    const double l = cairo_image_surface_get_width(s.get());
+    const double h = cairo_image_surface_get_height(s.get());
+    const double echelle = std::min(nombre(n, "largeur") / l, nombre(n, "hauteur") / h);
+    return {l * echelle, h * echelle};
+  }
+
+  Trace tracerImage(const json::object& n, double x, double y) {
+    const Surface s = image(texte(n, "dataUrl"));
+    const auto [l, h] = ajustee(n);
+    return [s, x, y, l = l, h = h](cairo_t* cr) {
+      cairo_save(cr);
+      cairo_translate(cr, x, y);
+      cairo_scale(cr, l / cairo_image_surface_get_width(s.get()), h / cairo_image_surface_get_height(s.get()));
+      cairo_set_source_surface(cr, s.get(), 0, 0);
+      cairo_paint(cr);
+      cairo_restore(cr);
+    };
+  }
+
+  // ------------------------------------------------------------------ blocks
+  //! Height of a block in a width; `traces` receives what draws it at (x, y) when given.
+  double bloc(const json::object& n, double x, double y, double largeur, std::vector<Trace>* traces) {
+    const std::string type = texte(n, "type");
+    if (type == "texte") {
+      const StyleTexte s = style(n);
+      Mise m = mise(texte(n, "texte"), s, largeur);
+      const double h = hauteurDe(m);
+      if (traces != nullptr) traces->push_back(tracerTexte(std::move(m), s.couleur, x, y));
+      return h;
+    }
+    if (type == "image") {
+      const auto [l, h] = ajustee(n);
+      if (traces != nullptr) traces->push_back(tracerImage(n, x + (largeur - l) / 2, y));
+      return h;
+    }
+    if (type == "images") {
+      const double ecart = nombre(n, "ecart");
+      double total = 0;
+      double h = 0;
+      for (const json::value& i : liste(n, "images")) {
+        const auto [li, hi] = ajustee(objetDe(i));
+        total += li + (total > 0 ? ecart : 0);
+        h = std::max(h, hi);
+      }
+      double xi = x + (largeur - total) / 2;
+      for (const json::value& i : liste(n, "images")) {
+        const auto [li, hi] = ajustee(objetDe(i));
+        if (traces != nullptr) traces->push_back(tracerImage(objetDe(i), xi, y + (h - hi) / 2));
+        xi += li + ecart;
+      }
+      return h;
+    }
+    if (type == "rectangles") {
+      const double h = nombre(n, "hauteur");
+      double xi = x;
+      for (const json::value& r : liste(n, "rectangles")) {
+        const double l = nombre(objetDe(r), "largeur");
+        const Couleur c = couleur(texte(objetDe(r), "couleur"));
+        if (traces != nullptr) {
+          traces->push_back([=](cairo_t* cr) {
+            peindre(cr, c);
+            cairo_rectangle(cr, xi, y, l, h);
+            cairo_fill(cr);
+          });
+        }
+        xi += l;
+      }
+      return h;
+    }
+    if (type == "traits") {
+      double h = 0;
+      const double l = nombre(n, "largeur", largeur);
+      for (const json::value& t : liste(n, "traits")) {
+        const double dy = nombre(objetDe(t), "y");
+        const double epaisseur = nombre(objetDe(t), "epaisseur", 1);
+        const Couleur c = couleur(texte(objetDe(t), "couleur"));
+        h = std::max(h, dy + epaisseur);
+        if (traces != nullptr) {
+          traces->push_back([=](cairo_t* cr) {
+            peindre(cr, c);
+            cairo_rectangle(cr, x, y + dy, l, epaisseur);
+            cairo_fill(cr);
+          });
+        }
+      }
+      return h;
+    }
+    if (type == "colonnes") return colonnes(n, x, y, largeur, traces);
+    if (type == "tableau") throw DescriptionInvalide("Un tableau ne peut pas être imbriqué dans un autre élément.");
+    throw DescriptionInvalide("Élément inconnu dans la description du document : « " + type + " ».");
+  }
+
+  double colonnes(const json::object& n, double x, double y, double largeur, std::vector<Trace>* traces) {
+    const json::array& cols = liste(n, "colonnes");
+    const double ecart = nombre(n, "ecart");
+    double fixe = ecart * static_cast<double>(cols.empty() ? 0 : cols.size() - 1);
+    std::size_t souples = 0;
+    for (const json::value& c : cols) {
+      const json::value* l = objetDe(c).if_contains("largeur");
+      if (l != nullptr && l->is_number()) {
+        fixe += l->to_number<double>();
+      } else {
+        ++souples;
+      }
+    }
+    const double souple = souples == 0 ? 0 : std::max(0.0, largeur - fixe) / static_cast<double>(souples);
+    double xi = x;
+    double h = 0;
+    for (const json::value& c : cols) {
+      const json::object& colonne = objetDe(c);
+      const double l = nombre(colonne, "largeur", souple);
+      double yi = y;
+      for (const json::value& e : liste(colonne, "contenu")) {
+        const json::object& element = objetDe(e);
+        yi += nombre(element, "avant");
+        yi += bloc(element, xi, yi, l, traces) + nombre(element, "apres");
+      }
+      h = std::max(h, yi - y);
+      xi += l + ecart;
+    }
+    return h;
+  }
+
+  // ------------------------------------------------------------------ flow and pages
+  void nouvellePage() {
+    pages_.emplace_back();
+    y_ = haut_;
+  }
+
+  void placerEnFlux(const json::object& n) {
+    y_ += nombre(n, "avant");
+    if (texte(n, "type") == "tableau") {
+      tableau(n);
+    } else {
+      // Blocks are kept whole: one that does not fit goes to the next page.
+      const double h = bloc(n, gauche_, y_, largeur_, nullptr);
+      if (y_ + h > bas_ && y_ > haut_) nouvellePage();
+      y_ += bloc(n, gauche_, y_, largeur_, &pages_.back());
+    }
+    y_ += nombre(n, "apres");
+  }
+
+  struct Cellule {
+    Mise mise;
+    Couleur couleur;
+    std::optional<Couleur> fond;
+    double avant = 0;
+  };
+  struct Ligne {
+    std::vector<Cellule> cellules;
+    double hauteur = 0;
+  };
+
+  Ligne ligne(const json::array& cellules, const std::vector<double>& largeurs, double taille, double padH, double padV,
+              const StyleTexte& base) {
+    Ligne l;
+    for (std::size_t i = 0; i < largeurs.size(); ++i) {
+      const json::object& c = i < cellules.size() ? objetDe(cellules[i]) : json::object();
+      StyleTexte s = base;
+      s.taille = taille;
+      s.gras = drapeau(c, "gras") || base.gras;
+      if (c.contains("couleur")) s.couleur = couleur(texte(c, "couleur"));
+      s.alignement = alignementDe(texte(c, "alignement"));
+      Cellule cellule{mise(texte(c, "texte"), s, largeurs[i] - 2 * padH), s.couleur, std::nullopt,
+                      nombre(c, "espaceAvant")};
+      if (c.contains("fond")) cellule.fond = couleur(texte(c, "fond"));
+      l.hauteur = std::max(l.hauteur, 2 * padV + cellule.avant + hauteurDe(cellule.mise) + nombre(c, "espaceApres"));
+      l.cellules.push_back(std::move(cellule));
+    }
+    return l;
+  }
+
+  void tracerLigne(Ligne l, const std::vector<double>& largeurs, double padH, double padV) {
+    double x = gauche_;
+    for (std::size_t i = 0; i < l.cellules.size(); ++i) {
+      Cellule& c = l.cellules[i];
+      if (c.fond) {
+        pages_.back().push_back([x, y = y_, w = largeurs[i], h = l.hauteur, f = *c.fond](cairo_t* cr) {
+          peindre(cr, f);
+          cairo_rectangle(cr, x, y, w, h);
+          cairo_fill(cr);
+        });
+      }
+      pages_.back().push_back(tracerTexte(std::move(c.mise), c.couleur, x + padH, y_ + padV + c.avant));
+      x += largeurs[i];
+    }
+    y_ += l.hauteur;
+  }
+
+  //! The grid of one page's part of the table: outer borders, the rule under the header, inner lines.
+  void tracerGrille(const json::object& traits, const std::vector<double>& largeurs, std::vector<double> lignesY) {
+    const json::object& ext = objet(traits, "exterieur");
+    const json::object& sous = objet(traits, "sousEntete");
+    const json::object& inter = objet(traits, "interieur");
+    const auto trait = [](const json::object& t) {
+      return std::pair{nombre(t, "epaisseur", 0.65), couleur(texte(t, "couleur"))};
+    };
+    pages_.back().push_back([=, gauche = gauche_](cairo_t* cr) {
+      const double haut = lignesY.front();
+      const double bas = lignesY.back();
+      const auto ligneH = [&](double y, std::pair<double, Couleur> t, double x0, double x1) {
+        peindre(cr, t.second);
+        cairo_set_line_width(cr, t.first);
+        cairo_move_to(cr, x0, y);
+        cairo_line_to(cr, x1, y);
+        cairo_stroke(cr);
+      };
+      double droite = gauche;
+      for (double l : largeurs) droite += l;
+      for (std::size_t i = 1; i + 1 < lignesY.size(); ++i)
+        ligneH(lignesY[i], i == 1 ? trait(sous) : trait(inter), gauche, droite);
+      double x = gauche;
+      for (std::size_t i = 0; i + 1 < largeurs.size(); ++i) {
+        x += largeurs[i];
+        peindre(cr, trait(inter).second);
+        cairo_set_line_width(cr, trait(inter).first);
+        cairo_move_to(cr, x, haut);
+        cairo_line_to(cr, x, bas);
+        cairo_stroke(cr);
+      }
+      const auto [epaisseur, c] = trait(ext);
+      peindre(cr, c);
+      cairo_set_line_width(cr, epaisseur);
+      cairo_rectangle(cr, gauche, haut, droite - gauche, bas - haut);
+      cairo_stroke(cr);
+    });
+  }
+
+  void tableau(const json::object& n) {
+    std::vector<double> largeurs;
+    for (const json::value& l : liste(n, "largeurs")) largeurs.push_back(l.is_number() ? l.to_number<double>() : 0);
+    if (largeurs.empty()) return;
+    const double taille = nombre(n, "taillePolice", parDefaut_.taille);
+    const double padH = nombre(objet(n, "rembourrage"), "h", 5);
+    const double padV = nombre(objet(n, "rembourrage"), "v", 4.8);
+    const json::object& traits = objet(n, "traits");
+    std::vector<double> lignesY;
+
+    const auto entete = [&] {
+      lignesY = {y_};
+      tracerLigne(ligne(liste(n, "entete"), largeurs, taille, padH, padV, parDefaut_), largeurs, padH, padV);
+      lignesY.push_back(y_);
+    };
+    const double hauteurEntete = ligne(liste(n, "entete"), largeurs, taille, padH, padV, parDefaut_).hauteur;
+    const auto placer = [&](Ligne l) {
+      // A row never breaks: it goes to the next page, under the header drawn again.
+      if (y_ + l.hauteur > bas_ && lignesY.size() > 2) {
+        tracerGrille(traits, largeurs, lignesY);
+        nouvellePage();
+        entete();
+      }
+      tracerLigne(std::move(l), largeurs, padH, padV);
+      lignesY.push_back(y_);
+    };
+
+    std::vector<json::array> corps;
+    for (const json::value& l : liste(n, "lignes")) corps.push_back(l.is_array() ? l.get_array() : json::array());
+    if (n.contains("totaux")) corps.push_back(liste(n, "totaux"));
+    for (std::size_t r = 0; r < corps.size(); ++r) {
+      Ligne l = ligne(corps[r], largeurs, taille, padH, padV, parDefaut_);
+      if (r == 0 && y_ + hauteurEntete + l.hauteur > bas_ && y_ > haut_) nouvellePage();
+      if (r == 0) entete();
+      placer(std::move(l));
+    }
+    if (corps.empty()) entete();
+    tracerGrille(traits, largeurs, lignesY);
+  }
+
+  // ------------------------------------------------------------------ output
+  static cairo_status_t ecrire(void* cible, const unsigned char* octets, unsigned int taille) {
+    static_cast<std::string*>(cible)->append(reinterpret_cast<const char*>(octets), taille);
+    return CAIRO_STATUS_SUCCESS;
+  }
+
+  std::string dessiner() {
+    std::string pdf;
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(ecrire, &pdf, largeurPage_, hauteurPage_);
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "TAVRIN Blanvello Pro");
+    cairo_t* cr = cairo_create(surface);
+    const json::object& pied = objet(d_, "pied");
+    const json::object& marges = objet(pied, "marges");
+    StyleTexte stylePied = parDefaut_;
+    stylePied.taille = nombre(pied, "taille", 7.5);
+    stylePied.couleur = couleur(texte(pied, "couleur"));
+    stylePied.alignement = PANGO_ALIGN_RIGHT;
+    const double xPied = nombre(marges, "gauche", 28);
+    const double largeurPied = largeurPage_ - xPied - nombre(marges, "droite", 28);
+    const std::string modele = texte(pied, "droite");
+    for (std::size_t p = 0; p < pages_.size(); ++p) {
+      for (const Trace& trace : pages_[p]) trace(cr);
+      pages_[p].clear();  // what a page held is freed as soon as it is drawn
+      std::string numero = modele;
+      for (const auto& [marque, valeur] : {std::pair<std::string, std::string>{"{n}", std::to_string(p + 1)},
+                                           {"{total}", std::to_string(pages_.size())}}) {
+        for (std::size_t i; (i = numero.find(marque)) != std::string::npos;) numero.replace(i, marque.size(), valeur);
+      }
+      const Mise m = mise(numero, stylePied, largeurPied);
+      tracerTexte(m, stylePied.couleur, xPied, hauteurPage_ - nombre(marges, "apres", 16) - hauteurDe(m))(cr);
+      cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    const cairo_status_t statut = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    if (statut != CAIRO_STATUS_SUCCESS) {
+      throw std::runtime_error(std::string("Rendu PDF impossible : ") + cairo_status_to_string(statut));
+    }
+    return pdf;
+  }
+
+  PangoContext* contexte_;
+  const json::object& d_;
+  double largeurPage_ = 0, hauteurPage_ = 0, gauche_ = 0, haut_ = 0, largeur_ = 0, bas_ = 0;
+  StyleTexte parDefaut_;
+  double y_ = 0;
+  std::vector<std::vector<Trace>> pages_;
+  std::map<std::string, Surface> images_;
+  std::unordered_map<std::string, Mise> mises_;
+};
+
+}  // namespace
+
+MoteurPdf::MoteurPdf(std::filesystem::path dossierPolices) : dossierPolices_(std::move(dossierPolices)) {}
+
+MoteurPdf::~MoteurPdf() = default;
+
+Resultat<std::string> MoteurPdf::rendre(const json::object& description) {
+  std::lock_guard verrou(verrou_);
+  try {
+    if (!polices_) polices_ = std::make_unique<Polices>(dossierPolices_);
+    return Rendu(polices_->contexte, description).produire();
+  } catch (const std::exception& e) {
+    return Erreur{e.what()};
+  }
+}
+
+std::string encoderBase64(std::string_view octets) {
+  static constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string texte;
+  texte.reserve((octets.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < octets.size(); i += 3) {
+    const auto o = [&](std::size_t k) {
+      return i + k < octets.size() ? static_cast<std::uint32_t>(static_cast<unsigned char>(octets[i + k])) : 0U;
+    };
+    const std::uint32_t bloc = (o(0) << 16) | (o(1) << 8) | o(2);
+    texte += alphabet[(bloc >> 18) & 63];
+    texte += alphabet[(bloc >> 12) & 63];
+    texte += i + 1 < octets.size() ? alphabet[(bloc >> 6) & 63] : '=';
+    texte += i + 2 < octets.size() ? alphabet[bloc & 63] : '=';
+  }
+  return texte;
+}
+
+}  // namespace tavrin::documents

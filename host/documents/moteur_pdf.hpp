@@ -1,0 +1,38 @@
+#pragma once
+//! The PDF engine: draws the declarative description of an A4 document (blocks of text, images,
+//! bands, rules, columns and a table whose header repeats on every page) with cairo's PDF surface
+//! and pango, in the Roboto family embedded in the program, never the PC's own fonts.
+
+#include "commun/json.hpp"
+#include "commun/resultat.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace tavrin::documents {
+
+class MoteurPdf {
+ public:
+  //! The fonts are written from the asset table into `dossierPolices` (kept between runs).
+  explicit MoteurPdf(std::filesystem::path dossierPolices);
+  ~MoteurPdf();
+  MoteurPdf(const MoteurPdf&) = delete;
+  MoteurPdf& operator=(const MoteurPdf&) = delete;
+
+  //! The PDF bytes, or a French message for a description it cannot draw (an unknown element, an
+  //! image that does not decode). One document at a time.
+  Resultat<std::string> rendre(const json::object& description);
+
+ private:
+  struct Polices;
+  std::mutex verrou_;
+  std::filesystem::path dossierPolices_;
+  std::unique_ptr<Polices> polices_;  //!< loaded on the first document, kept for the run
+};
+
+//! Standard Base64 of bytes.
+std::string encoderBase64(std::string_view octets);
+
+}  // namespace tavrin::documents
