@@ -144,6 +144,13 @@ Surface decoderImage(const std::string& adresse) {
   Surface s = surfaceRgba(gdk_pixbuf_read_pixels(image), gdk_pixbuf_get_width(image), gdk_pixbuf_get_height(image),
                           gdk_pixbuf_get_rowstride(image), gdk_pixbuf_get_has_alpha(image) != 0);
   g_object_unref(chargeur);
+  if (type != "png") {
+    // A photographed signature stays a JPEG in the file instead of growing into raw pixels.
+    auto* copie = new std::string(*octets);
+    cairo_surface_set_mime_data(
+        s.get(), CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(copie->data()), copie->size(),
+        [](void* c) { delete static_cast<std::string*>(c); }, copie);
+  }
   return s;
 }
 

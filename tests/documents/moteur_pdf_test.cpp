@@ -123,6 +123,29 @@ TEST_F(MoteurPdfTest, FicheSigneeAvecCachetEtFicheVierge) {
   executer("pdftoppm -png -r 60 '" + fichier.string() + "' '" + (sortie / "fiche-module1-paysage").string() + "'");
 }
 
+TEST_F(MoteurPdfTest, ImagesJpegEtWebpAjusteesDansLeurCadre) {
+  // A 4×3 JPEG logo and a 4×3 WebP signature: both decode and keep their proportions.
+  structure["afficherLogo"] = true;
+  structure["logoDataUrl"] =
+      "data:image/jpeg;base64,/9j/4AAQSkZJRgABAQAAAQABAAD/"
+      "2wBDAAMCAgICAgMCAgIDAwMDBAYEBAQEBAgGBgUGCQgKCgkICQkKDA8MCgsOCwkJDRENDg8QEBEQCgwSExIQEw8QEBD/"
+      "2wBDAQMDAwQDBAgEBAgQCwkLEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBD/"
+      "wAARCAADAAQDAREAAhEBAxEB/8QAFAABAAAAAAAAAAAAAAAAAAAACP/EABQQAQAAAAAAAAAAAAAAAAAAAAD/"
+      "xAAUAQEAAAAAAAAAAAAAAAAAAAAH/8QAFBEBAAAAAAAAAAAAAAAAAAAAAP/aAAwDAQACEQMRAD8AJ59H7//Z";
+  structure["apposerSignature"] = true;
+  structure["signatureDataUrl"] =
+      "data:image/webp;base64,UklGRjoAAABXRUJQVlA4IC4AAADQAQCdASoEAAMAAgA0JaACdLoB+AADsAD+7o5//uQD2QD2QD+E//43duZdqAAA";
+  const std::vector<json::object> fiches = tickets(1);
+  const json::object document = decrireDocument(*moduleParId("module1"), {&fiches.front()}, "Ticket dépôt linge",
+                                                "portrait", "fiche", {structure, "13/12/2026"}, disposition);
+  const std::filesystem::path fichier = ecrire(rendre(document), "fiche-module1-images.pdf");
+  const std::string images = executer("pdfimages -list '" + fichier.string() + "'");
+  EXPECT_NE(images.find("     4     3 "), std::string::npos) << images;
+  std::size_t nombre = 0;
+  for (std::size_t i = 0; (i = images.find("\n", i)) != std::string::npos; ++i) ++nombre;
+  EXPECT_GE(nombre, 4U) << images;  // two header lines, then the logo and the signature
+}
+
 TEST_F(MoteurPdfTest, DescriptionsInvalidesRefuseesSansPlanter) {
   const json::object base{{"page", {{"largeur", 595.28}, {"hauteur", 841.89}}}};
   struct Cas {
