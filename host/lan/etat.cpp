@@ -260,8 +260,11 @@ void appliquerSnapshot(EtatWifi& etat, const json::object& snapshot) {
     for (const auto& membre : v->get_object()) {
       tables[std::string(membre.key())] = membre.value().is_array() ? membre.value().get_array() : json::array();
     }
-    // Changes the principal has not committed yet stay visible to the phones.
-    for (const Changement& changement : etat.mutations) rejouer(tables, changement.enregistrement);
+    // Changes the principal has not pulled yet stay visible to the phones. Those it holds already
+    // come back in its own copies once stored; replaying them would put back older values.
+    for (const Changement& changement : etat.mutations) {
+      if (!changement.remis) rejouer(tables, changement.enregistrement);
+    }
     etat.tables = std::move(tables);
   }
   if (const json::value* v = snapshot.if_contains("tombstones"); v != nullptr && v->is_array()) {

@@ -118,13 +118,14 @@ struct ReponseEtat {
 ReponseEtat appliquerMutation(EtatWifi& etat, const json::object& corps, std::string_view auteur,
                               const std::string& horodatage);
 
-//! Takes what the principal pushed; changes still in the queue are replayed on its tables.
+//! Takes what the principal pushed; changes not yet pulled are replayed on its tables.
 void appliquerSnapshot(EtatWifi& etat, const json::object& snapshot);
 
 json::object etatServeur(const EtatWifi& etat, bool actif, std::int64_t maintenant);
 
 //! The changes not yet handed over, the changed accounts and invitations, and the active
-//! sessions. The changes stay queued (and in the state file) until confirmerMutations.
+//! sessions. The changes stay in the state file until confirmerMutations; after a restart the
+//! unconfirmed ones are handed over again.
 json::object tirerMutations(EtatWifi& etat, std::int64_t maintenant);
 
 //! Drops the changes the principal has committed; returns how many were dropped.

@@ -108,6 +108,12 @@ TEST(ServeurWifi, LaFileSurvitAuxCopiesEtSeRemetUneFois) {
   ASSERT_EQ(premier.at("mutations").as_array().size(), 1U);
   EXPECT_EQ(premier.at("mutations").at(0).at("utilisateur"), "Moussa");
   EXPECT_TRUE(banc.tirer().at("mutations").as_array().empty());
+  // Pulled, it is the principal's now: its next copy decides, the old change is not replayed over it.
+  {
+    std::lock_guard verrou(banc.runtime->verrou);
+    lan::appliquerSnapshot(banc.runtime->etat, snapshotBoutique(banc.horloge.maintenantMs()));
+  }
+  EXPECT_EQ(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton).at("tables").at(table).as_array().size(), 1U);
   // Confirmed, it leaves the state file; unconfirmed, it would come back after a restart.
   std::lock_guard verrou(banc.runtime->verrou);
   EXPECT_EQ(lan::confirmerMutations(banc.runtime->etat, {"op-1"}), 1U);
