@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace tavrin {
 namespace {
 
@@ -203,6 +205,30 @@ TEST_F(PontTest, LesEcransOuvertsApprennentLesChangements) {
 
   const auto sansJeton = obtenir("/hote/evenements");
   EXPECT_EQ(sansJeton.code, 403);
+}
+
+TEST_F(PontTest, ExporterUnPdfAjouteLaTerminaisonEtNeLaisseRienEnCasDEchec) {
+  creerProprietaire();
+  const std::string document =
+      R"({"titre": "Essai", "entetes": ["A"], "lignes": [["1"]], "dateDocument": "13/12/2026"})";
+  const auto r = commande("exporter_pdf", R"({"document": )" + document + R"(, "nomFichier": "etat-essai"})");
+  ASSERT_EQ(r.code, 200) << r.corps;
+  const json::object resultat = json::parse(r.corps).as_object();
+  const std::string chemin(resultat.at("chemin").as_string());
+  EXPECT_EQ(resultat.at("message").as_string(), "Fichier enregistré dans : " + chemin);
+  EXPECT_EQ(std::filesystem::path(chemin).filename(), "etat-essai.pdf");
+  std::ifstream fichier(std::filesystem::path(chemin), std::ios::binary);
+  std::string debut(5, '\0');
+  fichier.read(debut.data(), 5);
+  EXPECT_EQ(debut, "%PDF-");
+
+  // A picture that does not decode: a French refusal and no file.
+  const std::string casse = R"({"titre": "Essai", "entetes": ["A"], "lignes": [], "signable": true, "structure":
+      {"apposerCachet": true, "cachetDataUrl": "data:image/png;base64,AAAA"}})";
+  const auto refus = commande("exporter_pdf", R"({"document": )" + casse + R"(, "nomFichier": "casse.pdf"})");
+  EXPECT_EQ(refus.code, 400);
+  EXPECT_NE(refus.corps.find("Image illisible"), std::string::npos) << refus.corps;
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(chemin).parent_path() / "casse.pdf"));
 }
 
 }  // namespace
