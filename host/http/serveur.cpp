@@ -130,6 +130,7 @@ asio::awaitable<void> Serveur::servir(tcp::socket socket) {
                                   asio::redirect_error(asio::use_awaitable, erreur));
     requete->corps.resize(deja + recus);
   }
+  minuterie.cancel();  // the handler's own time is not the peer's
 
   Decision decision;
   try {
@@ -145,14 +146,13 @@ asio::awaitable<void> Serveur::servir(tcp::socket socket) {
   }
 
   if (!decision.flux) {
-    if (decision.travail) armer();  // the work's own time is not the peer's
+    armer();  // a peer that does not read its answer loses the connection
     co_await asio::async_write(socket, asio::buffer(ecrireReponse(decision.reponse)),
                                asio::redirect_error(asio::use_awaitable, erreur));
     minuterie.cancel();
     socket.shutdown(tcp::socket::shutdown_both, erreur);
     co_return;
   }
-  minuterie.cancel();
 
   std::string enTete = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n";
   for (const auto& [nom, valeur] : decision.reponse.entetes) enTete += nom + ": " + valeur + "\r\n";
