@@ -2,6 +2,7 @@
 
 #include "catalogue/formats.hpp"
 #include "catalogue/regles.hpp"
+#include "commun/lecture.hpp"
 #include "commun/nombres.hpp"
 #include "commun/texte.hpp"
 #include "workspace/table.hpp"
@@ -13,31 +14,24 @@ namespace tavrin {
 
 namespace {
 
-const json::value* membre(const json::object& objet, std::string_view cle) { return objet.if_contains(cle); }
-
-std::string texteMembre(const json::object& objet, std::string_view cle) {
-  const json::value* v = membre(objet, cle);
-  return v != nullptr && v->is_string() ? std::string(v->get_string()) : std::string();
-}
-
 std::string devise(const json::object& structure) {
-  const std::string d = texteMembre(structure, "devise");
+  const std::string d = texteOu(structure, "devise");
   return d.empty() ? "FCFA" : d;
 }
 
 std::string montant(const json::object& fiche, std::string_view cle, const json::object& structure) {
-  const json::value* v = membre(fiche, cle);
+  const json::value* v = fiche.if_contains(cle);
   return formaterMontant(v != nullptr ? *v : json::value(0), devise(structure));
 }
 
 std::string valeurTexte(const json::object& fiche, std::string_view cle) {
-  const json::value* v = membre(fiche, cle);
+  const json::value* v = fiche.if_contains(cle);
   return v != nullptr ? texteDe(*v) : std::string();
 }
 
 std::string reference(const Module& module, const json::object& fiche) {
   std::string ref = module.colonnes.empty() ? std::string() : valeurTexte(fiche, module.colonnes.front());
-  if (ref.empty()) ref = versUtf8(versCodePoints(texteMembre(fiche, "id")).substr(0, 8));
+  if (ref.empty()) ref = versUtf8(versCodePoints(texteOu(fiche, "id")).substr(0, 8));
   return ref;
 }
 
@@ -133,7 +127,7 @@ json::object decrireListe(const Module& module, const std::vector<const json::ob
   for (const json::object* fiche : fiches) {
     json::array ligne;
     json::array triples;
-    const std::string id = texteMembre(*fiche, "id");
+    const std::string id = texteOu(*fiche, "id");
     for (std::string_view cle : colonnes) {
       ligne.emplace_back(estMontant(cle) ? montant(*fiche, cle, contexte.structure) : valeurTexte(*fiche, cle));
       triples.emplace_back(triple(dispositionCellule(disposition, id, cle, typeDe(cle))));
@@ -154,7 +148,7 @@ json::object decrireListe(const Module& module, const std::vector<const json::ob
       } else if (estMontant(colonnes[i])) {
         double somme = 0;
         for (const json::object* fiche : fiches) {
-          const json::value* v = membre(*fiche, colonnes[i]);
+          const json::value* v = fiche->if_contains(colonnes[i]);
           if (v != nullptr && v->is_number()) somme += v->to_number<double>();
         }
         totaux.emplace_back(formaterMontant(valeurNombre(somme), devise(contexte.structure)));
@@ -167,7 +161,7 @@ json::object decrireListe(const Module& module, const std::vector<const json::ob
   document["alignements"] = std::move(alignements);
   document["alignementsEntetes"] = std::move(alignementsEntetes);
   document["alignementsCellules"] = std::move(alignementsCellules);
-  const std::string densite = texteMembre(disposition, "densiteGlobale");
+  const std::string densite = texteOu(disposition, "densiteGlobale");
   document["densiteTableau"] = densite.empty() ? "normal" : densite;
   if (fiches.size() == 1) document["reference"] = reference(module, *fiches.front());
   document["signable"] = true;

@@ -1,6 +1,7 @@
 // The two renditions of a DocumentA4: the description the host's PDF engine draws, and the print
 // page the window prints. Both follow the same identity header, table and signature block.
 
+#include "commun/lecture.hpp"
 #include "commun/texte.hpp"
 #include "documents/document.hpp"
 
@@ -21,27 +22,6 @@ constexpr std::string_view bord = "#64748B";
 const json::object& objetVide() {
   static const json::object vide;
   return vide;
-}
-
-const json::object& objetMembre(const json::object& objet, std::string_view cle) {
-  const json::value* v = objet.if_contains(cle);
-  return v != nullptr && v->is_object() ? v->get_object() : objetVide();
-}
-
-const json::array& listeMembre(const json::object& objet, std::string_view cle) {
-  static const json::array vide;
-  const json::value* v = objet.if_contains(cle);
-  return v != nullptr && v->is_array() ? v->get_array() : vide;
-}
-
-std::string texte(const json::object& objet, std::string_view cle) {
-  const json::value* v = objet.if_contains(cle);
-  return v != nullptr && v->is_string() ? std::string(v->get_string()) : std::string();
-}
-
-bool drapeau(const json::object& objet, std::string_view cle) {
-  const json::value* v = objet.if_contains(cle);
-  return v != nullptr && v->is_bool() && v->get_bool();
 }
 
 std::string texteDeListe(const json::array& liste, std::size_t i) {
@@ -65,17 +45,17 @@ struct Lecture {
 
   explicit Lecture(const json::object& d)
       : document(d),
-        structure(objetMembre(d, "structure")),
-        orientation(texte(d, "orientation") == "landscape" ? "landscape" : "portrait"),
+        structure(objetOu(d, "structure")),
+        orientation(texteOu(d, "orientation") == "landscape" ? "landscape" : "portrait"),
         m(metriquesPage(orientation)),
         format(orientation == "landscape" ? "A4 Paysage" : "A4 Portrait"),
-        densite(texte(d, "densiteTableau")) {
+        densite(texteOu(d, "densiteTableau")) {
     if (densite != "compact" && densite != "confort") densite = "normal";
   }
 
   std::vector<std::string> lignesIdentite() const {
-    std::vector<std::string> lignes{texte(structure, "nomOrganisme")};
-    for (const json::value& niveau : listeMembre(structure, "niveaux")) {
+    std::vector<std::string> lignes{texteOu(structure, "nomOrganisme")};
+    for (const json::value& niveau : listeOu(structure, "niveaux")) {
       if (niveau.is_string() && !rogner(niveau.get_string()).empty()) lignes.emplace_back(niveau.get_string());
     }
     return lignes;
@@ -83,51 +63,51 @@ struct Lecture {
   std::vector<std::string> mentions() const {
     std::vector<std::string> parties;
     for (const std::string& partie :
-         {texte(structure, "mentionsDroite"),
-          texte(document, "reference").empty() ? std::string() : "Réf. : " + texte(document, "reference"),
-          "Date : " + texte(document, "dateDocument")}) {
+         {texteOu(structure, "mentionsDroite"),
+          texteOu(document, "reference").empty() ? std::string() : "Réf. : " + texteOu(document, "reference"),
+          "Date : " + texteOu(document, "dateDocument")}) {
       if (!partie.empty()) parties.push_back(partie);
     }
     return parties;
   }
-  std::string logo() const { return drapeau(structure, "afficherLogo") ? texte(structure, "logoDataUrl") : ""; }
+  std::string logo() const { return estVrai(structure, "afficherLogo") ? texteOu(structure, "logoDataUrl") : ""; }
   std::string signature() const {
-    return drapeau(structure, "apposerSignature") ? texte(structure, "signatureDataUrl") : "";
+    return estVrai(structure, "apposerSignature") ? texteOu(structure, "signatureDataUrl") : "";
   }
-  std::string cachet() const { return drapeau(structure, "apposerCachet") ? texte(structure, "cachetDataUrl") : ""; }
+  std::string cachet() const { return estVrai(structure, "apposerCachet") ? texteOu(structure, "cachetDataUrl") : ""; }
   std::string faitA() const {
-    const std::string ville = texte(structure, "villeSignature");
+    const std::string ville = texteOu(structure, "villeSignature");
     return "Fait à " + (rogner(ville).empty() ? std::string("________") : ville) + ", le " +
-           texte(document, "dateDocument");
+           texteOu(document, "dateDocument");
   }
   std::string fonction() const {
-    const std::string f = texte(structure, "signataireFonction");
+    const std::string f = texteOu(structure, "signataireFonction");
     return rogner(f).empty() ? "Le Responsable" : f;
   }
   std::string signataire() const {
     std::string nom;
-    for (const std::string& partie : {texte(structure, "signataireTitre"), texte(structure, "signataireNom")}) {
+    for (const std::string& partie : {texteOu(structure, "signataireTitre"), texteOu(structure, "signataireNom")}) {
       if (rogner(partie).empty()) continue;
       if (!nom.empty()) nom += ' ';
       nom += partie;
     }
     return nom;
   }
-  std::size_t colonnes() const { return listeMembre(document, "entetes").size(); }
+  std::size_t colonnes() const { return listeOu(document, "entetes").size(); }
   //! The cell's own triple, or an empty object.
   const json::object& tripleCellule(std::size_t ligne, std::size_t colonne) const {
-    const json::array& lignes = listeMembre(document, "alignementsCellules");
+    const json::array& lignes = listeOu(document, "alignementsCellules");
     if (ligne >= lignes.size() || !lignes[ligne].is_array()) return objetVide();
     const json::array& triples = lignes[ligne].get_array();
     return colonne < triples.size() && triples[colonne].is_object() ? triples[colonne].get_object() : objetVide();
   }
   const json::object& tripleEntete(std::size_t colonne) const {
-    const json::array& triples = listeMembre(document, "alignementsEntetes");
+    const json::array& triples = listeOu(document, "alignementsEntetes");
     return colonne < triples.size() && triples[colonne].is_object() ? triples[colonne].get_object() : objetVide();
   }
   std::string alignement(const json::object& triple, std::size_t colonne) const {
-    std::string h = texte(triple, "h");
-    if (h.empty()) h = texteDeListe(listeMembre(document, "alignements"), colonne);
+    std::string h = texteOu(triple, "h");
+    if (h.empty()) h = texteDeListe(listeOu(document, "alignements"), colonne);
     return h == "center" || h == "right" ? h : "left";
   }
 };
@@ -158,8 +138,8 @@ std::string joindre(const std::vector<std::string>& lignes) {
 
 //! Space above and below a cell's text from its triple's `v` and `pad`.
 void espacementVertical(json::object& cellule, const json::object& triple) {
-  const std::string pad = texte(triple, "pad");
-  const std::string v = texte(triple, "v");
+  const std::string pad = texteOu(triple, "pad");
+  const std::string v = texteOu(triple, "v");
   const double s = pad == "confort" ? 4 : pad == "compact" ? 1.5 : 2.5;
   double avant = 0;
   double apres = 0;
@@ -179,14 +159,14 @@ json::object tableauPdf(const Lecture& l) {
   const bool paysage = l.orientation == "landscape";
   const double taille = paysage ? (n >= 8 ? 8 : 8.5) : (n >= 6 ? 8.2 : 9);
   json::array largeurs;
-  const json::array& pourcents = listeMembre(l.document, "largeursColonnes");
+  const json::array& pourcents = listeOu(l.document, "largeursColonnes");
   for (std::size_t i = 0; i < n; ++i) {
     const bool fournies = pourcents.size() == n && pourcents[i].is_number();
     largeurs.emplace_back(fournies ? pourcents[i].to_number<double>() * l.m.largeurUtilePt / 100
                                    : l.m.largeurUtilePt / static_cast<double>(n));
   }
   json::array entete;
-  const json::array& entetes = listeMembre(l.document, "entetes");
+  const json::array& entetes = listeOu(l.document, "entetes");
   for (std::size_t i = 0; i < n; ++i) {
     json::object cellule{{"texte", texteDeListe(entetes, i)},
                          {"alignement", l.alignement(l.tripleEntete(i), i)},
@@ -197,7 +177,7 @@ json::object tableauPdf(const Lecture& l) {
     entete.emplace_back(std::move(cellule));
   }
   json::array lignes;
-  const json::array& donnees = listeMembre(l.document, "lignes");
+  const json::array& donnees = listeOu(l.document, "lignes");
   for (std::size_t r = 0; r < donnees.size(); ++r) {
     json::array ligne;
     const json::array& valeurs = donnees[r].is_array() ? donnees[r].get_array() : json::array();
@@ -214,7 +194,7 @@ json::object tableauPdf(const Lecture& l) {
                        {"taillePolice", taille},
                        {"entete", std::move(entete)},
                        {"lignes", std::move(lignes)}};
-  const json::array& totaux = listeMembre(l.document, "ligneTotaux");
+  const json::array& totaux = listeOu(l.document, "ligneTotaux");
   if (!totaux.empty()) {
     json::array ligne;
     for (std::size_t i = 0; i < n; ++i) {
@@ -283,8 +263,8 @@ std::string paddingCss(std::string_view pad) {
 
 std::string celluleHtml(std::string_view balise, const std::string& contenu, const json::object& triple,
                         const std::string& alignement, const std::string& densite) {
-  const std::string v = texte(triple, "v");
-  const std::string pad = texte(triple, "pad");
+  const std::string v = texteOu(triple, "v");
+  const std::string pad = texteOu(triple, "pad");
   return "<" + std::string(balise) + " style=\"text-align:" + alignement +
          ";vertical-align:" + (v == "top" || v == "bottom" ? v : "middle") +
          ";padding:" + paddingCss(pad.empty() ? densite : pad) + "\">" + echapper(contenu) + "</" +
@@ -319,9 +299,9 @@ json::object construireDescriptionPdf(const json::object& document) {
               {"traits",
                {{{"y", 0}, {"epaisseur", 1.5}, {"couleur", bleu}}, {{"y", 3}, {"epaisseur", 0.8}, {"couleur", ocre}}}}},
              0, 14));
-  contenu.emplace_back(espace(noeudTexte(enCapitales(texte(document, "titre")), 13.5, encre, "center", true), 0, 12));
+  contenu.emplace_back(espace(noeudTexte(enCapitales(texteOu(document, "titre")), 13.5, encre, "center", true), 0, 12));
   contenu.emplace_back(tableauPdf(l));
-  if (drapeau(document, "signable")) contenu.emplace_back(signaturePdf(l));
+  if (estVrai(document, "signable")) contenu.emplace_back(signaturePdf(l));
   return {{"page", {{"largeur", l.m.largeurPt}, {"hauteur", l.m.hauteurPt}, {"orientation", l.orientation}}},
           {"marges", {{"gauche", 28}, {"haut", 28}, {"droite", 28}, {"bas", 42}}},
           {"style", {{"police", "Roboto"}, {"taille", l.m.taillePolicePt}, {"couleur", encre}}},
@@ -339,7 +319,7 @@ std::string construirePageImpression(const json::object& document) {
   const Lecture l(document);
   const bool paysage = l.orientation == "landscape";
   std::string html = "<!DOCTYPE html><html lang=\"fr\"><head><meta charset=\"utf-8\"><title>" +
-                     echapper(texte(document, "titre")) + "</title><style>" + "@page{size:A4 " +
+                     echapper(texteOu(document, "titre")) + "</title><style>" + "@page{size:A4 " +
                      (paysage ? "landscape" : "portrait") + ";margin:" + (paysage ? "10mm" : "12mm") +
                      "}*{-webkit-print-color-adjust:exact;print-color-adjust:exact}"
                      "body{font-family:Inter,Arial,sans-serif;color:#111318;background:#fff;margin:0}"
@@ -369,20 +349,20 @@ std::string construirePageImpression(const json::object& document) {
                      ".pied{margin-top:20px;padding-top:8px;border-top:1px solid #CBD5E1;font-size:10.5px;"
                      "color:#5A6070;display:flex;justify-content:space-between}"
                      "</style></head><body><div class=\"bande\"></div><div class=\"entete\"><div class=\"nom\">" +
-                     echapper(texte(l.structure, "nomOrganisme")) + "</div><div>";
+                     echapper(texteOu(l.structure, "nomOrganisme")) + "</div><div>";
   if (const std::string logo = l.logo(); !logo.empty())
     html += "<img class=\"logo\" src=\"" + echapper(logo) + "\" alt=\"\">";
   html += "</div><div class=\"mentions\">";
   const std::vector<std::string> mentions = l.mentions();
   for (std::size_t i = 0; i < mentions.size(); ++i) html += (i == 0 ? "" : "\n") + echapper(mentions[i]);
-  html += "</div></div><h1>" + echapper(texte(document, "titre")) + "</h1><table><thead><tr>";
-  const json::array& entetes = listeMembre(document, "entetes");
+  html += "</div></div><h1>" + echapper(texteOu(document, "titre")) + "</h1><table><thead><tr>";
+  const json::array& entetes = listeOu(document, "entetes");
   for (std::size_t i = 0; i < l.colonnes(); ++i) {
     html +=
         celluleHtml("th", texteDeListe(entetes, i), l.tripleEntete(i), l.alignement(l.tripleEntete(i), i), l.densite);
   }
   html += "</tr></thead><tbody>";
-  const json::array& lignes = listeMembre(document, "lignes");
+  const json::array& lignes = listeOu(document, "lignes");
   for (std::size_t r = 0; r < lignes.size(); ++r) {
     html += "<tr>";
     const json::array& valeurs = lignes[r].is_array() ? lignes[r].get_array() : json::array();
@@ -392,7 +372,7 @@ std::string construirePageImpression(const json::object& document) {
     }
     html += "</tr>";
   }
-  if (const json::array& totaux = listeMembre(document, "ligneTotaux"); !totaux.empty()) {
+  if (const json::array& totaux = listeOu(document, "ligneTotaux"); !totaux.empty()) {
     html += "<tr class=\"totaux\">";
     for (std::size_t i = 0; i < l.colonnes(); ++i) {
       html += celluleHtml("td", texteDeListe(totaux, i), objetVide(), l.alignement(objetVide(), i), l.densite);
@@ -400,7 +380,7 @@ std::string construirePageImpression(const json::object& document) {
     html += "</tr>";
   }
   html += "</tbody></table>";
-  if (drapeau(document, "signable")) {
+  if (estVrai(document, "signable")) {
     html += "<div class=\"signature\"><div>" + echapper(l.faitA()) + "</div><div class=\"fonction\">" +
             echapper(l.fonction()) + "</div>";
     const std::string signature = l.signature();

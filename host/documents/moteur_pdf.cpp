@@ -3,6 +3,7 @@
 #include "actifs/table.hpp"
 #include "commandes/fichiers.hpp"
 #include "commun/fichier_atomique.hpp"
+#include "commun/lecture.hpp"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -34,33 +35,6 @@ constexpr std::array<std::string_view, 4> fichiersPolices = {"Roboto-Regular.ttf
                                                              "Roboto-Italic.ttf", "Roboto-MediumItalic.ttf"};
 
 // ---------------------------------------------------------------------------- reading the description
-
-double nombre(const json::object& o, std::string_view cle, double defaut = 0) {
-  const json::value* v = o.if_contains(cle);
-  return v != nullptr && v->is_number() ? v->to_number<double>() : defaut;
-}
-
-std::string texte(const json::object& o, std::string_view cle) {
-  const json::value* v = o.if_contains(cle);
-  return v != nullptr && v->is_string() ? std::string(v->get_string()) : std::string();
-}
-
-bool drapeau(const json::object& o, std::string_view cle) {
-  const json::value* v = o.if_contains(cle);
-  return v != nullptr && v->is_bool() && v->get_bool();
-}
-
-const json::array& liste(const json::object& o, std::string_view cle) {
-  static const json::array vide;
-  const json::value* v = o.if_contains(cle);
-  return v != nullptr && v->is_array() ? v->get_array() : vide;
-}
-
-const json::object& objet(const json::object& o, std::string_view cle) {
-  static const json::object vide;
-  const json::value* v = o.if_contains(cle);
-  return v != nullptr && v->is_object() ? v->get_object() : vide;
-}
 
 const json::object& objetDe(const json::value& v) {
   if (!v.is_object()) throw DescriptionInvalide("Élément du document illisible : un objet est attendu.");
@@ -215,22 +189,22 @@ PangoAlignment alignementDe(std::string_view mot) {
 class Rendu {
  public:
   Rendu(PangoContext* contexte, const json::object& description) : contexte_(contexte), d_(description) {
-    const json::object& page = objet(d_, "page");
-    const json::object& marges = objet(d_, "marges");
-    largeurPage_ = nombre(page, "largeur", 595.28);
-    hauteurPage_ = nombre(page, "hauteur", 841.89);
-    gauche_ = nombre(marges, "gauche", 28);
-    haut_ = nombre(marges, "haut", 28);
-    largeur_ = largeurPage_ - gauche_ - nombre(marges, "droite", 28);
-    bas_ = hauteurPage_ - nombre(marges, "bas", 42);
-    const json::object& style = objet(d_, "style");
-    parDefaut_.taille = nombre(style, "taille", 9);
-    parDefaut_.couleur = couleur(texte(style, "couleur"));
+    const json::object& page = objetOu(d_, "page");
+    const json::object& marges = objetOu(d_, "marges");
+    largeurPage_ = nombreOu(page, "largeur", 595.28);
+    hauteurPage_ = nombreOu(page, "hauteur", 841.89);
+    gauche_ = nombreOu(marges, "gauche", 28);
+    haut_ = nombreOu(marges, "haut", 28);
+    largeur_ = largeurPage_ - gauche_ - nombreOu(marges, "droite", 28);
+    bas_ = hauteurPage_ - nombreOu(marges, "bas", 42);
+    const json::object& style = objetOu(d_, "style");
+    parDefaut_.taille = nombreOu(style, "taille", 9);
+    parDefaut_.couleur = couleur(texteOu(style, "couleur"));
   }
 
   std::string produire() {
     nouvellePage();
-    for (const json::value& noeud : liste(d_, "contenu")) placerEnFlux(objetDe(noeud));
+    for (const json::value& noeud : listeOu(d_, "contenu")) placerEnFlux(objetDe(noeud));
     return dessiner();
   }
 
@@ -238,11 +212,11 @@ class Rendu {
   // ------------------------------------------------------------------ text
   StyleTexte style(const json::object& n) const {
     StyleTexte s = parDefaut_;
-    s.taille = nombre(n, "taille", s.taille);
-    s.gras = drapeau(n, "gras");
-    s.italique = drapeau(n, "italique");
-    if (n.contains("couleur")) s.couleur = couleur(texte(n, "couleur"));
-    s.alignement = alignementDe(texte(n, "alignement"));
+    s.taille = nombreOu(n, "taille", s.taille);
+    s.gras = estVrai(n, "gras");
+    s.italique = estVrai(n, "italique");
+    if (n.contains("couleur")) s.couleur = couleur(texteOu(n, "couleur"));
+    s.alignement = alignementDe(texteOu(n, "alignement"));
     return s;
   }
 
@@ -297,15 +271,15 @@ class Rendu {
 
   //! The size of the image fitted into the box, proportions kept.
   std::pair<double, double> ajustee(const json::object& n) {
-    const Surface s = image(texte(n, "dataUrl"));
+    const Surface s = image(texteOu(n, "dataUrl"));
     const double l = cairo_image_surface_get_width(s.get());
     const double h = cairo_image_surface_get_height(s.get());
-    const double echelle = std::min(nombre(n, "largeur") / l, nombre(n, "hauteur") / h);
+    const double echelle = std::min(nombreOu(n, "largeur") / l, nombreOu(n, "hauteur") / h);
     return {l * echelle, h * echelle};
   }
 
   Trace tracerImage(const json::object& n, double x, double y) {
-    const Surface s = image(texte(n, "dataUrl"));
+    const Surface s = image(texteOu(n, "dataUrl"));
     const auto [l, h] = ajustee(n);
     return [s, x, y, l = l, h = h](cairo_t* cr) {
       cairo_save(cr);
@@ -320,10 +294,10 @@ class Rendu {
   // ------------------------------------------------------------------ blocks
   //! Height of a block in a width; `traces` receives what draws it at (x, y) when given.
   double bloc(const json::object& n, double x, double y, double largeur, std::vector<Trace>* traces) {
-    const std::string type = texte(n, "type");
+    const std::string type = texteOu(n, "type");
     if (type == "texte") {
       const StyleTexte s = style(n);
-      Mise m = mise(texte(n, "texte"), s, largeur);
+      Mise m = mise(texteOu(n, "texte"), s, largeur);
       const double h = hauteurDe(m);
       if (traces != nullptr) traces->push_back(tracerTexte(std::move(m), s.couleur, x, y));
       return h;
@@ -334,16 +308,16 @@ class Rendu {
       return h;
     }
     if (type == "images") {
-      const double ecart = nombre(n, "ecart");
+      const double ecart = nombreOu(n, "ecart");
       double total = 0;
       double h = 0;
-      for (const json::value& i : liste(n, "images")) {
+      for (const json::value& i : listeOu(n, "images")) {
         const auto [li, hi] = ajustee(objetDe(i));
         total += li + (total > 0 ? ecart : 0);
         h = std::max(h, hi);
       }
       double xi = x + (largeur - total) / 2;
-      for (const json::value& i : liste(n, "images")) {
+      for (const json::value& i : listeOu(n, "images")) {
         const auto [li, hi] = ajustee(objetDe(i));
         if (traces != nullptr) traces->push_back(tracerImage(objetDe(i), xi, y + (h - hi) / 2));
         xi += li + ecart;
@@ -351,11 +325,11 @@ class Rendu {
       return h;
     }
     if (type == "rectangles") {
-      const double h = nombre(n, "hauteur");
+      const double h = nombreOu(n, "hauteur");
       double xi = x;
-      for (const json::value& r : liste(n, "rectangles")) {
-        const double l = nombre(objetDe(r), "largeur");
-        const Couleur c = couleur(texte(objetDe(r), "couleur"));
+      for (const json::value& r : listeOu(n, "rectangles")) {
+        const double l = nombreOu(objetDe(r), "largeur");
+        const Couleur c = couleur(texteOu(objetDe(r), "couleur"));
         if (traces != nullptr) {
           traces->push_back([=](cairo_t* cr) {
             peindre(cr, c);
@@ -369,11 +343,11 @@ class Rendu {
     }
     if (type == "traits") {
       double h = 0;
-      const double l = nombre(n, "largeur", largeur);
-      for (const json::value& t : liste(n, "traits")) {
-        const double dy = nombre(objetDe(t), "y");
-        const double epaisseur = nombre(objetDe(t), "epaisseur", 1);
-        const Couleur c = couleur(texte(objetDe(t), "couleur"));
+      const double l = nombreOu(n, "largeur", largeur);
+      for (const json::value& t : listeOu(n, "traits")) {
+        const double dy = nombreOu(objetDe(t), "y");
+        const double epaisseur = nombreOu(objetDe(t), "epaisseur", 1);
+        const Couleur c = couleur(texteOu(objetDe(t), "couleur"));
         h = std::max(h, dy + epaisseur);
         if (traces != nullptr) {
           traces->push_back([=](cairo_t* cr) {
@@ -391,8 +365,8 @@ class Rendu {
   }
 
   double colonnes(const json::object& n, double x, double y, double largeur, std::vector<Trace>* traces) {
-    const json::array& cols = liste(n, "colonnes");
-    const double ecart = nombre(n, "ecart");
+    const json::array& cols = listeOu(n, "colonnes");
+    const double ecart = nombreOu(n, "ecart");
     double fixe = ecart * static_cast<double>(cols.empty() ? 0 : cols.size() - 1);
     std::size_t souples = 0;
     for (const json::value& c : cols) {
@@ -408,12 +382,12 @@ class Rendu {
     double h = 0;
     for (const json::value& c : cols) {
       const json::object& colonne = objetDe(c);
-      const double l = nombre(colonne, "largeur", souple);
+      const double l = nombreOu(colonne, "largeur", souple);
       double yi = y;
-      for (const json::value& e : liste(colonne, "contenu")) {
+      for (const json::value& e : listeOu(colonne, "contenu")) {
         const json::object& element = objetDe(e);
-        yi += nombre(element, "avant");
-        yi += bloc(element, xi, yi, l, traces) + nombre(element, "apres");
+        yi += nombreOu(element, "avant");
+        yi += bloc(element, xi, yi, l, traces) + nombreOu(element, "apres");
       }
       h = std::max(h, yi - y);
       xi += l + ecart;
@@ -428,8 +402,8 @@ class Rendu {
   }
 
   void placerEnFlux(const json::object& n) {
-    y_ += nombre(n, "avant");
-    if (texte(n, "type") == "tableau") {
+    y_ += nombreOu(n, "avant");
+    if (texteOu(n, "type") == "tableau") {
       tableau(n);
     } else {
       // Blocks are kept whole: one that does not fit goes to the next page.
@@ -437,7 +411,7 @@ class Rendu {
       if (y_ + h > bas_ && y_ > haut_) nouvellePage();
       y_ += bloc(n, gauche_, y_, largeur_, &pages_.back());
     }
-    y_ += nombre(n, "apres");
+    y_ += nombreOu(n, "apres");
   }
 
   struct Cellule {
@@ -458,13 +432,13 @@ class Rendu {
       const json::object& c = i < cellules.size() ? objetDe(cellules[i]) : json::object();
       StyleTexte s = base;
       s.taille = taille;
-      s.gras = drapeau(c, "gras") || base.gras;
-      if (c.contains("couleur")) s.couleur = couleur(texte(c, "couleur"));
-      s.alignement = alignementDe(texte(c, "alignement"));
-      Cellule cellule{mise(texte(c, "texte"), s, largeurs[i] - 2 * padH), s.couleur, std::nullopt,
-                      nombre(c, "espaceAvant")};
-      if (c.contains("fond")) cellule.fond = couleur(texte(c, "fond"));
-      l.hauteur = std::max(l.hauteur, 2 * padV + cellule.avant + hauteurDe(cellule.mise) + nombre(c, "espaceApres"));
+      s.gras = estVrai(c, "gras") || base.gras;
+      if (c.contains("couleur")) s.couleur = couleur(texteOu(c, "couleur"));
+      s.alignement = alignementDe(texteOu(c, "alignement"));
+      Cellule cellule{mise(texteOu(c, "texte"), s, largeurs[i] - 2 * padH), s.couleur, std::nullopt,
+                      nombreOu(c, "espaceAvant")};
+      if (c.contains("fond")) cellule.fond = couleur(texteOu(c, "fond"));
+      l.hauteur = std::max(l.hauteur, 2 * padV + cellule.avant + hauteurDe(cellule.mise) + nombreOu(c, "espaceApres"));
       l.cellules.push_back(std::move(cellule));
     }
     return l;
@@ -489,11 +463,11 @@ class Rendu {
 
   //! The grid of one page's part of the table: outer borders, the rule under the header, inner lines.
   void tracerGrille(const json::object& traits, const std::vector<double>& largeurs, std::vector<double> lignesY) {
-    const json::object& ext = objet(traits, "exterieur");
-    const json::object& sous = objet(traits, "sousEntete");
-    const json::object& inter = objet(traits, "interieur");
+    const json::object& ext = objetOu(traits, "exterieur");
+    const json::object& sous = objetOu(traits, "sousEntete");
+    const json::object& inter = objetOu(traits, "interieur");
     const auto trait = [](const json::object& t) {
-      return std::pair{nombre(t, "epaisseur", 0.65), couleur(texte(t, "couleur"))};
+      return std::pair{nombreOu(t, "epaisseur", 0.65), couleur(texteOu(t, "couleur"))};
     };
     pages_.back().push_back([=, gauche = gauche_](cairo_t* cr) {
       const double haut = lignesY.front();
@@ -528,20 +502,20 @@ class Rendu {
 
   void tableau(const json::object& n) {
     std::vector<double> largeurs;
-    for (const json::value& l : liste(n, "largeurs")) largeurs.push_back(l.is_number() ? l.to_number<double>() : 0);
+    for (const json::value& l : listeOu(n, "largeurs")) largeurs.push_back(l.is_number() ? l.to_number<double>() : 0);
     if (largeurs.empty()) return;
-    const double taille = nombre(n, "taillePolice", parDefaut_.taille);
-    const double padH = nombre(objet(n, "rembourrage"), "h", 5);
-    const double padV = nombre(objet(n, "rembourrage"), "v", 4.8);
-    const json::object& traits = objet(n, "traits");
+    const double taille = nombreOu(n, "taillePolice", parDefaut_.taille);
+    const double padH = nombreOu(objetOu(n, "rembourrage"), "h", 5);
+    const double padV = nombreOu(objetOu(n, "rembourrage"), "v", 4.8);
+    const json::object& traits = objetOu(n, "traits");
     std::vector<double> lignesY;
 
     const auto entete = [&] {
       lignesY = {y_};
-      tracerLigne(ligne(liste(n, "entete"), largeurs, taille, padH, padV, parDefaut_), largeurs, padH, padV);
+      tracerLigne(ligne(listeOu(n, "entete"), largeurs, taille, padH, padV, parDefaut_), largeurs, padH, padV);
       lignesY.push_back(y_);
     };
-    const double hauteurEntete = ligne(liste(n, "entete"), largeurs, taille, padH, padV, parDefaut_).hauteur;
+    const double hauteurEntete = ligne(listeOu(n, "entete"), largeurs, taille, padH, padV, parDefaut_).hauteur;
     const auto placer = [&](Ligne l) {
       // A row never breaks: it goes to the next page, under the header drawn again.
       if (y_ + l.hauteur > bas_ && lignesY.size() > 2) {
@@ -554,8 +528,8 @@ class Rendu {
     };
 
     std::vector<json::array> corps;
-    for (const json::value& l : liste(n, "lignes")) corps.push_back(l.is_array() ? l.get_array() : json::array());
-    if (n.contains("totaux")) corps.push_back(liste(n, "totaux"));
+    for (const json::value& l : listeOu(n, "lignes")) corps.push_back(l.is_array() ? l.get_array() : json::array());
+    if (n.contains("totaux")) corps.push_back(listeOu(n, "totaux"));
     for (std::size_t r = 0; r < corps.size(); ++r) {
       Ligne l = ligne(corps[r], largeurs, taille, padH, padV, parDefaut_);
       if (r == 0 && y_ + hauteurEntete + l.hauteur > bas_ && y_ > haut_) nouvellePage();
@@ -577,15 +551,15 @@ class Rendu {
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(ecrire, &pdf, largeurPage_, hauteurPage_);
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "TAVRIN Blanvello Pro");
     cairo_t* cr = cairo_create(surface);
-    const json::object& pied = objet(d_, "pied");
-    const json::object& marges = objet(pied, "marges");
+    const json::object& pied = objetOu(d_, "pied");
+    const json::object& marges = objetOu(pied, "marges");
     StyleTexte stylePied = parDefaut_;
-    stylePied.taille = nombre(pied, "taille", 7.5);
-    stylePied.couleur = couleur(texte(pied, "couleur"));
+    stylePied.taille = nombreOu(pied, "taille", 7.5);
+    stylePied.couleur = couleur(texteOu(pied, "couleur"));
     stylePied.alignement = PANGO_ALIGN_RIGHT;
-    const double xPied = nombre(marges, "gauche", 28);
-    const double largeurPied = largeurPage_ - xPied - nombre(marges, "droite", 28);
-    const std::string modele = texte(pied, "droite");
+    const double xPied = nombreOu(marges, "gauche", 28);
+    const double largeurPied = largeurPage_ - xPied - nombreOu(marges, "droite", 28);
+    const std::string modele = texteOu(pied, "droite");
     for (std::size_t p = 0; p < pages_.size(); ++p) {
       for (const Trace& trace : pages_[p]) trace(cr);
       pages_[p].clear();  // what a page held is freed as soon as it is drawn
@@ -595,7 +569,7 @@ class Rendu {
         for (std::size_t i; (i = numero.find(marque)) != std::string::npos;) numero.replace(i, marque.size(), valeur);
       }
       const Mise m = mise(numero, stylePied, largeurPied);
-      tracerTexte(m, stylePied.couleur, xPied, hauteurPage_ - nombre(marges, "apres", 16) - hauteurDe(m))(cr);
+      tracerTexte(m, stylePied.couleur, xPied, hauteurPage_ - nombreOu(marges, "apres", 16) - hauteurDe(m))(cr);
       cairo_show_page(cr);
     }
     cairo_destroy(cr);

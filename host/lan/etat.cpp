@@ -1,6 +1,6 @@
 #include "lan/etat.hpp"
 
-#include "lan/lecture.hpp"
+#include "commun/lecture.hpp"
 
 #include "commandes/fichiers.hpp"
 #include "commun/crypto.hpp"

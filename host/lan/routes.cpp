@@ -3,8 +3,8 @@
 #include "catalogue/definition.hpp"
 #include "commun/crypto.hpp"
 #include "commun/instants.hpp"
+#include "commun/lecture.hpp"
 #include "commun/texte.hpp"
-#include "lan/lecture.hpp"
 
 #include <fstream>
 #include <mutex>
