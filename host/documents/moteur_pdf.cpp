@@ -13,6 +13,7 @@
 #include <pango/pangofc-fontmap.h>
 #include <webp/decode.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -39,6 +40,32 @@ constexpr std::array<std::string_view, 4> fichiersPolices = {"Roboto-Regular.ttf
 const json::object& objetDe(const json::value& v) {
   if (!v.is_object()) throw DescriptionInvalide("Élément du document illisible : un objet est attendu.");
   return v.get_object();
+}
+
+// Lengths in points and font sizes reach cairo and pango, which only draw what fits a printed page.
+constexpr double longueurMax = 14400;  // the largest page side a PDF allows: 200 inches
+constexpr double tailleMin = 1;
+constexpr double tailleMax = 200;
+
+double longueurDe(const json::value& v) {
+  const double l = v.to_number<double>();
+  if (!std::isfinite(l) || std::abs(l) > longueurMax) {
+    throw DescriptionInvalide("Dimension hors limites dans la description du document (au plus 14 400 points).");
+  }
+  return l;
+}
+
+double longueur(const json::object& o, std::string_view cle, double defaut = 0) {
+  const json::value* v = o.if_contains(cle);
+  return v != nullptr && v->is_number() ? longueurDe(*v) : defaut;
+}
+
+double taillePolice(const json::object& o, std::string_view cle, double defaut) {
+  const double t = nombreOu(o, cle, defaut);
+  if (!(t >= tailleMin && t <= tailleMax)) {
+    throw DescriptionInvalide("Taille de police hors limites dans la description du document (1 à 200 points).");
+  }
+  return t;
 }
 
 struct Couleur {
@@ -191,14 +218,16 @@ class Rendu {
   Rendu(PangoContext* contexte, const json::object& description) : contexte_(contexte), d_(description) {
     const json::object& page = objetOu(d_, "page");
     const json::object& marges = objetOu(d_, "marges");
-    largeurPage_ = nombreOu(page, "largeur", 595.28);
-    hauteurPage_ = nombreOu(page, "hauteur", 841.89);
-    gauche_ = nombreOu(marges, "gauche", 28);
-    haut_ = nombreOu(marges, "haut", 28);
-    largeur_ = largeurPage_ - gauche_ - nombreOu(marges, "droite", 28);
-    bas_ = hauteurPage_ - nombreOu(marges, "bas", 42);
+    largeurPage_ = longueur(page, "largeur", 595.28);
+    hauteurPage_ = longueur(page, "hauteur", 841.89);
+    gauche_ = longueur(marges, "gauche", 28);
+    haut_ = longueur(marges, "haut", 28);
+    largeur_ = largeurPage_ - gauche_ - longueur(marges, "droite", 28);
+    bas_ = hauteurPage_ - longueur(marges, "bas", 42);
+    if (largeurPage_ < 1 || hauteurPage_ < 1)
+      throw DescriptionInvalide("Format de page invalide dans la description du document.");
     const json::object& style = objetOu(d_, "style");
-    parDefaut_.taille = nombreOu(style, "taille", 9);
+    parDefaut_.taille = taillePolice(style, "taille", 9);
     parDefaut_.couleur = couleur(texteOu(style, "couleur"));
   }
 
@@ -212,7 +241,7 @@ class Rendu {
   // ------------------------------------------------------------------ text
   StyleTexte style(const json::object& n) const {
     StyleTexte s = parDefaut_;
-    s.taille = nombreOu(n, "taille", s.taille);
+    s.taille = taillePolice(n, "taille", s.taille);
     s.gras = estVrai(n, "gras");
     s.italique = estVrai(n, "italique");
     if (n.contains("couleur")) s.couleur = couleur(texteOu(n, "couleur"));
@@ -240,7 +269,7 @@ class Rendu {
     pango_font_description_set_style(police, s.italique ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     pango_layout_set_font_description(layout, police);
     pango_font_description_free(police);
-    pango_layout_set_width(layout, static_cast<int>(std::max(1.0, largeur) * PANGO_SCALE));
+    pango_layout_set_width(layout, static_cast<int>(std::clamp(largeur, 1.0, longueurMax) * PANGO_SCALE));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     pango_layout_set_alignment(layout, s.alignement);
     pango_layout_set_text(layout, t.c_str(), static_cast<int>(t.size()));
@@ -274,7 +303,7 @@ class Rendu {
     const Surface s = image(texteOu(n, "dataUrl"));
     const double l = cairo_image_surface_get_width(s.get());
     const double h = cairo_image_surface_get_height(s.get());
-    const double echelle = std::min(nombreOu(n, "largeur") / l, nombreOu(n, "hauteur") / h);
+    const double echelle = std::min(longueur(n, "largeur") / l, longueur(n, "hauteur") / h);
     return {l * echelle, h * echelle};
   }
 
@@ -308,7 +337,7 @@ class Rendu {
       return h;
     }
     if (type == "images") {
-      const double ecart = nombreOu(n, "ecart");
+      const double ecart = longueur(n, "ecart");
       double total = 0;
       double h = 0;
       for (const json::value& i : listeOu(n, "images")) {
@@ -325,10 +354,10 @@ class Rendu {
       return h;
     }
     if (type == "rectangles") {
-      const double h = nombreOu(n, "hauteur");
+      const double h = longueur(n, "hauteur");
       double xi = x;
       for (const json::value& r : listeOu(n, "rectangles")) {
-        const double l = nombreOu(objetDe(r), "largeur");
+        const double l = longueur(objetDe(r), "largeur");
         const Couleur c = couleur(texteOu(objetDe(r), "couleur"));
         if (traces != nullptr) {
           traces->push_back([=](cairo_t* cr) {
@@ -343,10 +372,10 @@ class Rendu {
     }
     if (type == "traits") {
       double h = 0;
-      const double l = nombreOu(n, "largeur", largeur);
+      const double l = longueur(n, "largeur", largeur);
       for (const json::value& t : listeOu(n, "traits")) {
-        const double dy = nombreOu(objetDe(t), "y");
-        const double epaisseur = nombreOu(objetDe(t), "epaisseur", 1);
+        const double dy = longueur(objetDe(t), "y");
+        const double epaisseur = longueur(objetDe(t), "epaisseur", 1);
         const Couleur c = couleur(texteOu(objetDe(t), "couleur"));
         h = std::max(h, dy + epaisseur);
         if (traces != nullptr) {
@@ -366,13 +395,13 @@ class Rendu {
 
   double colonnes(const json::object& n, double x, double y, double largeur, std::vector<Trace>* traces) {
     const json::array& cols = listeOu(n, "colonnes");
-    const double ecart = nombreOu(n, "ecart");
+    const double ecart = longueur(n, "ecart");
     double fixe = ecart * static_cast<double>(cols.empty() ? 0 : cols.size() - 1);
     std::size_t souples = 0;
     for (const json::value& c : cols) {
       const json::value* l = objetDe(c).if_contains("largeur");
       if (l != nullptr && l->is_number()) {
-        fixe += l->to_number<double>();
+        fixe += longueurDe(*l);
       } else {
         ++souples;
       }
@@ -382,12 +411,12 @@ class Rendu {
     double h = 0;
     for (const json::value& c : cols) {
       const json::object& colonne = objetDe(c);
-      const double l = nombreOu(colonne, "largeur", souple);
+      const double l = longueur(colonne, "largeur", souple);
       double yi = y;
       for (const json::value& e : listeOu(colonne, "contenu")) {
         const json::object& element = objetDe(e);
-        yi += nombreOu(element, "avant");
-        yi += bloc(element, xi, yi, l, traces) + nombreOu(element, "apres");
+        yi += longueur(element, "avant");
+        yi += bloc(element, xi, yi, l, traces) + longueur(element, "apres");
       }
       h = std::max(h, yi - y);
       xi += l + ecart;
@@ -402,7 +431,7 @@ class Rendu {
   }
 
   void placerEnFlux(const json::object& n) {
-    y_ += nombreOu(n, "avant");
+    y_ += longueur(n, "avant");
     if (texteOu(n, "type") == "tableau") {
       tableau(n);
     } else {
@@ -411,7 +440,7 @@ class Rendu {
       if (y_ + h > bas_ && y_ > haut_) nouvellePage();
       y_ += bloc(n, gauche_, y_, largeur_, &pages_.back());
     }
-    y_ += nombreOu(n, "apres");
+    y_ += longueur(n, "apres");
   }
 
   struct Cellule {
@@ -436,9 +465,9 @@ class Rendu {
       if (c.contains("couleur")) s.couleur = couleur(texteOu(c, "couleur"));
       s.alignement = alignementDe(texteOu(c, "alignement"));
       Cellule cellule{mise(texteOu(c, "texte"), s, largeurs[i] - 2 * padH), s.couleur, std::nullopt,
-                      nombreOu(c, "espaceAvant")};
+                      longueur(c, "espaceAvant")};
       if (c.contains("fond")) cellule.fond = couleur(texteOu(c, "fond"));
-      l.hauteur = std::max(l.hauteur, 2 * padV + cellule.avant + hauteurDe(cellule.mise) + nombreOu(c, "espaceApres"));
+      l.hauteur = std::max(l.hauteur, 2 * padV + cellule.avant + hauteurDe(cellule.mise) + longueur(c, "espaceApres"));
       l.cellules.push_back(std::move(cellule));
     }
     return l;
@@ -467,7 +496,7 @@ class Rendu {
     const json::object& sous = objetOu(traits, "sousEntete");
     const json::object& inter = objetOu(traits, "interieur");
     const auto trait = [](const json::object& t) {
-      return std::pair{nombreOu(t, "epaisseur", 0.65), couleur(texteOu(t, "couleur"))};
+      return std::pair{longueur(t, "epaisseur", 0.65), couleur(texteOu(t, "couleur"))};
     };
     pages_.back().push_back([=, gauche = gauche_](cairo_t* cr) {
       const double haut = lignesY.front();
@@ -502,11 +531,11 @@ class Rendu {
 
   void tableau(const json::object& n) {
     std::vector<double> largeurs;
-    for (const json::value& l : listeOu(n, "largeurs")) largeurs.push_back(l.is_number() ? l.to_number<double>() : 0);
+    for (const json::value& l : listeOu(n, "largeurs")) largeurs.push_back(l.is_number() ? longueurDe(l) : 0);
     if (largeurs.empty()) return;
-    const double taille = nombreOu(n, "taillePolice", parDefaut_.taille);
-    const double padH = nombreOu(objetOu(n, "rembourrage"), "h", 5);
-    const double padV = nombreOu(objetOu(n, "rembourrage"), "v", 4.8);
+    const double taille = taillePolice(n, "taillePolice", parDefaut_.taille);
+    const double padH = longueur(objetOu(n, "rembourrage"), "h", 5);
+    const double padV = longueur(objetOu(n, "rembourrage"), "v", 4.8);
     const json::object& traits = objetOu(n, "traits");
     std::vector<double> lignesY;
 
@@ -548,17 +577,20 @@ class Rendu {
 
   std::string dessiner() {
     std::string pdf;
-    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(ecrire, &pdf, largeurPage_, hauteurPage_);
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "TAVRIN Blanvello Pro");
-    cairo_t* cr = cairo_create(surface);
+    // Owned so that a failure while drawing frees the half-written document.
+    const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+        cairo_pdf_surface_create_for_stream(ecrire, &pdf, largeurPage_, hauteurPage_), cairo_surface_destroy);
+    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "TAVRIN Blanvello Pro");
+    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> contexte(cairo_create(surface.get()), cairo_destroy);
+    cairo_t* cr = contexte.get();
     const json::object& pied = objetOu(d_, "pied");
     const json::object& marges = objetOu(pied, "marges");
     StyleTexte stylePied = parDefaut_;
-    stylePied.taille = nombreOu(pied, "taille", 7.5);
+    stylePied.taille = taillePolice(pied, "taille", 7.5);
     stylePied.couleur = couleur(texteOu(pied, "couleur"));
     stylePied.alignement = PANGO_ALIGN_RIGHT;
-    const double xPied = nombreOu(marges, "gauche", 28);
-    const double largeurPied = largeurPage_ - xPied - nombreOu(marges, "droite", 28);
+    const double xPied = longueur(marges, "gauche", 28);
+    const double largeurPied = largeurPage_ - xPied - longueur(marges, "droite", 28);
     const std::string modele = texteOu(pied, "droite");
     for (std::size_t p = 0; p < pages_.size(); ++p) {
       for (const Trace& trace : pages_[p]) trace(cr);
@@ -569,13 +601,12 @@ class Rendu {
         for (std::size_t i; (i = numero.find(marque)) != std::string::npos;) numero.replace(i, marque.size(), valeur);
       }
       const Mise m = mise(numero, stylePied, largeurPied);
-      tracerTexte(m, stylePied.couleur, xPied, hauteurPage_ - nombreOu(marges, "apres", 16) - hauteurDe(m))(cr);
+      tracerTexte(m, stylePied.couleur, xPied, hauteurPage_ - longueur(marges, "apres", 16) - hauteurDe(m))(cr);
       cairo_show_page(cr);
     }
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    const cairo_status_t statut = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
+    contexte.reset();
+    cairo_surface_finish(surface.get());
+    const cairo_status_t statut = cairo_surface_status(surface.get());
     if (statut != CAIRO_STATUS_SUCCESS) {
       throw std::runtime_error(std::string("Rendu PDF impossible : ") + cairo_status_to_string(statut));
     }

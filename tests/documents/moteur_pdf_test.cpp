@@ -163,6 +163,14 @@ TEST_F(MoteurPdfTest, DescriptionsInvalidesRefuseesSansPlanter) {
       {json::array{{{"type", "image"}, {"dataUrl", "data:image/gif;base64,AAAA"}, {"largeur", 9}, {"hauteur", 9}}},
        "Format d'image non pris en charge : gif (PNG, JPEG ou WebP)."},
       {json::array{42}, "Élément du document illisible : un objet est attendu."},
+      {json::array{{{"type", "texte"}, {"texte", "x"}, {"taille", 1e30}}},
+       "Taille de police hors limites dans la description du document (1 à 200 points)."},
+      {json::array{{{"type", "texte"}, {"texte", "x"}, {"taille", 0}}},
+       "Taille de police hors limites dans la description du document (1 à 200 points)."},
+      {json::array{{{"type", "colonnes"}, {"colonnes", json::array{{{"largeur", 2.7e46}}}}}},
+       "Dimension hors limites dans la description du document (au plus 14 400 points)."},
+      {json::array{{{"type", "tableau"}, {"largeurs", {100, -1e20}}}},
+       "Dimension hors limites dans la description du document (au plus 14 400 points)."},
   };
   for (const Cas& c : cas) {
     json::object description = base;
@@ -171,6 +179,9 @@ TEST_F(MoteurPdfTest, DescriptionsInvalidesRefuseesSansPlanter) {
     ASSERT_FALSE(pdf);
     EXPECT_EQ(pdf.erreur(), c.message);
   }
+  json::object sansPage = base;
+  sansPage["page"] = {{"largeur", 0}, {"hauteur", 841.89}};
+  EXPECT_EQ(moteur.rendre(sansPage).erreur(), "Format de page invalide dans la description du document.");
   EXPECT_TRUE(moteur.rendre(base));  // the engine still works after refusals
 }
 
