@@ -492,12 +492,14 @@ class Rendu {
 
   //! The grid of one page's part of the table: outer borders, the rule under the header, inner lines.
   void tracerGrille(const json::object& traits, const std::vector<double>& largeurs, std::vector<double> lignesY) {
-    const json::object& ext = objetOu(traits, "exterieur");
-    const json::object& sous = objetOu(traits, "sousEntete");
-    const json::object& inter = objetOu(traits, "interieur");
-    const auto trait = [](const json::object& t) {
+    // Read once while laying out: drawing then neither reads the description nor meets a refusal.
+    const auto trait = [&traits](std::string_view nom) {
+      const json::object& t = objetOu(traits, nom);
       return std::pair{longueur(t, "epaisseur", 0.65), couleur(texteOu(t, "couleur"))};
     };
+    const std::pair<double, Couleur> ext = trait("exterieur");
+    const std::pair<double, Couleur> sous = trait("sousEntete");
+    const std::pair<double, Couleur> inter = trait("interieur");
     pages_.back().push_back([=, gauche = gauche_](cairo_t* cr) {
       const double haut = lignesY.front();
       const double bas = lignesY.back();
@@ -510,18 +512,17 @@ class Rendu {
       };
       double droite = gauche;
       for (double l : largeurs) droite += l;
-      for (std::size_t i = 1; i + 1 < lignesY.size(); ++i)
-        ligneH(lignesY[i], i == 1 ? trait(sous) : trait(inter), gauche, droite);
+      for (std::size_t i = 1; i + 1 < lignesY.size(); ++i) ligneH(lignesY[i], i == 1 ? sous : inter, gauche, droite);
       double x = gauche;
       for (std::size_t i = 0; i + 1 < largeurs.size(); ++i) {
         x += largeurs[i];
-        peindre(cr, trait(inter).second);
-        cairo_set_line_width(cr, trait(inter).first);
+        peindre(cr, inter.second);
+        cairo_set_line_width(cr, inter.first);
         cairo_move_to(cr, x, haut);
         cairo_line_to(cr, x, bas);
         cairo_stroke(cr);
       }
-      const auto [epaisseur, c] = trait(ext);
+      const auto [epaisseur, c] = ext;
       peindre(cr, c);
       cairo_set_line_width(cr, epaisseur);
       cairo_rectangle(cr, gauche, haut, droite - gauche, bas - haut);
