@@ -130,7 +130,7 @@ BENCHMARK(Reference_HachageDUnMillionDeTextes)->Iterations(1)->Unit(benchmark::k
 
 void VerifierJournal_UnMillion(benchmark::State& etat) {
   for (auto _ : etat) {
-    const VerificationJournal v = banc().magasin->verifierJournal();
+    const VerificationJournal v = banc().magasin->verifierJournal().valeur();
     if (!v.intact || v.total < 1'000'000) etat.SkipWithError("journal");
   }
 }

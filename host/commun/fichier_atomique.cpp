@@ -1,6 +1,9 @@
 #include "commun/fichier_atomique.hpp"
 
+#include "commun/instants.hpp"
+
 #include <cstdio>
+#include <string>
 
 #ifdef _WIN32
 #include <io.h>
@@ -41,6 +44,27 @@ bool remplacerFichier(const std::filesystem::path& fichier, std::string_view con
   }
   std::filesystem::rename(provisoire, fichier, erreur);
   return !erreur;
+}
+
+std::optional<std::filesystem::path> mettreDeCote(const std::filesystem::path& fichier, std::int64_t maintenantMs) {
+  // "2026-12-13T18:32:26.000Z" → "20261213-183226"
+  std::string date;
+  for (char c : isoDepuisMs(maintenantMs).substr(0, 19)) {
+    if (c == 'T')
+      date += '-';
+    else if (c != '-' && c != ':')
+      date += c;
+  }
+  std::filesystem::path cible = fichier;
+  cible += ".illisible-" + date;
+  std::error_code erreur;
+  for (int n = 2; std::filesystem::exists(cible, erreur); ++n) {
+    cible = fichier;
+    cible += ".illisible-" + date + "-" + std::to_string(n);
+  }
+  std::filesystem::rename(fichier, cible, erreur);
+  if (erreur) return std::nullopt;
+  return cible;
 }
 
 }  // namespace tavrin

@@ -10,11 +10,22 @@ using asio::ip::tcp;
 namespace {
 
 // A plain function, not a capturing coroutine lambda: its parameter lives in the coroutine frame.
-asio::awaitable<Reponse> executerTravail(std::function<Reponse()> travail) {
+// The work's fault is carried back as an exception pointer and reported on the connection's side.
+asio::awaitable<std::pair<Reponse, std::exception_ptr>> executerTravail(std::function<Reponse()> travail) {
   try {
-    co_return travail();
-  } catch (const std::exception&) {
-    co_return Reponse{500, "application/json; charset=utf-8", R"({"erreur":"Erreur interne du programme."})", {}};
+    co_return std::pair{travail(), std::exception_ptr()};
+  } catch (...) {
+    co_return std::pair{Reponse{}, std::current_exception()};
+  }
+}
+
+std::string texteDe(const std::exception_ptr& faute) {
+  try {
+    std::rethrow_exception(faute);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "exception inconnue";
   }
 }
 
@@ -29,8 +40,11 @@ struct Serveur::Flux {
 };
 
 Serveur::Serveur(const std::string& adresse, unsigned short port, int essais, bool portLibreEnDernier,
-                 Gestionnaire gestionnaire, int fils, std::chrono::milliseconds delai)
-    : accepteur_(contexte_), gestionnaire_(std::move(gestionnaire)), delai_(delai) {
+                 Gestionnaire gestionnaire, int fils, std::chrono::milliseconds delai, SignalErreur signalerErreur)
+    : accepteur_(contexte_),
+      gestionnaire_(std::move(gestionnaire)),
+      signalerErreur_(std::move(signalerErreur)),
+      delai_(delai) {
   const asio::ip::address ip = asio::ip::make_address(adresse);
   boost::system::error_code erreur = asio::error::address_in_use;
   for (int i = 0; i <= essais && erreur; ++i) {
@@ -54,6 +68,14 @@ Serveur::Serveur(const std::string& adresse, unsigned short port, int essais, bo
 }
 
 Serveur::~Serveur() { arreter(); }
+
+Reponse Serveur::erreurInterne(std::string_view contexte, std::string_view message) {
+  if (signalerErreur_) signalerErreur_(contexte, message);
+  return {500,
+          "application/json; charset=utf-8",
+          R"({"ok":false,"erreur":"Erreur interne du programme : la demande n'a pas abouti."})",
+          {}};
+}
 
 void Serveur::arreter() {
   {
@@ -136,13 +158,15 @@ asio::awaitable<void> Serveur::servir(tcp::socket socket) {
   try {
     decision = gestionnaire_(*requete);
   } catch (const std::exception& e) {
-    decision.reponse = {500, "application/json; charset=utf-8", R"({"erreur":"Erreur interne du programme."})", {}};
+    decision = {erreurInterne(requete->methode + " " + requete->chemin, e.what())};
   }
 
   if (decision.travail) {
     // The serving thread is free while the work runs; the connection resumes on its own executor.
-    decision.reponse =
+    auto [reponse, faute] =
         co_await asio::co_spawn(travaux_, executerTravail(std::move(decision.travail)), asio::use_awaitable);
+    decision.reponse =
+        faute ? erreurInterne(requete->methode + " " + requete->chemin, texteDe(faute)) : std::move(reponse);
   }
 
   if (!decision.flux) {

@@ -27,6 +27,8 @@ struct Decision {
 };
 
 using Gestionnaire = std::function<Decision(const Requete&)>;
+//! Where the server reports a fault that escaped its handler: context, then the system's text.
+using SignalErreur = std::function<void(std::string_view contexte, std::string_view message)>;
 
 class Serveur {
  public:
@@ -34,7 +36,8 @@ class Serveur {
   //! port when `portLibreEnDernier`; throws when nothing can be bound. A connection that has not
   //! been read and answered within `delai` is closed.
   Serveur(const std::string& adresse, unsigned short port, int essais, bool portLibreEnDernier,
-          Gestionnaire gestionnaire, int fils = 4, std::chrono::milliseconds delai = std::chrono::seconds(15));
+          Gestionnaire gestionnaire, int fils = 4, std::chrono::milliseconds delai = std::chrono::seconds(15),
+          SignalErreur signalerErreur = {});
   ~Serveur();
   Serveur(const Serveur&) = delete;
   Serveur& operator=(const Serveur&) = delete;
@@ -49,11 +52,13 @@ class Serveur {
  private:
   boost::asio::awaitable<void> accepter();
   boost::asio::awaitable<void> servir(boost::asio::ip::tcp::socket socket);
+  Reponse erreurInterne(std::string_view contexte, std::string_view message);
 
   boost::asio::io_context contexte_;
   boost::asio::thread_pool travaux_{2};
   boost::asio::ip::tcp::acceptor accepteur_;
   Gestionnaire gestionnaire_;
+  SignalErreur signalerErreur_;
   unsigned short port_ = 0;
   std::chrono::milliseconds delai_;
   std::vector<std::thread> fils_;

@@ -2,11 +2,13 @@
 
 #include "commun/lecture.hpp"
 
+#include "catalogue/definition.hpp"
 #include "commandes/fichiers.hpp"
 #include "commun/crypto.hpp"
 #include "commun/fichier_atomique.hpp"
 #include "commun/instants.hpp"
 #include "commun/texte.hpp"
+#include "store/enveloppe.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -167,70 +169,71 @@ bool dejaAppliquee(const EtatWifi& etat, std::string_view opUuid) {
   return std::find(etat.applied_op_uuids.begin(), etat.applied_op_uuids.end(), opUuid) != etat.applied_op_uuids.end();
 }
 
-ReponseEtat appliquerMutation(EtatWifi& etat, const json::object& corps, std::string_view auteur,
-                              const std::string& horodatage) {
+ReponseEtat preparerMutation(const EtatWifi& etat, const json::object& corps, std::string_view auteur,
+                             const std::string& horodatage) {
   const std::string table = texteOu(corps, "table");
   const std::string opUuid = texteOu(corps, "op_uuid");
   const std::string type = texteOu(corps, "type");
   json::object changement{{"op_uuid", opUuid}, {"type", type}, {"table", table}};
+  json::object reponse{{"ok", true}};
 
   if (type == "delete") {
     const std::string id = texteOu(corps, "id");
-    if (id.empty()) return {400, erreur("Identifiant à supprimer manquant.")};
-    if (const auto trouvee = etat.tables.find(table); trouvee != etat.tables.end()) retirerFiches(trouvee->second, id);
-    retirerTombe(etat.tombstones, table, id);
-    etat.tombstones.emplace_back(
-        json::object{{"table", table}, {"id", id}, {"deleted_at", horodatage}, {"deleted_by", auteur}});
+    if (id.empty()) return {400, erreur("Identifiant à supprimer manquant."), {}};
     changement["id"] = id;
   } else {
+    const Module* module = moduleParTable(table);
     const json::value* envoye = corps.if_contains("record");
-    if (envoye == nullptr || !envoye->is_object()) return {400, erreur("Enregistrement manquant.")};
-    json::object fiche = envoye->get_object();
+    if (envoye == nullptr || !envoye->is_object()) return {400, erreur("Enregistrement manquant."), {}};
+    const json::object& fiche = envoye->get_object();
     const std::string id = texteOu(fiche, "id");
-    if (id.empty()) return {400, erreur("Identifiant d'enregistrement manquant.")};
+    if (id.empty()) return {400, erreur("Identifiant d'enregistrement manquant."), {}};
     const std::optional<std::int64_t> base = entierPositif(corps.if_contains("base_version"));
-    json::array& fiches = etat.tables[table];
-    json::value* existante = nullptr;
-    for (json::value& f : fiches) {
-      if (f.is_object() && texteOu(f.get_object(), "id") == id) {
-        existante = &f;
-        break;
+    const json::object* existante = nullptr;
+    if (const auto trouvee = etat.tables.find(table); trouvee != etat.tables.end()) {
+      for (const json::value& f : trouvee->second) {
+        if (f.is_object() && texteOu(f.get_object(), "id") == id) {
+          existante = &f.get_object();
+          break;
+        }
       }
     }
     std::int64_t version = 1;
-    std::string creeLe = horodatage;
     if (existante != nullptr) {
-      const std::int64_t actuelle =
-          entierPositif(existante->get_object().if_contains("version_enregistrement")).value_or(1);
-      if (base && !estVrai(corps, "force") && *base < actuelle) return {409, conflit(etat, *existante)};
+      const std::int64_t actuelle = entierPositif(existante->if_contains("version_enregistrement")).value_or(1);
+      if (base && !estVrai(corps, "force") && *base < actuelle) return {409, conflit(etat, *existante), {}};
       version = std::max(actuelle, base.value_or(0)) + 1;
-      creeLe = texteOu(existante->get_object(), "cree_le", horodatage);
     }
-    fiche["version_enregistrement"] = version;
-    fiche["op_uuid"] = opUuid;
-    fiche["cree_le"] = creeLe;
-    fiche["modifie_le"] = horodatage;
-    fiche["est_formation"] = false;
-    if (existante != nullptr) {
-      *existante = fiche;
-    } else {
-      fiches.emplace_back(fiche);
-    }
-    retirerTombe(etat.tombstones, table, id);
-    changement["record"] = fiche;
+    // The phone's record replaces the copy's whole; its envelope and computed fields are the host's.
+    json::object ecrite =
+        module != nullptr ? estampiller(*module, fiche, existante, {id, opUuid, version, horodatage}) : fiche;
+    reponse["record"] = ecrite;
+    changement["record"] = std::move(ecrite);
   }
+  changement["utilisateur"] = auteur;
+  reponse["revision"] = etat.revision + 1;
+  return {200, std::move(reponse), std::move(changement)};
+}
 
-  etat.applied_op_uuids.push_back(opUuid);
+void accepterMutation(EtatWifi& etat, json::object changement, const std::string& horodatage) {
+  const std::string table = texteOu(changement, "table");
+  const std::string type = texteOu(changement, "type");
+  if (type == "delete") {
+    const std::string id = texteOu(changement, "id");
+    if (const auto trouvee = etat.tables.find(table); trouvee != etat.tables.end()) retirerFiches(trouvee->second, id);
+    retirerTombe(etat.tombstones, table, id);
+    etat.tombstones.emplace_back(json::object{
+        {"table", table}, {"id", id}, {"deleted_at", horodatage}, {"deleted_by", texteOu(changement, "utilisateur")}});
+  } else {
+    rejouer(etat.tables, changement);
+    retirerTombe(etat.tombstones, table, texteOu(changement.at("record").get_object(), "id"));
+  }
+  etat.applied_op_uuids.push_back(texteOu(changement, "op_uuid"));
   if (type != "delete") {
     while (etat.applied_op_uuids.size() > maxOpAppliquees) etat.applied_op_uuids.pop_front();
   }
-  changement["utilisateur"] = auteur;
-  json::object reponse{{"ok", true}};
-  if (type != "delete") reponse["record"] = changement["record"];
   etat.mutations.push_back({std::move(changement), false});
   ++etat.revision;
-  reponse["revision"] = etat.revision;
-  return {200, std::move(reponse)};
 }
 
 void appliquerSnapshot(EtatWifi& etat, const json::object& snapshot) {
@@ -308,7 +311,11 @@ std::size_t confirmerMutations(EtatWifi& etat, const std::vector<std::string>& o
   return avant - etat.mutations.size();
 }
 
-bool persisterEtat(WifiRuntime& runtime) {
+void WifiRuntime::noterErreur(std::string_view contexte, std::string_view message) {
+  if (erreurs_ != nullptr) erreurs_->noter(contexte, message);
+}
+
+bool persisterEtat(WifiRuntime& runtime, const json::object* enPlus) {
   const std::optional<std::filesystem::path> fichier = runtime.fichierEtat();
   if (!fichier) return true;
   const EtatWifi& etat = runtime.etat;
@@ -324,22 +331,37 @@ bool persisterEtat(WifiRuntime& runtime) {
   for (const std::string& op : etat.applied_op_uuids) ops.emplace_back(op);
   json::array enAttente;
   for (const Changement& changement : etat.mutations) enAttente.emplace_back(changement.enregistrement);
+  if (enPlus != nullptr) {
+    ops.emplace_back(texteOu(*enPlus, "op_uuid"));
+    enAttente.emplace_back(*enPlus);
+  }
   const json::object contenu{{"sessions", std::move(sessions)},
                              {"applied_op_uuids", std::move(ops)},
-                             {"revision", etat.revision},
+                             {"revision", etat.revision + (enPlus != nullptr ? 1 : 0)},
                              {"mutations", std::move(enAttente)}};
-  return remplacerFichier(*fichier, json::serialize(contenu));
+  if (remplacerFichier(*fichier, json::serialize(contenu))) return true;
+  runtime.noterErreur("serveur Wi-Fi", "Écriture impossible de l'état " + fichier->string());
+  return false;
 }
 
 void chargerEtat(WifiRuntime& runtime) {
   const std::optional<std::filesystem::path> fichier = runtime.fichierEtat();
   if (!fichier) return;
+  std::error_code absent;
+  if (!std::filesystem::exists(*fichier, absent)) return;
   std::ifstream entree(*fichier, std::ios::binary);
-  if (!entree) return;
   std::ostringstream texte;
-  texte << entree.rdbuf();
-  const std::optional<json::value> lu = lireJson(texte.str());
-  if (!lu || !lu->is_object()) return;
+  if (entree) texte << entree.rdbuf();
+  const std::optional<json::value> lu = entree ? lireJson(texte.str()) : std::nullopt;
+  if (!lu || !lu->is_object()) {
+    // What it holds may be a collaborator's accepted change: kept aside for a person to look at.
+    entree.close();
+    const std::optional<std::filesystem::path> cote = mettreDeCote(*fichier, runtime.maintenantMs());
+    runtime.noterErreur("serveur Wi-Fi",
+                        "État illisible " + fichier->string() +
+                            (cote ? " : mis de côté sous " + cote->string() : " : impossible de le mettre de côté"));
+    return;
+  }
   const json::object& contenu = lu->get_object();
   EtatWifi& etat = runtime.etat;
   const std::int64_t maintenant = runtime.maintenantMs();

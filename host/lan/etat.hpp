@@ -5,6 +5,7 @@
 //! to hold it.
 
 #include "commun/environnement.hpp"
+#include "commun/journal_erreurs.hpp"
 #include "commun/json.hpp"
 #include "commun/resultat.hpp"
 
@@ -67,20 +68,24 @@ struct EtatWifi {
 class WifiRuntime {
  public:
   //! `baseEtat`: the folder under which "TAVRIN/{paquet}/wifi_state.json" lives; none, no state file.
-  WifiRuntime(Environnement& environnement, std::optional<std::filesystem::path> baseEtat)
-      : environnement_(environnement), baseEtat_(std::move(baseEtat)) {}
+  //! `erreurs`: where unexpected failures are logged; none, standard error only.
+  WifiRuntime(Environnement& environnement, std::optional<std::filesystem::path> baseEtat,
+              JournalErreurs* erreurs = nullptr)
+      : environnement_(environnement), baseEtat_(std::move(baseEtat)), erreurs_(erreurs) {}
 
   std::atomic<bool> serveurActif{false};
   std::mutex verrou;
   EtatWifi etat;
 
   std::int64_t maintenantMs() { return environnement_.maintenantMs(); }
+  void noterErreur(std::string_view contexte, std::string_view message);
   //! The state file, from the package identifier; nullopt without a base folder.
   std::optional<std::filesystem::path> fichierEtat() const;
 
  private:
   Environnement& environnement_;
   std::optional<std::filesystem::path> baseEtat_;
+  JournalErreurs* erreurs_;
 };
 
 //! 64 lower-case hexadecimal digits from the system's secure random source.
@@ -112,11 +117,17 @@ std::optional<std::size_t> compteParIdentifiant(const EtatWifi& etat, std::strin
 struct ReponseEtat {
   int code = 200;
   json::object corps;
+  json::object changement;  //!< when accepted (200): the change record to queue
 };
 
-//! One accepted upsert or delete (role, parameter and duplicate checks done), at `horodatage`.
-ReponseEtat appliquerMutation(EtatWifi& etat, const json::object& corps, std::string_view auteur,
-                              const std::string& horodatage);
+//! Checks one upsert or delete (role, parameter and duplicate checks done) against the copy at
+//! `horodatage` and prepares its answer and change record; the state is left as it was, so that
+//! the change is kept only once the state file holds it.
+ReponseEtat preparerMutation(const EtatWifi& etat, const json::object& corps, std::string_view auteur,
+                             const std::string& horodatage);
+
+//! Puts a prepared change into the state: the copy, tombstones, applied identifiers, queue and revision.
+void accepterMutation(EtatWifi& etat, json::object changement, const std::string& horodatage);
 
 //! Takes what the principal pushed; changes not yet pulled are replayed on its tables.
 void appliquerSnapshot(EtatWifi& etat, const json::object& snapshot);
@@ -134,10 +145,12 @@ std::size_t confirmerMutations(EtatWifi& etat, const std::vector<std::string>& o
 bool dejaAppliquee(const EtatWifi& etat, std::string_view opUuid);
 
 //! Writes sessions (without their tokens), applied identifiers, revision and the queue, aside then
-//! renamed over the old file. False when it could not be written; the memory stays authoritative.
-bool persisterEtat(WifiRuntime& runtime);
+//! renamed over the old file; `enPlus`, a change about to be accepted, is written as if it were
+//! already queued. False when it could not be written (the reason goes to the error log).
+bool persisterEtat(WifiRuntime& runtime, const json::object* enPlus = nullptr);
 
-//! Restores what the state file holds; a missing or unreadable file changes nothing.
+//! Restores what the state file holds. A file that cannot be read is moved aside under a dated
+//! name and logged, never overwritten; the state then starts empty.
 void chargerEtat(WifiRuntime& runtime);
 
 // Slowing of guesses: after 5 failures in a row, a wait of 30 s that doubles up to 15 minutes.

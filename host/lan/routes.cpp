@@ -1,5 +1,6 @@
 #include "lan/routes.hpp"
 
+#include "access/roles.hpp"
 #include "catalogue/definition.hpp"
 #include "commun/crypto.hpp"
 #include "commun/instants.hpp"
@@ -18,6 +19,8 @@ using http::Reponse;
 using http::Requete;
 
 constexpr std::string_view marqueur = R"(<meta name="tavrin-wifi-host" content="1" />)";
+constexpr std::string_view messageEcritureImpossible =
+    "L'appareil maître n'a pas pu enregistrer votre demande sur son disque. Réessayez dans un instant.";
 
 Reponse enJson(int code, const json::object& corps) {
   return {code, "application/json; charset=utf-8", json::serialize(corps), {}};
@@ -156,6 +159,10 @@ Reponse connexion(WifiRuntime& runtime, const Requete& requete) {
     return refus(401, "Mot de passe incorrect.");
   }
   noterSucces(etat.tentativesConnexion, identifiant);
+  const json::object avant = compte;
+  const bool comptesModifies = etat.comptes_modifies;
+  const json::array invitations = etat.invitations;
+  const bool invitationsModifiees = etat.invitations_modifiees;
   if (estVrai(compte, "premier_acces")) {
     const std::string nouveauSel = texteOu(corps, "nouveau_sel_hex");
     const std::string nouveauPin = texteOu(corps, "nouveau_pin_hash_hex");
@@ -180,19 +187,29 @@ Reponse connexion(WifiRuntime& runtime, const Requete& requete) {
     }
   }
   const std::string jeton = genererJeton();
-  etat.sessions.push_back(
-      {{"token", jeton},
-       {"compte_id", texteOu(compte, "id")},
-       {"identifiant", texteOu(compte, "identifiant")},
-       {"nom_complet", texteOu(compte, "nom_complet")},
-       {"role", texteOu(compte, "role", "operateur")},
-       {"device_label", premiersCaracteres(texteOu(corps, "device_label", "Appareil collaborateur"), 80)},
-       {"cree_le_ms", maintenant},
-       {"derniere_activite_ms", maintenant},
-       {"expire_le_ms", maintenant + dureeSessionMs},
-       {"revoquee", false},
-       {"jeton_sha256", sha256Hex(jeton)}});
-  persisterEtat(runtime);
+  json::object session = {
+      {"token", jeton},
+      {"compte_id", texteOu(compte, "id")},
+      {"identifiant", texteOu(compte, "identifiant")},
+      {"nom_complet", texteOu(compte, "nom_complet")},
+      {"role", texteOu(compte, "role", "operateur")},
+      {"device_label", premiersCaracteres(texteOu(corps, "device_label", "Appareil collaborateur"), 80)},
+      {"cree_le_ms", maintenant},
+      {"derniere_activite_ms", maintenant},
+      {"expire_le_ms", maintenant + dureeSessionMs},
+      {"revoquee", false},
+      {"jeton_sha256", sha256Hex(jeton)}};
+  etat.sessions.push_back(std::move(session));
+  if (!persisterEtat(runtime)) {
+    // A session that would not survive a restart is not handed out; the first access's new
+    // secrets are taken back too, so that the phone can sign in again with the same entries.
+    etat.sessions.pop_back();
+    compte = avant;
+    etat.comptes_modifies = comptesModifies;
+    etat.invitations = invitations;
+    etat.invitations_modifiees = invitationsModifiees;
+    return refus(503, messageEcritureImpossible);
+  }
   return enJson(200, {{"ok", true},
                       {"token", jeton},
                       {"compte", vueCompte(compte)},
@@ -208,6 +225,7 @@ Reponse deconnexion(WifiRuntime& runtime, const Requete& requete) {
       if (egauxEnTempsConstant(texteOu(session, "jeton_sha256"), empreinte)) session["revoquee"] = true;
     }
   }
+  // The sign-out holds in memory even when the file cannot be written: it is logged there.
   persisterEtat(runtime);
   return enJson(200, {{"ok", true}});
 }
@@ -243,8 +261,10 @@ Reponse mutation(WifiRuntime& runtime, const Requete& requete) {
   const std::string role = texteOu(session->compte, "role", "lecteur");
   const std::string auteur = texteOu(session->compte, "identifiant", "collab");
   const std::string type = texteOu(corps, "type");
-  if (role == "lecteur") return refus(403, "Rôle Lecteur : accès strictement en lecture seule.");
-  if (type == "delete" && role == "operateur") {
+  // The one table of rights: a role this version does not know, or written in other letters, reads only.
+  const Permissions& permissions = permissionsDuRole(role);
+  if (!permissions.peutEcrire) return refus(403, "Rôle Lecteur : accès strictement en lecture seule.");
+  if (type == "delete" && !permissions.peutSupprimer) {
     return refus(403, "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.");
   }
   const std::string table = texteOu(corps, "table");
@@ -257,10 +277,14 @@ Reponse mutation(WifiRuntime& runtime, const Requete& requete) {
     return refus(400,
                  "Table inconnue : seules les fiches des cinq modules se modifient depuis un appareil collaborateur.");
   }
-  ReponseEtat reponse = appliquerMutation(etat, corps, auteur, isoDepuisMs(maintenant));
-  // The change is on disk before the phone hears it was accepted.
-  if (reponse.code == 200) persisterEtat(runtime);
-  return enJson(reponse.code, reponse.corps);
+  const std::string horodatage = isoDepuisMs(maintenant);
+  ReponseEtat reponse = preparerMutation(etat, corps, auteur, horodatage);
+  if (reponse.code != 200) return enJson(reponse.code, reponse.corps);
+  // The change is on disk before the phone hears it was accepted; a change that could not be
+  // written is not kept at all, and the phone sends it again.
+  if (!persisterEtat(runtime, &reponse.changement)) return refus(503, messageEcritureImpossible);
+  accepterMutation(etat, std::move(reponse.changement), horodatage);
+  return enJson(200, reponse.corps);
 }
 
 // ---------------------------------------------------------------------------- route 8
@@ -334,7 +358,9 @@ std::optional<std::string> lireSousDossier(const std::filesystem::path& dossier,
   return contenu.str();
 }
 
-http::Reponse repondre(WifiRuntime& runtime, const Requete& requete, const FichiersInterface& fichiers) {
+namespace {
+
+Reponse router(WifiRuntime& runtime, const Requete& requete, const FichiersInterface& fichiers) {
   std::string ip;
   std::uint16_t port = 0;
   {
@@ -357,6 +383,18 @@ http::Reponse repondre(WifiRuntime& runtime, const Requete& requete, const Fichi
   if (m == "POST" && p == "/api/wifi/mutate") return mutation(runtime, requete);
   if (m == "GET" || m == "HEAD") return statique(requete, fichiers);
   return enTexte(405, "Method Not Allowed");
+}
+
+}  // namespace
+
+http::Reponse repondre(WifiRuntime& runtime, const Requete& requete, const FichiersInterface& fichiers) {
+  try {
+    return router(runtime, requete, fichiers);
+  } catch (const std::exception& e) {
+    // A fault, not a refusal: the phone hears that it failed, the log says where and why.
+    runtime.noterErreur("serveur Wi-Fi " + requete.methode + " " + requete.chemin, e.what());
+    return refus(500, "Erreur interne de l'appareil maître : la demande n'a pas abouti. Réessayez dans un instant.");
+  }
 }
 
 std::string repondreOctets(WifiRuntime& runtime, std::string_view octets, const FichiersInterface& fichiers,

@@ -61,7 +61,10 @@ Resultat<json::object> ServeurWifi::demarrer(std::uint16_t port, std::string_vie
         [runtime = runtime_, fichiers = fichiers_](const http::Requete& requete) {
           return http::Decision{repondre(*runtime, requete, fichiers)};
         },
-        4, delaiConnexion);
+        4, delaiConnexion,
+        [runtime = runtime_](std::string_view contexte, std::string_view message) {
+          runtime->noterErreur("serveur Wi-Fi " + std::string(contexte), message);
+        });
   } catch (const std::exception& e) {
     return Erreur{std::string("Impossible d'ouvrir le port Wi-Fi local : ") + e.what()};
   }

@@ -1,8 +1,10 @@
 #pragma once
 //! The table of the bridge's commands: name, arguments with their JSON types, who may call it,
-//! and the function that runs it. The dispatcher and the documentation come from it.
+//! and the function that runs it. Each subsystem declares its own commands beside its code; the
+//! one table, its dispatcher and its documentation are assembled here from those lists.
 
 #include "appel/appel.hpp"
+#include "commun/json.hpp"
 #include "commun/resultat.hpp"
 
 #include <string>
@@ -34,6 +36,13 @@ struct CommandeHote {
   bool lourde = false;  //!< long work (a PIN derivation): runs off the threads that serve requests
 };
 
+// The lists of the subsystems, in the order of the documentation.
+std::vector<CommandeHote> commandesAcces();      //!< start-up, owner, lock, device preferences
+std::vector<CommandeHote> commandesFichiers();   //!< files, links, device
+std::vector<CommandeHote> commandesMagasin();    //!< records, samples, journal, identity
+std::vector<CommandeHote> commandesDocuments();  //!< A4 documents
+std::vector<CommandeHote> commandesWifi();       //!< the LAN server for the collaborators' phones
+
 const std::vector<CommandeHote>& commandesHote();
 const CommandeHote* commandeHote(std::string_view nom);
 
@@ -42,5 +51,20 @@ std::string verifierAcces(Pont& pont, const CommandeHote& commande, const json::
 
 //! The table as Markdown, for docs/commandes-hote.md.
 std::string documentationDesCommandes();
+
+// What the commands of every subsystem share.
+
+//! The signed-in account's identifiant, the author of what a command writes.
+std::string auteurConnecte(Pont& pont);
+
+//! {cle: valeur} from a result, or its refusal.
+template <class T>
+Resultat<json::object> avec(std::string_view cle, Resultat<T> resultat) {
+  if (!resultat) return Erreur{resultat.erreur()};
+  return json::object{{cle, json::value_from(std::move(resultat).valeur())}};
+}
+
+//! The argument role of a module table, shared by the record commands' documentation.
+inline constexpr std::string_view roleTable = "table d'un module (\"depots_tickets_linge\", …)";
 
 }  // namespace tavrin

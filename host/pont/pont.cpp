@@ -2,11 +2,7 @@
 
 #include "actifs/table.hpp"
 #include "commun/crypto.hpp"
-#include "commun/fichier_atomique.hpp"
 #include "pont/commandes.hpp"
-
-#include <fstream>
-#include <sstream>
 
 namespace tavrin {
 
@@ -24,14 +20,23 @@ http::Reponse refus(int code, std::string_view message) {
 }  // namespace
 
 Pont::Pont(Magasin& magasin, Environnement& environnement, OptionsPont options)
-    : magasin_(magasin), environnement_(environnement), options_(std::move(options)) {
+    : magasin_(magasin),
+      environnement_(environnement),
+      options_(std::move(options)),
+      erreurs_(options_.dossierDonnees.empty() ? std::nullopt : std::optional(options_.dossierDonnees / "erreurs.log"),
+               environnement_),
+      preferences_(options_.dossierDonnees / "preferences.json", environnement_, erreurs_) {
   if (options_.jeton.empty()) options_.jeton = jetonAleatoire();
   serveurWifi_ = std::make_unique<lan::ServeurWifi>(
-      std::make_shared<lan::WifiRuntime>(environnement_, options_.baseEtatWifi),
+      std::make_shared<lan::WifiRuntime>(environnement_, options_.baseEtatWifi, &erreurs_),
       lan::FichiersInterface{[](std::string_view chemin) { return actifs::lire(chemin); }, options_.dossierDist});
   const bool portFixe = options_.port != 0;
-  serveur_ = std::make_unique<http::Serveur>("127.0.0.1", options_.port, portFixe ? 10 : 0, true,
-                                             [this](const http::Requete& r) { return traiter(r); });
+  serveur_ = std::make_unique<http::Serveur>(
+      "127.0.0.1", options_.port, portFixe ? 10 : 0, true, [this](const http::Requete& r) { return traiter(r); }, 4,
+      std::chrono::seconds(15),
+      [this](std::string_view contexte, std::string_view message) {
+        erreurs_.noter("pont " + std::string(contexte), message);
+      });
 }
 
 Pont::~Pont() {
@@ -104,11 +109,18 @@ http::Reponse Pont::executer(std::string_view nom, std::string_view corps) {
   if (!refusArguments.empty()) return refus(400, refusArguments);
   const std::string refusAcces = verifierAcces(*this, *commande, arguments.get_object());
   if (!refusAcces.empty()) return refus(403, refusAcces);
-  Resultat<json::object> resultat = commande->traitement(*this, Arguments(arguments.get_object()));
-  if (!resultat) return refus(400, resultat.erreur());
-  json::object objet{{"ok", true}};
-  for (auto& membre : resultat.valeur()) objet[membre.key()] = std::move(membre.value());
-  return {200, "application/json; charset=utf-8", json::serialize(objet), {}};
+  try {
+    Resultat<json::object> resultat = commande->traitement(*this, Arguments(arguments.get_object()));
+    if (!resultat) return refus(400, resultat.erreur());
+    json::object objet{{"ok", true}};
+    for (auto& membre : resultat.valeur()) objet[membre.key()] = std::move(membre.value());
+    return {200, "application/json; charset=utf-8", json::serialize(objet), {}};
+  } catch (const std::exception& e) {
+    // A fault, not a refusal: the person sees that it failed, the log says where and why.
+    erreurs_.noter("commande " + std::string(nom), e.what());
+    return refus(500, "Erreur interne du programme pendant « " + std::string(nom) +
+                          " » : l'opération n'a pas abouti. Le détail est noté dans le journal des erreurs.");
+  }
 }
 
 std::optional<json::object> Pont::compteConnecte() {
@@ -128,32 +140,6 @@ void Pont::deconnecter() {
 
 void Pont::signalerChangement(std::string_view quoi) {
   serveur_->diffuser(json::serialize(json::object{{"type", "donnees"}, {"quoi", quoi}}));
-}
-
-json::object Pont::lirePreferences() {
-  std::lock_guard verrou(verrou_);
-  std::ifstream entree(options_.dossierDonnees / "preferences.json", std::ios::binary);
-  if (!entree) return {};
-  std::ostringstream texte;
-  texte << entree.rdbuf();
-  const std::optional<json::value> lu = lireJson(texte.str());
-  return lu && lu->is_object() ? lu->get_object() : json::object();
-}
-
-Resultat<bool> Pont::ecrirePreference(std::string_view cle, const json::value* valeur) {
-  if (cle.rfind("tavrin-", 0) != 0) return Erreur{"Une préférence de l'appareil commence par « tavrin- »."};
-  json::object preferences = lirePreferences();
-  std::lock_guard verrou(verrou_);
-  if (valeur == nullptr || valeur->is_null()) {
-    const auto trouvee = preferences.find(cle);
-    if (trouvee != preferences.end()) preferences.stable_erase(trouvee);
-  } else {
-    preferences[cle] = *valeur;
-  }
-  if (!remplacerFichier(options_.dossierDonnees / "preferences.json", json::serialize(preferences))) {
-    return Erreur{"Écriture des préférences impossible."};
-  }
-  return true;
 }
 
 }  // namespace tavrin

@@ -6,10 +6,12 @@
 //! knows who is signed in and checks that account's permissions itself.
 
 #include "commun/environnement.hpp"
+#include "commun/journal_erreurs.hpp"
 #include "commun/json.hpp"
 #include "documents/moteur_pdf.hpp"
 #include "http/serveur.hpp"
 #include "lan/serveur_wifi.hpp"
+#include "pont/preferences.hpp"
 #include "store/magasin.hpp"
 #include "workspace/moteur_liste.hpp"
 
@@ -22,7 +24,7 @@
 namespace tavrin {
 
 struct OptionsPont {
-  std::filesystem::path dossierDonnees;               //!< holds preferences.json
+  std::filesystem::path dossierDonnees;               //!< holds preferences.json and erreurs.log
   std::filesystem::path dossierDocuments;             //!< base of the saved files
   unsigned short port = 47819;                        //!< first port tried; 0 for any free port
   std::string jeton;                                  //!< 64 hexadecimal digits; drawn when empty
@@ -59,8 +61,8 @@ class Pont {
   void deconnecter();
   //! Tells open screens that data changed.
   void signalerChangement(std::string_view quoi);
-  json::object lirePreferences();
-  Resultat<bool> ecrirePreference(std::string_view cle, const json::value* valeur);
+  Preferences& preferences() { return preferences_; }
+  JournalErreurs& erreurs() { return erreurs_; }
 
  private:
   http::Decision traiter(const http::Requete& requete);
@@ -71,6 +73,8 @@ class Pont {
   MoteurListe moteurListe_{magasin_};
   Environnement& environnement_;
   OptionsPont options_;
+  JournalErreurs erreurs_;
+  Preferences preferences_;
   std::mutex verrou_;
   std::optional<json::object> compte_;
   std::unique_ptr<lan::ServeurWifi> serveurWifi_;

@@ -7,6 +7,7 @@
 #include "commun/instants.hpp"
 #include "commun/nombres.hpp"
 #include "shell/identite.hpp"
+#include "store/enveloppe.hpp"
 #include "store/schema.hpp"
 #include "store/sqlite.hpp"
 
@@ -14,6 +15,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -25,6 +27,10 @@ using sqlite::identifiant;
 
 constexpr std::string_view hashInitial = "0000000000000000000000000000000000000000000000000000000000000000";
 constexpr std::string_view cleTombstones = "tombstones_sync";
+constexpr std::string_view messageFicheReelle =
+    "Cette fiche appartient aux données réelles : le mode formation ne peut ni la modifier ni la supprimer.";
+constexpr std::string_view messageFicheFormation =
+    "Cette fiche appartient à l'espace de formation : elle ne se modifie qu'en mode formation.";
 
 //! Resets a cached statement once its user is done with it, so that no read stays open.
 class Curseur {
@@ -55,9 +61,11 @@ bool lirePaire(const json::object& tombstone, std::string_view& table, std::stri
   return true;
 }
 
+//! A stored row; one that is not a JSON object is damage, reported as such, never read as empty.
 json::object lireObjet(std::string_view texte) {
   json::value valeur = json::parse(texte);
-  return valeur.is_object() ? std::move(valeur.get_object()) : json::object();
+  if (!valeur.is_object()) throw std::runtime_error("enregistrement endommagé (pas un objet JSON)");
+  return std::move(valeur.get_object());
 }
 
 //! The records of a table, with or without the training filter (bound as ?1).
@@ -208,6 +216,12 @@ std::optional<json::object> Magasin::ficheStockee(std::string_view table, std::s
   return lireObjet(c->texte(0));
 }
 
+void Magasin::ecrireFiche(std::string_view table, std::string_view id, const json::object& fiche) {
+  Curseur c(requete("INSERT OR REPLACE INTO " + identifiant(table) + " (id, enregistrement) VALUES (?1, ?2)"));
+  c->lier(1, id).lier(2, json::serialize(fiche));
+  c->executer();
+}
+
 // ---------------------------------------------------------------- journal
 
 json::object Magasin::ajouterAuJournal(std::string_view auteur, std::string_view action, std::string_view cible,
@@ -244,54 +258,58 @@ Resultat<json::object> Magasin::journaliser(std::string_view auteur, std::string
   });
 }
 
-VerificationJournal Magasin::verifierJournal() {
+Resultat<VerificationJournal> Magasin::verifierJournal() {
   std::lock_guard verrou(verrou_);
-  VerificationJournal verification;
-  CalculSha256 sha;
-  std::string attendu(hashInitial);
-  // One read transaction for the whole pass: the chain is checked as it stood at one instant.
-  sqlite::Requete lecture(*db_,
-                          "SELECT hash_precedent, horodatage, utilisateur, action, cible, details, hash_courant "
-                          "FROM journal ORDER BY rang");
-  std::int64_t position = 0;
-  while (lecture.ligne()) {
-    if (!verification.anomalieIndex) {
-      const std::string_view precedent = lecture.texte(0);
-      const bool chaine = precedent == attendu;
-      const std::string calcule = chaine ? sha.hex({precedent, "|", lecture.texte(1), "|", lecture.texte(2), "|",
-                                                    lecture.texte(3), "|", lecture.texte(4), "|", lecture.texte(5)})
-                                         : std::string();
-      if (!chaine || calcule != lecture.texte(6)) {
-        verification.intact = false;
-        verification.anomalieIndex = position;
-      } else {
-        attendu = calcule;
+  return protege<VerificationJournal>("Vérification du journal", [&]() -> Resultat<VerificationJournal> {
+    VerificationJournal verification;
+    CalculSha256 sha;
+    std::string attendu(hashInitial);
+    // One read transaction for the whole pass: the chain is checked as it stood at one instant.
+    sqlite::Requete lecture(*db_,
+                            "SELECT hash_precedent, horodatage, utilisateur, action, cible, details, hash_courant "
+                            "FROM journal ORDER BY rang");
+    std::int64_t position = 0;
+    while (lecture.ligne()) {
+      if (!verification.anomalieIndex) {
+        const std::string_view precedent = lecture.texte(0);
+        const bool chaine = precedent == attendu;
+        const std::string calcule = chaine ? sha.hex({precedent, "|", lecture.texte(1), "|", lecture.texte(2), "|",
+                                                      lecture.texte(3), "|", lecture.texte(4), "|", lecture.texte(5)})
+                                           : std::string();
+        if (!chaine || calcule != lecture.texte(6)) {
+          verification.intact = false;
+          verification.anomalieIndex = position;
+        } else {
+          attendu = calcule;
+        }
       }
+      ++position;
     }
-    ++position;
-  }
-  verification.total = position;
-  return verification;
+    verification.total = position;
+    return verification;
+  });
 }
 
-json::array Magasin::lireJournal(std::int64_t limite) {
+Resultat<json::array> Magasin::lireJournal(std::int64_t limite) {
   std::lock_guard verrou(verrou_);
-  json::array entrees;
-  sqlite::Requete lecture(*db_,
-                          "SELECT id, horodatage, utilisateur, action, cible, details, hash_precedent, hash_courant "
-                          "FROM journal ORDER BY rang DESC LIMIT ?1");
-  lecture.lier(1, limite);
-  while (lecture.ligne()) {
-    entrees.emplace_back(json::object{{"id", lecture.texte(0)},
-                                      {"horodatage", lecture.texte(1)},
-                                      {"utilisateur", lecture.texte(2)},
-                                      {"action", lecture.texte(3)},
-                                      {"cible", lecture.texte(4)},
-                                      {"details", lecture.texte(5)},
-                                      {"hash_precedent", lecture.texte(6)},
-                                      {"hash_courant", lecture.texte(7)}});
-  }
-  return entrees;
+  return protege<json::array>("Lecture du journal", [&]() -> Resultat<json::array> {
+    json::array entrees;
+    sqlite::Requete lecture(*db_,
+                            "SELECT id, horodatage, utilisateur, action, cible, details, hash_precedent, hash_courant "
+                            "FROM journal ORDER BY rang DESC LIMIT ?1");
+    lecture.lier(1, limite);
+    while (lecture.ligne()) {
+      entrees.emplace_back(json::object{{"id", lecture.texte(0)},
+                                        {"horodatage", lecture.texte(1)},
+                                        {"utilisateur", lecture.texte(2)},
+                                        {"action", lecture.texte(3)},
+                                        {"cible", lecture.texte(4)},
+                                        {"details", lecture.texte(5)},
+                                        {"hash_precedent", lecture.texte(6)},
+                                        {"hash_courant", lecture.texte(7)}});
+    }
+    return entrees;
+  });
 }
 
 // ---------------------------------------------------------------- tombstones
@@ -327,13 +345,9 @@ json::array Magasin::tombstones() {
   return liste;
 }
 
-json::array Magasin::lireTombstones() {
+Resultat<json::array> Magasin::lireTombstones() {
   std::lock_guard verrou(verrou_);
-  try {
-    return tombstones();
-  } catch (const std::exception&) {
-    return {};
-  }
+  return protege<json::array>("Lecture des suppressions", [&]() -> Resultat<json::array> { return tombstones(); });
 }
 
 Resultat<json::array> Magasin::fusionnerTombstones(const json::value& recus) {
@@ -390,7 +404,8 @@ Resultat<std::int64_t> Magasin::appliquerTombstones(const json::value& recus, st
 
 Resultat<json::object> Magasin::enregistrerFiche(std::string_view table, const json::value& valeurs,
                                                  std::string_view auteur, bool formation) {
-  if (moduleParTable(table) == nullptr) return erreurTableInconnue(table);
+  const Module* module = moduleParTable(table);
+  if (module == nullptr) return erreurTableInconnue(table);
   if (!valeurs.is_object()) return Erreur{"La fiche à enregistrer doit être un objet JSON."};
   const json::object& donnees = valeurs.get_object();
   const json::value* idDonne = donnees.if_contains("id");
@@ -413,23 +428,17 @@ Resultat<json::object> Magasin::enregistrerFiche(std::string_view table, const j
       // The same operation applied a second time (a collaborator's change pulled twice): nothing to do.
       if (opStockee != nullptr && opStockee->is_string() && opStockee->get_string() == op) return *stockee;
     }
-    json::object fiche = stockee.value_or(json::object());
-    for (const auto& membre : donnees) fiche[membre.key()] = membre.value();
+    // Practice records and real ones never meet: neither space can overwrite the other's record.
+    if (stockee && estFormation(*stockee) != formation) {
+      return Erreur{formation ? std::string(messageFicheReelle) : std::string(messageFicheFormation)};
+    }
+    json::object valeursFiche = stockee.value_or(json::object());
+    for (const auto& membre : donnees) valeursFiche[membre.key()] = membre.value();
     const std::int64_t version =
         stockee ? static_cast<std::int64_t>(nombreOuZero(stockee->if_contains("version_enregistrement"))) : 0;
-    fiche["id"] = id;
-    fiche["op_uuid"] = op;
-    fiche["version_enregistrement"] = version + 1;
-    const json::value* creeLe = stockee ? stockee->if_contains("cree_le") : nullptr;
-    fiche["cree_le"] = creeLe != nullptr ? *creeLe : json::value(maintenant);
-    fiche["modifie_le"] = maintenant;
-    fiche["est_formation"] = formation;
-    if (!fiche.contains("est_exemple")) fiche["est_exemple"] = false;
-    {
-      Curseur c(requete("INSERT OR REPLACE INTO " + identifiant(table) + " (id, enregistrement) VALUES (?1, ?2)"));
-      c->lier(1, id).lier(2, json::serialize(fiche));
-      c->executer();
-    }
+    const json::object fiche =
+        estampiller(*module, valeursFiche, stockee ? &*stockee : nullptr, {id, op, version + 1, maintenant, formation});
+    ecrireFiche(table, id, fiche);
     if (!formation) {
       retirerTombstone(table, id);
       ajouterAuJournal(auteur, stockee ? "MODIFICATION" : "CREATION", std::string(table) + ":" + id,
@@ -441,8 +450,8 @@ Resultat<json::object> Magasin::enregistrerFiche(std::string_view table, const j
   });
 }
 
-Resultat<std::int64_t> Magasin::supprimerFiches(std::string_view table, const json::value& ids,
-                                                std::string_view auteur) {
+Resultat<std::int64_t> Magasin::supprimerFiches(std::string_view table, const json::value& ids, std::string_view auteur,
+                                                bool formation) {
   if (moduleParTable(table) == nullptr) return erreurTableInconnue(table);
   if (!ids.is_array()) return Erreur{"Les identifiants à supprimer doivent former une liste de textes."};
   for (const json::value& id : ids.get_array()) {
@@ -455,6 +464,13 @@ Resultat<std::int64_t> Magasin::supprimerFiches(std::string_view table, const js
   return protege<std::int64_t>("Suppression", [&]() -> Resultat<std::int64_t> {
     const std::string maintenant = isoDepuisMs(environnement_.maintenantMs());
     sqlite::Transaction transaction(*db_);
+    if (formation) {
+      // A practice deletion never reaches a real record: checked for all before any is deleted.
+      for (const json::value& valeur : ids.get_array()) {
+        const std::optional<json::object> stockee = ficheStockee(table, valeur.get_string());
+        if (stockee && !estFormation(*stockee)) return Erreur{std::string(messageFicheReelle)};
+      }
+    }
     for (const json::value& valeur : ids.get_array()) {
       const std::string_view id = valeur.get_string();
       {
@@ -529,17 +545,9 @@ Resultat<std::int64_t> Magasin::genererExemples(std::string_view auteur) {
       for (std::size_t position = 1; position <= module.exemples.size(); ++position) {
         const std::string id = "ex-" + std::string(module.id) + "-" + std::to_string(position);
         if (ficheStockee(module.table, id)) continue;  // an edited sample is a real record now: keep it
-        json::object fiche = calculerChamps(module, module.exemples[position - 1].get_object());
-        fiche["id"] = id;
-        fiche["op_uuid"] = "op-" + id;
-        fiche["version_enregistrement"] = 1;
-        fiche["cree_le"] = maintenant;
-        fiche["modifie_le"] = maintenant;
-        fiche["est_exemple"] = true;
-        fiche["est_formation"] = false;
-        Curseur c(requete("INSERT INTO " + identifiant(module.table) + " (id, enregistrement) VALUES (?1, ?2)"));
-        c->lier(1, id).lier(2, json::serialize(fiche));
-        c->executer();
+        const json::object fiche = estampiller(module, module.exemples[position - 1].get_object(), nullptr,
+                                               {id, "op-" + id, 1, maintenant, false, true});
+        ecrireFiche(module.table, id, fiche);
         ++crees;
       }
     }
@@ -596,14 +604,18 @@ void Magasin::ecrireCleValeur(std::string_view table, std::string_view cle, cons
   c->executer();
 }
 
-std::optional<json::value> Magasin::lireParametre(std::string_view cle) {
+Resultat<std::optional<json::value>> Magasin::lireParametre(std::string_view cle) {
   std::lock_guard verrou(verrou_);
-  return lireCleValeur("parametres", cle);
+  return protege<std::optional<json::value>>(
+      "Lecture de « " + std::string(cle) + " »",
+      [&]() -> Resultat<std::optional<json::value>> { return lireCleValeur("parametres", cle); });
 }
 
-std::optional<json::value> Magasin::lireMeta(std::string_view cle) {
+Resultat<std::optional<json::value>> Magasin::lireMeta(std::string_view cle) {
   std::lock_guard verrou(verrou_);
-  return lireCleValeur("meta", cle);
+  return protege<std::optional<json::value>>(
+      "Lecture de « " + std::string(cle) + " »",
+      [&]() -> Resultat<std::optional<json::value>> { return lireCleValeur("meta", cle); });
 }
 
 Resultat<bool> Magasin::ecrireCle(std::string_view table, std::string_view cle, const json::value& valeur) {
@@ -624,12 +636,14 @@ Resultat<bool> Magasin::ecrireMeta(std::string_view cle, const json::value& vale
   return ecrireCle("meta", cle, valeur);
 }
 
-json::array Magasin::lireComptes() {
+Resultat<json::array> Magasin::lireComptes() {
   std::lock_guard verrou(verrou_);
-  json::array comptes;
-  Curseur c(requete("SELECT enregistrement FROM comptes ORDER BY id"));
-  while (c->ligne()) comptes.emplace_back(lireObjet(c->texte(0)));
-  return comptes;
+  return protege<json::array>("Lecture des comptes", [&]() -> Resultat<json::array> {
+    json::array comptes;
+    Curseur c(requete("SELECT enregistrement FROM comptes ORDER BY id"));
+    while (c->ligne()) comptes.emplace_back(lireObjet(c->texte(0)));
+    return comptes;
+  });
 }
 
 Resultat<json::object> Magasin::creerProprietaire(const json::object& compte, const json::value& structure) {
@@ -660,9 +674,10 @@ Resultat<json::object> Magasin::creerProprietaire(const json::object& compte, co
   });
 }
 
-json::object Magasin::lireStructure() {
-  const std::optional<json::value> stockee = lireParametre("structure");
-  return fusionnerStructure(stockee ? &*stockee : nullptr);
+Resultat<json::object> Magasin::lireStructure() {
+  const Resultat<std::optional<json::value>> stockee = lireParametre("structure");
+  if (!stockee) return Erreur{stockee.erreur()};
+  return fusionnerStructure(*stockee ? &**stockee : nullptr);
 }
 
 Resultat<json::object> Magasin::enregistrerStructure(const json::value& structure, std::string_view acteur) {

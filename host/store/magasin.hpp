@@ -2,6 +2,9 @@
 //! The record store of the principal device: one SQLite file (WAL, synchronous=FULL), the single
 //! source of truth for records, accounts, settings and the audit journal.
 //!
+//! Every operation returns a result: a failure of the disk or a damaged row is the French text of
+//! the refusal, never an exception and never an empty value that looks like "nothing stored".
+//!
 //! Threads: every public operation takes one mutex for its whole duration and runs on the one
 //! connection, so the bridge server and the LAN bridge may call it from any thread; saves and
 //! deletions are one transaction each, their journal entry included, and appends made outside a
@@ -49,11 +52,15 @@ class Magasin {
   const std::filesystem::path& fichier() const { return fichier_; }
 
   // Records of the module tables.
-  //! Saves one record (insert or replace by id) with a new version; journalled unless in training.
+  //! Saves one record (insert or replace by id) with a new version, its computed fields recomputed;
+  //! journalled unless in training. A training save naming a real record, or a real save naming a
+  //! practice record, is refused and changes nothing.
   Resultat<json::object> enregistrerFiche(std::string_view table, const json::value& valeurs, std::string_view auteur,
                                           bool formation = false);
   //! Deletes records by id, leaves a tombstone for each and one journal entry; the number of ids given.
-  Resultat<std::int64_t> supprimerFiches(std::string_view table, const json::value& ids, std::string_view auteur);
+  //! With `formation`, refused as a whole when an id names a real record.
+  Resultat<std::int64_t> supprimerFiches(std::string_view table, const json::value& ids, std::string_view auteur,
+                                         bool formation = false);
   //! Every record of a table; with `formation`, only those whose est_formation is that value.
   //! `visiter`, when given, sees each record with its position just after it is parsed, while it
   //! is still in the processor's cache; it must not keep the reference.
@@ -68,16 +75,16 @@ class Magasin {
   Resultat<std::int64_t> compterFiches(std::string_view table);
 
   // Tombstones.
-  json::array lireTombstones();
+  Resultat<json::array> lireTombstones();
   Resultat<json::array> fusionnerTombstones(const json::value& recus);
   Resultat<std::int64_t> appliquerTombstones(const json::value& recus, std::string_view auteur);
 
   // Journal.
   Resultat<json::object> journaliser(std::string_view auteur, std::string_view action, std::string_view cible,
                                      std::string_view details);
-  VerificationJournal verifierJournal();
+  Resultat<VerificationJournal> verifierJournal();
   //! The latest entries, newest first.
-  json::array lireJournal(std::int64_t limite);
+  Resultat<json::array> lireJournal(std::int64_t limite);
 
   // Samples.
   Resultat<std::int64_t> genererExemples(std::string_view auteur);
@@ -85,17 +92,17 @@ class Magasin {
 
   // Accounts.
   //! Every account, in the store's key order (by id).
-  json::array lireComptes();
+  Resultat<json::array> lireComptes();
   //! Writes the owner's account and the identity settings and journals "INITIALISATION", in one
   //! transaction; refused when an owner exists already.
   Resultat<json::object> creerProprietaire(const json::object& compte, const json::value& structure);
 
   // Identity settings and key-value tables.
-  json::object lireStructure();
+  Resultat<json::object> lireStructure();
   Resultat<json::object> enregistrerStructure(const json::value& structure, std::string_view acteur);
-  std::optional<json::value> lireParametre(std::string_view cle);
+  Resultat<std::optional<json::value>> lireParametre(std::string_view cle);
   Resultat<bool> ecrireParametre(std::string_view cle, const json::value& valeur);
-  std::optional<json::value> lireMeta(std::string_view cle);
+  Resultat<std::optional<json::value>> lireMeta(std::string_view cle);
   Resultat<bool> ecrireMeta(std::string_view cle, const json::value& valeur);
 
  private:
@@ -103,6 +110,8 @@ class Magasin {
 
   sqlite::Requete& requete(std::string_view sql);
   std::optional<json::object> ficheStockee(std::string_view table, std::string_view id);
+  //! The one statement that writes a module record (insert or replace by id).
+  void ecrireFiche(std::string_view table, std::string_view id, const json::object& fiche);
   json::object ajouterAuJournal(std::string_view auteur, std::string_view action, std::string_view cible,
                                 std::string_view details);
   void poserTombstone(const json::object& tombstone);

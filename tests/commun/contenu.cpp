@@ -44,4 +44,9 @@ std::string lireFichierDuDepot(const std::string& chemin) {
   return contenu.str();
 }
 
+std::string lireTexte(const std::filesystem::path& fichier) {
+  std::ifstream entree(fichier, std::ios::binary);
+  return {std::istreambuf_iterator<char>(entree), {}};
+}
+
 }  // namespace tavrin::test

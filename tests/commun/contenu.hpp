@@ -3,6 +3,7 @@
 
 #include "commun/json.hpp"
 
+#include <filesystem>
 #include <string>
 
 namespace tavrin::test {
@@ -13,5 +14,8 @@ std::string difference(const json::value& attendu, const json::value& obtenu, co
 
 //! A file of the repository, read whole.
 std::string lireFichierDuDepot(const std::string& chemin);
+
+//! Any file, read whole; empty when it cannot be read.
+std::string lireTexte(const std::filesystem::path& fichier);
 
 }  // namespace tavrin::test

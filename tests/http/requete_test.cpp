@@ -1,8 +1,13 @@
 // The request parser and the response writer, with the rules the phones' protocol relies on.
 
 #include "http/requete.hpp"
+#include "commun/client_http.hpp"
+#include "http/serveur.hpp"
 
 #include <gtest/gtest.h>
+
+#include <mutex>
+#include <stdexcept>
 
 namespace tavrin::http {
 namespace {
@@ -102,6 +107,31 @@ TEST(RequeteHttp, FormeFixeDeLaReponse) {
   EXPECT_EQ(ecrireReponse({429, "application/json; charset=utf-8", "{}", {}}).substr(0, 30),
             "HTTP/1.1 429 Too Many Requests");
   EXPECT_EQ(ecrireReponse({418, "text/plain", "x", {}}).substr(0, 34), "HTTP/1.1 418 Internal Server Error");
+}
+
+TEST(ServeurHttp, UneFauteDuGestionnaireEstDiteEtSignalee) {
+  std::mutex verrou;
+  std::vector<std::string> signalees;
+  Serveur serveur(
+      "127.0.0.1", 0, 0, true,
+      [](const Requete& requete) -> Decision {
+        if (requete.chemin == "/travail")
+          return {{}, false, []() -> Reponse { throw std::runtime_error("disque plein"); }};
+        throw std::runtime_error("index hors limites");
+      },
+      2, std::chrono::seconds(5),
+      [&](std::string_view contexte, std::string_view message) {
+        std::lock_guard garde(verrou);
+        signalees.push_back(std::string(contexte) + " : " + std::string(message));
+      });
+  for (const char* chemin : {"/direct", "/travail"}) {
+    const test::ReponseLue lue = test::lireReponse(
+        test::envoyerBrut(serveur.port(), std::string("GET ") + chemin + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_EQ(lue.code, 500) << chemin;
+    EXPECT_NE(lue.corps.find("Erreur interne du programme"), std::string::npos) << lue.corps;
+  }
+  std::lock_guard garde(verrou);
+  EXPECT_EQ(signalees, (std::vector<std::string>{"GET /direct : index hors limites", "GET /travail : disque plein"}));
 }
 
 }  // namespace

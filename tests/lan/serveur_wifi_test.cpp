@@ -2,6 +2,7 @@
 
 #include "lan/banc_wifi.hpp"
 
+#include "commun/contenu.hpp"
 #include "commun/enfant.hpp"
 
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <boost/asio.hpp>
 
 #include <fstream>
+#include <tuple>
 
 namespace tavrin::test {
 namespace {
@@ -348,6 +350,94 @@ TEST(ServeurWifi, PortsEtDemarrages) {
   banc.serveur->arreter();
   std::lock_guard verrou(banc.runtime->verrou);
   EXPECT_EQ(lan::etatServeur(banc.runtime->etat, banc.runtime->serveurActif, 0).at("url_base"), "");
+}
+
+TEST(ServeurWifi, UnRoleInconnuOuMalEcritNeFaitQueLire) {
+  BancWifi banc;
+  {
+    // Roles as another version or a hand-edited account may write them: only the exact words open rights.
+    std::lock_guard verrou(banc.runtime->verrou);
+    for (const auto& [id, identifiant, role] :
+         {std::tuple{"c6", "sali", "Lecteur"}, std::tuple{"c7", "kadi", "GESTIONNAIRE"},
+          std::tuple{"c8", "fode", "chef"}}) {
+      banc.runtime->etat.comptes.emplace_back(json::object{{"id", id},
+                                                           {"identifiant", identifiant},
+                                                           {"role", role},
+                                                           {"actif", true},
+                                                           {"sel_hex", "0011"},
+                                                           {"pin_hash_hex", pinMoussa}});
+    }
+  }
+  for (const char* identifiant : {"sali", "kadi", "fode"}) {
+    SCOPED_TRACE(identifiant);
+    const std::string jeton = banc.connecter(identifiant);
+    EXPECT_EQ(banc.envoyerJson("POST", "/api/wifi/mutate", ecriture(std::string("e-") + identifiant, "x"), jeton, 403)
+                  .at("erreur"),
+              "Rôle Lecteur : accès strictement en lecture seule.");
+    banc.envoyerJson("POST", "/api/wifi/mutate",
+                     {{"type", "delete"}, {"table", table}, {"op_uuid", std::string("s-") + identifiant}, {"id", "t1"}},
+                     jeton, 403);
+  }
+  EXPECT_TRUE(banc.tirer().at("mutations").as_array().empty());
+}
+
+TEST(ServeurWifi, LesChampsCalculesSontCeuxDeLHote) {
+  BancWifi banc;
+  const std::string jeton = banc.connecter();
+  json::object corps = ecriture("op-calc", "n9");
+  corps["record"] = {{"id", "n9"},          {"quantite", 2},      {"prix_unitaire", 1000},       {"montant_verse", 500},
+                     {"montant_total", 99}, {"reste_a_payer", 0}, {"version_enregistrement", 40}};
+  const json::object fiche = banc.envoyerJson("POST", "/api/wifi/mutate", corps, jeton).at("record").as_object();
+  EXPECT_EQ(fiche.at("montant_total").to_number<double>(), 2000);
+  EXPECT_EQ(fiche.at("reste_a_payer").to_number<double>(), 1500);
+  EXPECT_EQ(fiche.at("version_enregistrement"), 1);
+  const json::object remis = banc.tirer().at("mutations").at(0).at("record").as_object();
+  EXPECT_EQ(remis.at("reste_a_payer").to_number<double>(), 1500);
+}
+
+TEST(ServeurWifi, UnChangementQueLeDisqueRefuseNEstNiAccepteNiGarde) {
+  BancWifi banc;
+  const std::string jeton = banc.connecter();
+  const std::filesystem::path fichier = *banc.runtime->fichierEtat();
+  // The state file cannot be replaced while a folder that is not empty stands under its name.
+  std::filesystem::remove(fichier);
+  std::filesystem::create_directories(fichier / "occupe");
+  const std::uint64_t revision = banc.runtime->etat.revision;
+  const json::object refus = banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("op-d", "n1"), jeton, 503);
+  EXPECT_EQ(refus.at("erreur"),
+            "L'appareil maître n'a pas pu enregistrer votre demande sur son disque. Réessayez dans un instant.");
+  EXPECT_TRUE(banc.tirer().at("mutations").as_array().empty());
+  EXPECT_EQ(banc.runtime->etat.revision, revision);
+  EXPECT_EQ(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton).at("tables").at(table).as_array().size(), 1U);
+  // A sign-in that could not be kept hands out no session.
+  banc.envoyerJson("POST", "/api/wifi/login", {{"identifiant", "lea"}, {"pin_hash_hex", pinMoussa}}, {}, 503);
+  EXPECT_EQ(banc.runtime->etat.sessions.size(), 1U);
+
+  // Once the disk takes it, the phone's retry of the same change is accepted, once.
+  std::filesystem::remove_all(fichier);
+  banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("op-d", "n1"), jeton);
+  EXPECT_EQ(banc.tirer().at("mutations").as_array().size(), 1U);
+}
+
+TEST(ServeurWifi, UnEtatIllisibleEstMisDeCoteJamaisEcrase) {
+  BancWifi banc;
+  const std::filesystem::path fichier = *banc.runtime->fichierEtat();
+  banc.serveur.reset();
+  banc.runtime.reset();
+  const std::string abime = R"({"sessions": [{"jeton_sha256": "ab")";
+  std::filesystem::create_directories(fichier.parent_path());
+  std::ofstream(fichier, std::ios::binary | std::ios::trunc) << abime;
+  banc.demarrer();
+  banc.connecter();  // writes a new state file
+
+  std::vector<std::filesystem::path> misDeCote;
+  for (const auto& entree : std::filesystem::directory_iterator(fichier.parent_path())) {
+    if (entree.path().filename().string().rfind("wifi_state.json.illisible-", 0) == 0) misDeCote.push_back(entree);
+  }
+  ASSERT_EQ(misDeCote.size(), 1U);
+  std::ifstream lu(misDeCote[0], std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(lu), {}), abime);
+  EXPECT_TRUE(json::parse(lireTexte(fichier)).is_object());
 }
 
 TEST(ServeurWifi, UnChangementAccepteSurvitAUnArretBrutal) {

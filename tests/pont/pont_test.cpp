@@ -3,8 +3,10 @@
 
 #include "pont/pont.hpp"
 #include "commun/client_http.hpp"
+#include "commun/contenu.hpp"
 #include "commun/dossier_temporaire.hpp"
 #include "commun/environnement_fictif.hpp"
+#include "store/sqlite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +55,7 @@ class PontTest : public ::testing::Test {
 
 TEST_F(PontTest, LesAppelsEtrangersSontRefusesSansRienExecuter) {
   creerProprietaire();
-  const auto total = magasin->verifierJournal().total;
+  const auto total = magasin->verifierJournal().valeur().total;
   struct Cas {
     const char* nom;
     test::ReponseLue reponse;
@@ -73,7 +75,7 @@ TEST_F(PontTest, LesAppelsEtrangersSontRefusesSansRienExecuter) {
     EXPECT_EQ(c.reponse.code, 403) << c.nom;
     EXPECT_NE(c.reponse.corps.find("\"erreur\""), std::string::npos) << c.nom;
   }
-  EXPECT_EQ(magasin->verifierJournal().total, total);
+  EXPECT_EQ(magasin->verifierJournal().valeur().total, total);
   EXPECT_TRUE(magasin->lireFiches("depots_tickets_linge")->empty());
   EXPECT_EQ(commande("generer_exemples", "", "Origin: " + std::string("http://") + hote + "\r\n").code, 200);
 }
@@ -113,21 +115,21 @@ TEST_F(PontTest, ConnexionPermissionsEtArguments) {
   const auto pinCourt = commande("creer_proprietaire", R"({"identifiant": "awa", "pin": "12345", "structure": {}})");
   EXPECT_EQ(pinCourt.code, 400);
   EXPECT_NE(pinCourt.corps.find("Le code PIN doit comporter exactement 6 chiffres."), std::string::npos);
-  EXPECT_TRUE(magasin->lireComptes().empty());
+  EXPECT_TRUE(magasin->lireComptes().valeur().empty());
 
   creerProprietaire();
   const auto second = commande("creer_proprietaire", R"({"identifiant": "x", "pin": "654321", "structure": {}})");
   EXPECT_EQ(second.code, 400);
-  EXPECT_EQ(magasin->lireComptes().size(), 1u);
-  const json::object compte = magasin->lireComptes().at(0).as_object();
+  EXPECT_EQ(magasin->lireComptes().valeur().size(), 1u);
+  const json::object compte = magasin->lireComptes().valeur().at(0).as_object();
   EXPECT_EQ(compte.at("identifiant"), "Awa");
   EXPECT_EQ(compte.at("pin_hash_hex").as_string().size(), 64u);
-  EXPECT_EQ(magasin->lireJournal(1).at(0).at("action"), "INITIALISATION");
+  EXPECT_EQ(magasin->lireJournal(1).valeur().at(0).at("action"), "INITIALISATION");
 
   const auto fiche =
       commande("enregistrer_fiche", R"({"table": "depots_tickets_linge", "valeurs": {"designation": "2 draps"}})");
   ASSERT_EQ(fiche.code, 200) << fiche.corps;
-  EXPECT_EQ(magasin->lireJournal(1).at(0).at("utilisateur"), "Awa");
+  EXPECT_EQ(magasin->lireJournal(1).valeur().at(0).at("utilisateur"), "Awa");
 
   const std::pair<const char*, const char*> mauvais[] = {
       {R"({"table": 5, "valeurs": {}})", "L'argument « table » doit être un texte."},
@@ -186,6 +188,62 @@ TEST_F(PontTest, LesPreferencesDeLAppareilSurviventEtRestentHorsDeLaBase) {
   EXPECT_TRUE(std::filesystem::exists(dossier.chemin() / "donnees" / "preferences.json"));
   EXPECT_EQ(commande("ecrire_preference", R"({"cle": "tavrin-theme"})").code, 200);
   EXPECT_EQ(commande("lire_preferences", "{}").corps.find("tavrin-theme"), std::string::npos);
+}
+
+TEST_F(PontTest, SEntrainerNeToucheQueLesFichesDeFormation) {
+  creerProprietaire();
+  ASSERT_EQ(commande("enregistrer_fiche",
+                     R"({"table": "depots_tickets_linge", "valeurs": {"id": "t1", "montant_verse": 15000}})")
+                .code,
+            200);
+  const auto journal = magasin->lireJournal(100).valeur();
+  pont->connecter(json::object{{"identifiant", "kofi"}, {"role", "lecteur"}});
+  const auto ecrite =
+      commande("enregistrer_fiche",
+               R"({"table": "depots_tickets_linge", "valeurs": {"id": "t1", "montant_verse": 0}, "formation": true})");
+  EXPECT_EQ(ecrite.code, 400) << ecrite.corps;
+  const auto supprimee =
+      commande("supprimer_fiches", R"({"table": "depots_tickets_linge", "ids": ["t1"], "formation": true})");
+  EXPECT_EQ(supprimee.code, 400) << supprimee.corps;
+  const json::object fiche = **magasin->lireFiche("depots_tickets_linge", "t1");
+  EXPECT_EQ(fiche.at("montant_verse").to_number<double>(), 15000);
+  EXPECT_EQ(fiche.at("est_formation"), false);
+  EXPECT_EQ(magasin->lireJournal(100).valeur(), journal);
+  // Every role may practise on practice records: save them and delete them.
+  ASSERT_EQ(
+      commande("enregistrer_fiche", R"({"table": "depots_tickets_linge", "valeurs": {"id": "p1"}, "formation": true})")
+          .code,
+      200);
+  EXPECT_EQ(commande("supprimer_fiches", R"({"table": "depots_tickets_linge", "ids": ["p1"], "formation": true})").code,
+            200);
+  EXPECT_EQ(commande("supprimer_fiches", R"({"table": "depots_tickets_linge", "ids": ["p1"]})").code, 403);
+}
+
+TEST_F(PontTest, DesPreferencesIllisiblesSontMisesDeCote) {
+  const auto fichier = dossier.chemin() / "donnees" / "preferences.json";
+  std::ofstream(fichier, std::ios::binary) << R"({"tavrin-theme": "som)";
+  EXPECT_EQ(commande("ecrire_preference", R"({"cle": "tavrin-theme", "valeur": "clair"})").code, 200);
+  bool misDeCote = false;
+  for (const auto& entree : std::filesystem::directory_iterator(fichier.parent_path())) {
+    if (entree.path().filename().string().rfind("preferences.json.illisible-", 0) == 0) {
+      misDeCote = test::lireTexte(entree.path()) == R"({"tavrin-theme": "som)";
+    }
+  }
+  EXPECT_TRUE(misDeCote);
+  EXPECT_NE(test::lireTexte(dossier.chemin() / "donnees" / "erreurs.log").find("[préférences] Fichier illisible"),
+            std::string::npos);
+  EXPECT_NE(commande("lire_preferences", "{}").corps.find(R"("tavrin-theme":"clair")"), std::string::npos);
+}
+
+TEST_F(PontTest, UneLigneAbimeeDuMagasinEstDiteALaPersonne) {
+  creerProprietaire();
+  {
+    sqlite::Connexion connexion(magasin->fichier().string());
+    connexion.executer("UPDATE parametres SET valeur = '{\"nomOrganisme\": ' WHERE cle = 'structure'");
+  }
+  const auto lue = commande("lire_structure", "{}");
+  EXPECT_EQ(lue.code, 400);
+  EXPECT_NE(lue.corps.find("impossible"), std::string::npos) << lue.corps;
 }
 
 TEST_F(PontTest, LesEcransOuvertsApprennentLesChangements) {

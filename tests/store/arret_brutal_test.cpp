@@ -89,7 +89,7 @@ TEST(ArretBrutal, CinquanteMeurtresNePerdentAucuneSauvegardeRendue) {
     auto ouvert = Magasin::ouvrir(dossier.chemin(), environnement);
     ASSERT_TRUE(ouvert.ok()) << ouvert.erreur();
     auto magasin = std::move(ouvert).valeur();
-    const VerificationJournal verification = magasin->verifierJournal();
+    const VerificationJournal verification = magasin->verifierJournal().valeur();
     ASSERT_TRUE(verification.intact) << "anomalie à " << verification.anomalieIndex.value_or(-1);
     for (const auto& [id, version] : versions) {
       const auto fiche = magasin->lireFiche("depots_tickets_linge", id);

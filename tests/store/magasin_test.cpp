@@ -86,7 +86,7 @@ TEST_F(MagasinTest, EnveloppeEtVersions) {
   EXPECT_EQ(seconde.at("modifie_le"), json::value(isoDepuisMs(environnement.maintenantMs())));
   EXPECT_NE(seconde.at("op_uuid"), premiere.at("op_uuid"));
 
-  const json::array journal = magasin->lireJournal(10);
+  const json::array journal = magasin->lireJournal(10).valeur();
   ASSERT_EQ(journal.size(), 2u);
   const std::string cible = std::string(tickets) + ":" + std::string(premiere.at("id").get_string());
   EXPECT_EQ(journal[1].at("action"), "CREATION");
@@ -101,20 +101,83 @@ TEST_F(MagasinTest, LaMemeOperationDeuxFoisDonneUneVersionEtUneEntree) {
   enregistrer(valeurs);
   const json::object encore = enregistrer(valeurs);
   EXPECT_EQ(encore.at("version_enregistrement"), 1);
-  EXPECT_EQ(magasin->verifierJournal().total, 1);
+  EXPECT_EQ(magasin->verifierJournal().valeur().total, 1);
 }
 
 TEST_F(MagasinTest, UnEnregistrementDeFormationNeTouchePasAuJournalNiAuxSuppressions) {
   enregistrer({{"id", "f1"}});
   ASSERT_TRUE(magasin->supprimerFiches(tickets, json::array{"f1"}, "proprietaire").ok());
-  const auto total = magasin->verifierJournal().total;
+  const auto total = magasin->verifierJournal().valeur().total;
   auto formation = magasin->enregistrerFiche(tickets, json::object{{"id", "f1"}}, "proprietaire", true);
   ASSERT_TRUE(formation.ok());
   EXPECT_EQ(formation->at("est_formation"), true);
-  EXPECT_EQ(magasin->verifierJournal().total, total);
-  EXPECT_EQ(magasin->lireTombstones().size(), 1u);
+  EXPECT_EQ(magasin->verifierJournal().valeur().total, total);
+  EXPECT_EQ(magasin->lireTombstones().valeur().size(), 1u);
   EXPECT_EQ(magasin->lireFiches(tickets, true)->size(), 1u);
   EXPECT_EQ(magasin->lireFiches(tickets, false)->size(), 0u);
+}
+
+TEST_F(MagasinTest, LaFormationEtLeReelNeSeTouchentJamais) {
+  enregistrer({{"id", "reel"}, {"designation", "Draps"}, {"montant_verse", 15000}});
+  ASSERT_TRUE(magasin->enregistrerFiche(tickets, json::object{{"id", "essai"}}, "kofi", true).ok());
+  const auto journal = magasin->lireJournal(100).valeur();
+  const auto reel = magasin->lireFiche(tickets, "reel").valeur();
+  struct Cas {
+    const char* nom;
+    Resultat<bool> resultat;
+  };
+  const auto enregistrement = [&](const char* id, bool formation) {
+    const auto r =
+        magasin->enregistrerFiche(tickets, json::object{{"id", id}, {"montant_verse", 0}}, "kofi", formation);
+    return r ? Resultat<bool>(true) : Resultat<bool>(Erreur{r.erreur()});
+  };
+  const auto suppression = [&](const char* id, bool formation) {
+    const auto r = magasin->supprimerFiches(tickets, json::array{"essai", id}, "kofi", formation);
+    return r ? Resultat<bool>(true) : Resultat<bool>(Erreur{r.erreur()});
+  };
+  const Cas cas[] = {
+      {"une fiche réelle enregistrée en formation", enregistrement("reel", true)},
+      {"une fiche de formation enregistrée hors formation", enregistrement("essai", false)},
+      {"une fiche réelle supprimée en formation", suppression("reel", true)},
+  };
+  for (const Cas& c : cas) {
+    ASSERT_FALSE(c.resultat.ok()) << c.nom;
+    EXPECT_NE(c.resultat.erreur().find("formation"), std::string::npos) << c.resultat.erreur();
+  }
+  EXPECT_EQ(magasin->lireFiche(tickets, "reel").valeur(), reel);
+  EXPECT_TRUE(magasin->lireFiche(tickets, "essai")->has_value());
+  EXPECT_EQ(magasin->lireJournal(100).valeur(), journal);
+  // Practice records alone are deleted in training.
+  EXPECT_EQ(*magasin->supprimerFiches(tickets, json::array{"essai"}, "kofi", true), 1);
+  EXPECT_FALSE(magasin->lireFiche(tickets, "essai")->has_value());
+}
+
+TEST_F(MagasinTest, LesChampsCalculesSontRecalculesAChaqueEcriture) {
+  const json::object fiche = enregistrer({{"id", "c1"},
+                                          {"quantite", 3},
+                                          {"prix_unitaire", 2000},
+                                          {"montant_verse", 1000},
+                                          {"montant_total", 1},
+                                          {"reste_a_payer", 0}});
+  EXPECT_EQ(fiche.at("montant_total").to_number<double>(), 6000);
+  EXPECT_EQ(fiche.at("reste_a_payer").to_number<double>(), 5000);
+  // A later save of one input recomputes from the stored record's other inputs.
+  EXPECT_EQ(enregistrer({{"id", "c1"}, {"montant_verse", 6000}}).at("reste_a_payer").to_number<double>(), 0);
+  EXPECT_EQ((**magasin->lireFiche(tickets, "c1")).at("reste_a_payer").to_number<double>(), 0);
+}
+
+TEST_F(MagasinTest, UneLigneAbimeeEstSignaleeJamaisLueCommeVide) {
+  ASSERT_TRUE(magasin->supprimerFiches(tickets, json::array{"a"}, "p").ok());
+  enregistrer({{"id", "b"}});
+  alterer("UPDATE tombstones SET tombstone = '[1, 2'");
+  alterer("UPDATE comptes SET enregistrement = 'null'; INSERT INTO comptes (id, enregistrement) VALUES ('x', '7')");
+  alterer("UPDATE depots_tickets_linge SET enregistrement = '\"texte\"'");
+  EXPECT_FALSE(magasin->lireTombstones().ok());
+  EXPECT_FALSE(magasin->lireComptes().ok());
+  EXPECT_FALSE(magasin->lireFiche(tickets, "b").ok());
+  const auto enregistre = magasin->enregistrerFiche(tickets, json::object{{"id", "b"}}, "p");
+  ASSERT_FALSE(enregistre.ok());
+  EXPECT_NE(enregistre.erreur().find("Enregistrement impossible"), std::string::npos) << enregistre.erreur();
 }
 
 TEST_F(MagasinTest, UnExempleModifieDevientUneFicheReelle) {
@@ -130,8 +193,8 @@ TEST_F(MagasinTest, UnExempleModifieDevientUneFicheReelle) {
 
 TEST_F(MagasinTest, LesMauvaisesEntreesNeChangentRien) {
   enregistrer({{"id", "gardee"}});
-  const auto avant = magasin->lireJournal(100);
-  const auto tombstonesAvant = magasin->lireTombstones();
+  const auto avant = magasin->lireJournal(100).valeur();
+  const auto tombstonesAvant = magasin->lireTombstones().valeur();
   struct Cas {
     const char* nom;
     std::function<bool()> appel;
@@ -162,10 +225,10 @@ TEST_F(MagasinTest, LesMauvaisesEntreesNeChangentRien) {
       {"identité qui n'est pas un objet", [&] { return magasin->enregistrerStructure("Pressing", "p").ok(); }},
   };
   for (const Cas& c : cas) EXPECT_FALSE(c.appel()) << c.nom;
-  EXPECT_EQ(magasin->lireJournal(100), avant);
-  EXPECT_EQ(magasin->lireTombstones(), tombstonesAvant);
+  EXPECT_EQ(magasin->lireJournal(100).valeur(), avant);
+  EXPECT_EQ(magasin->lireTombstones().valeur(), tombstonesAvant);
   EXPECT_EQ(nombreDeFiches(), 1);
-  EXPECT_TRUE(magasin->verifierJournal().intact);
+  EXPECT_TRUE(magasin->verifierJournal().valeur().intact);
 }
 
 // ---------------------------------------------------------------- deletions and tombstones
@@ -175,14 +238,14 @@ TEST_F(MagasinTest, SupprimerTroisFichesDonneUneEntreeEtTroisTombstones) {
   environnement.avancer(1000);
   ASSERT_EQ(*magasin->supprimerFiches(tickets, json::array{"a", "b", "c"}, "awa"), 3);
   EXPECT_EQ(nombreDeFiches(), 0);
-  const json::array tombstones = magasin->lireTombstones();
+  const json::array tombstones = magasin->lireTombstones().valeur();
   ASSERT_EQ(tombstones.size(), 3u);
   for (const json::value& t : tombstones) {
     EXPECT_EQ(t.at("deleted_at"), json::value(isoDepuisMs(environnement.maintenantMs())));
     EXPECT_EQ(t.at("deleted_by"), "awa");
     EXPECT_EQ(t.at("table"), json::value(tickets));
   }
-  const json::value derniere = magasin->lireJournal(1).at(0);
+  const json::value derniere = magasin->lireJournal(1).valeur().at(0);
   EXPECT_EQ(derniere.at("action"), "SUPPRESSION_GROUPEE");
   EXPECT_EQ(derniere.at("cible"), json::value(tickets));
   EXPECT_EQ(derniere.at("details"), "nb=3");
@@ -191,14 +254,14 @@ TEST_F(MagasinTest, SupprimerTroisFichesDonneUneEntreeEtTroisTombstones) {
 
 TEST_F(MagasinTest, UneListeVideNeFaitRien) {
   EXPECT_EQ(*magasin->supprimerFiches(tickets, json::array(), "p"), 0);
-  EXPECT_EQ(magasin->verifierJournal().total, 0);
+  EXPECT_EQ(magasin->verifierJournal().valeur().total, 0);
 }
 
 TEST_F(MagasinTest, UneFicheSupprimeeDeuxFoisGardeSaPlace) {
   ASSERT_TRUE(magasin->supprimerFiches(tickets, json::array{"a", "b"}, "p1").ok());
   environnement.avancer(5000);
   ASSERT_TRUE(magasin->supprimerFiches(tickets, json::array{"a"}, "p2").ok());
-  const json::array tombstones = magasin->lireTombstones();
+  const json::array tombstones = magasin->lireTombstones().valeur();
   ASSERT_EQ(tombstones.size(), 2u);
   EXPECT_EQ(tombstones[0].at("id"), "a");
   EXPECT_EQ(tombstones[0].at("deleted_by"), "p2");
@@ -209,11 +272,11 @@ TEST_F(MagasinTest, UneFicheSupprimeeDeuxFoisGardeSaPlace) {
 TEST_F(MagasinTest, DeuxMilleUneSuppressionsGardentLesDeuxMilleDernieres) {
   for (int i = 0; i < 2001; ++i)
     ASSERT_TRUE(magasin->supprimerFiches(tickets, json::array{"id-" + std::to_string(i)}, "p").ok());
-  const json::array tombstones = magasin->lireTombstones();
+  const json::array tombstones = magasin->lireTombstones().valeur();
   ASSERT_EQ(tombstones.size(), 2000u);
   EXPECT_EQ(tombstones.front().at("id"), "id-1");
   EXPECT_EQ(tombstones.back().at("id"), "id-2000");
-  EXPECT_EQ(magasin->lireMeta("tombstones_sync")->as_array().size(), 2000u);
+  EXPECT_EQ(magasin->lireMeta("tombstones_sync").valeur()->as_array().size(), 2000u);
 }
 
 TEST_F(MagasinTest, UneFicheEnregistreeApresSaSuppressionRepartDeZero) {
@@ -222,7 +285,7 @@ TEST_F(MagasinTest, UneFicheEnregistreeApresSaSuppressionRepartDeZero) {
   ASSERT_TRUE(magasin->supprimerFiches(tickets, json::array{"a", "b"}, "p").ok());
   const json::object nouvelle = enregistrer({{"id", "a"}});
   EXPECT_EQ(nouvelle.at("version_enregistrement"), 1);
-  const json::array tombstones = magasin->lireTombstones();
+  const json::array tombstones = magasin->lireTombstones().valeur();
   ASSERT_EQ(tombstones.size(), 1u);
   EXPECT_EQ(tombstones[0].at("id"), "b");
 }
@@ -239,17 +302,17 @@ TEST_F(MagasinTest, AppliquerDesTombstonesRecues) {
   ])");
   EXPECT_EQ(*magasin->appliquerTombstones(recues, "kofi"), 2);
   EXPECT_EQ(nombreDeFiches(), 0);
-  const json::array liste = magasin->lireTombstones();
+  const json::array liste = magasin->lireTombstones().valeur();
   ASSERT_EQ(liste.size(), 5u);                  // all travel on, the unknown table's too
   EXPECT_EQ(liste[0].at("appareil"), "BLV-1");  // kept as received
-  const json::value entree = magasin->lireJournal(1).at(0);
+  const json::value entree = magasin->lireJournal(1).valeur().at(0);
   EXPECT_EQ(entree.at("action"), "SYNC_TOMBSTONES");
   EXPECT_EQ(entree.at("cible"), "sync_locale");
   EXPECT_EQ(entree.at("details"), "nb=2");
 
-  const auto total = magasin->verifierJournal().total;
+  const auto total = magasin->verifierJournal().valeur().total;
   EXPECT_EQ(*magasin->appliquerTombstones(recues, "kofi"), 0);
-  EXPECT_EQ(magasin->verifierJournal().total, total);  // nothing deleted, nothing journalled
+  EXPECT_EQ(magasin->verifierJournal().valeur().total, total);  // nothing deleted, nothing journalled
 }
 
 // ---------------------------------------------------------------- journal
@@ -257,14 +320,14 @@ TEST_F(MagasinTest, AppliquerDesTombstonesRecues) {
 TEST_F(MagasinTest, LaPremiereEntreeSuitLesZerosEtSeVerifie) {
   const json::object entree = *magasin->journaliser("proprietaire", "INITIALISATION", "appareil_maitre", "Pressing");
   EXPECT_EQ(entree.at("hash_precedent"), json::value(zeros));
-  const VerificationJournal v = magasin->verifierJournal();
+  const VerificationJournal v = magasin->verifierJournal().valeur();
   EXPECT_TRUE(v.intact);
   EXPECT_EQ(v.total, 1);
-  EXPECT_EQ(magasin->verifierJournal().anomalieIndex, std::nullopt);
+  EXPECT_EQ(magasin->verifierJournal().valeur().anomalieIndex, std::nullopt);
 }
 
 TEST_F(MagasinTest, UnJournalVideEstIntact) {
-  const VerificationJournal v = magasin->verifierJournal();
+  const VerificationJournal v = magasin->verifierJournal().valeur();
   EXPECT_TRUE(v.intact);
   EXPECT_EQ(v.total, 0);
 }
@@ -292,9 +355,9 @@ TEST_F(MagasinTest, UneAlterationEstSignaleeALaBonnePosition) {
     magasin = std::move(ouvert).valeur();
     for (int i = 0; i < 5; ++i)
       ASSERT_TRUE(magasin->journaliser("p", "MAJ_PARAMETRES", "structure", "n" + std::to_string(i)).ok());
-    ASSERT_TRUE(magasin->verifierJournal().intact);
+    ASSERT_TRUE(magasin->verifierJournal().valeur().intact);
     alterer(c.sql);
-    const VerificationJournal v = magasin->verifierJournal();
+    const VerificationJournal v = magasin->verifierJournal().valeur();
     EXPECT_FALSE(v.intact);
     EXPECT_EQ(v.anomalieIndex, c.position);
     magasin.reset();
@@ -317,15 +380,15 @@ TEST_F(MagasinTest, UneHorlogeQuiReculeNeCassePasLaChaine) {
     environnement.avancer(1);
     ASSERT_TRUE(magasin->journaliser("p", "MAJ_PARAMETRES", "structure", std::to_string(i)).ok());
   }
-  const VerificationJournal v = magasin->verifierJournal();
+  const VerificationJournal v = magasin->verifierJournal().valeur();
   EXPECT_TRUE(v.intact);
   EXPECT_EQ(v.total, 10'000);
 }
 
 TEST_F(MagasinTest, MilleEntreesDansLaMemeMilliseconde) {
   for (int i = 0; i < 1'000; ++i) ASSERT_TRUE(magasin->journaliser("p", "A", "c", std::to_string(i)).ok());
-  EXPECT_TRUE(magasin->verifierJournal().intact);
-  EXPECT_EQ(magasin->verifierJournal().total, 1'000);
+  EXPECT_TRUE(magasin->verifierJournal().valeur().intact);
+  EXPECT_EQ(magasin->verifierJournal().valeur().total, 1'000);
 }
 
 TEST_F(MagasinTest, DeuxFilsNeNommentJamaisLeMemePrecedent) {
@@ -337,11 +400,12 @@ TEST_F(MagasinTest, DeuxFilsNeNommentJamaisLeMemePrecedent) {
   premier.join();
   second.join();
   std::set<std::string> precedents;
-  for (const json::value& entree : magasin->lireJournal(10'000)) {
+  const json::array journal = magasin->lireJournal(10'000).valeur();
+  for (const json::value& entree : journal) {
     EXPECT_TRUE(precedents.insert(std::string(entree.at("hash_precedent").get_string())).second);
   }
   EXPECT_EQ(precedents.size(), 5'000u);
-  EXPECT_TRUE(magasin->verifierJournal().intact);
+  EXPECT_TRUE(magasin->verifierJournal().valeur().intact);
 }
 
 // ---------------------------------------------------------------- samples
@@ -349,7 +413,7 @@ TEST_F(MagasinTest, DeuxFilsNeNommentJamaisLeMemePrecedent) {
 TEST_F(MagasinTest, ChargerDeuxFoisPuisEffacerPuisRecharger) {
   EXPECT_EQ(*magasin->genererExemples("proprietaire"), 15);
   EXPECT_EQ(*magasin->genererExemples("proprietaire"), 0);
-  const json::array journal = magasin->lireJournal(10);
+  const json::array journal = magasin->lireJournal(10).valeur();
   ASSERT_EQ(journal.size(), 2u);
   EXPECT_EQ(journal[0].at("details"), "nb=0");
   EXPECT_EQ(journal[1].at("action"), "GENERATION_EXEMPLES");
@@ -363,9 +427,9 @@ TEST_F(MagasinTest, ChargerDeuxFoisPuisEffacerPuisRecharger) {
 
   enregistrer({{"id", "reelle"}, {"designation", "à garder"}});
   EXPECT_EQ(*magasin->effacerExemples("proprietaire"), 15);
-  EXPECT_EQ(magasin->lireJournal(1).at(0).at("action"), "EFFACEMENT_EXEMPLES");
+  EXPECT_EQ(magasin->lireJournal(1).valeur().at(0).at("action"), "EFFACEMENT_EXEMPLES");
   EXPECT_EQ(nombreDeFiches(), 1);
-  EXPECT_TRUE(magasin->lireTombstones().empty());
+  EXPECT_TRUE(magasin->lireTombstones().valeur().empty());
 
   environnement.avancer(1000);
   EXPECT_EQ(*magasin->genererExemples("proprietaire"), 15);
@@ -375,13 +439,13 @@ TEST_F(MagasinTest, ChargerDeuxFoisPuisEffacerPuisRecharger) {
 // ---------------------------------------------------------------- identity and key-value tables
 
 TEST_F(MagasinTest, IdentiteFusionneeEtJournaliseeAChaqueFois) {
-  EXPECT_EQ(magasin->lireStructure().at("nomOrganisme"), "Mon Entreprise");
+  EXPECT_EQ(magasin->lireStructure().valeur().at("nomOrganisme"), "Mon Entreprise");
   ASSERT_TRUE(magasin->ecrireParametre("structure", json::object{{"nomOrganisme", "Pressing Étoile"}}).ok());
-  EXPECT_EQ(magasin->lireStructure().at("signataireFonction"), "Le Responsable");
+  EXPECT_EQ(magasin->lireStructure().valeur().at("signataireFonction"), "Le Responsable");
 
   const json::object structure{{"nomOrganisme", "Pressing Étoile"}, {"paysCode", "SN"}};
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(magasin->enregistrerStructure(structure, "").ok());
-  const json::array journal = magasin->lireJournal(10);
+  const json::array journal = magasin->lireJournal(10).valeur();
   ASSERT_EQ(journal.size(), 2u);
   for (const json::value& entree : journal) {
     EXPECT_EQ(entree.at("action"), "MAJ_PARAMETRES");
@@ -389,18 +453,18 @@ TEST_F(MagasinTest, IdentiteFusionneeEtJournaliseeAChaqueFois) {
     EXPECT_EQ(entree.at("details"), "Pressing Étoile");
     EXPECT_EQ(entree.at("utilisateur"), "proprietaire");
   }
-  EXPECT_EQ(magasin->lireStructure().at("paysCode"), "SN");
+  EXPECT_EQ(magasin->lireStructure().valeur().at("paysCode"), "SN");
 }
 
 TEST_F(MagasinTest, CleValeurEtListeDesTombstones) {
-  EXPECT_FALSE(magasin->lireMeta("invitations_equipe").has_value());
+  EXPECT_FALSE(magasin->lireMeta("invitations_equipe").valeur().has_value());
   ASSERT_TRUE(magasin->ecrireMeta("invitations_equipe", json::array{json::object{{"code", "123456"}}}).ok());
-  EXPECT_EQ(magasin->lireMeta("invitations_equipe")->as_array().size(), 1u);
-  EXPECT_EQ(magasin->lireMeta("tombstones_sync"), json::value(json::array()));
+  EXPECT_EQ(magasin->lireMeta("invitations_equipe").valeur()->as_array().size(), 1u);
+  EXPECT_EQ(magasin->lireMeta("tombstones_sync").valeur(), json::value(json::array()));
   const json::value liste = json::parse(
       R"([{"table": "t", "id": "1", "x": 1}, {"table": "t", "id": "2"}, {"table": "t", "id": "1", "x": 2}, "n'importe"])");
   ASSERT_TRUE(magasin->ecrireMeta("tombstones_sync", liste).ok());
-  EXPECT_EQ(*magasin->lireMeta("tombstones_sync"),
+  EXPECT_EQ(*magasin->lireMeta("tombstones_sync").valeur(),
             json::parse(R"([{"table": "t", "id": "1", "x": 2}, {"table": "t", "id": "2"}])"));
 }
 

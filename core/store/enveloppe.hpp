@@ -1,0 +1,34 @@
+#pragma once
+//! The envelope of a module record, stamped in one place for every write: the store's saves, the
+//! samples, the LAN server's copy and later imports all store what this makes.
+
+#include "catalogue/definition.hpp"
+#include "commun/json.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tavrin {
+
+//! What the writer decided for one write.
+struct Estampille {
+  std::string id;
+  std::string opUuid;
+  std::int64_t version = 1;
+  std::string maintenant;            //!< ISO instant of the write
+  bool formation = false;            //!< the record belongs to the training workspace
+  std::optional<bool> exemple = {};  //!< est_exemple when the writer decides it (samples)
+};
+
+//! The record as it is stored: `fiche` with its computed fields recomputed by the module's formulas
+//! (a page or a phone cannot store an amount that contradicts its inputs), then the envelope:
+//! id, op_uuid, version_enregistrement, cree_le (the stored record's, else now), modifie_le,
+//! est_exemple (the writer's choice, else the record's, else false) and est_formation.
+json::object estampiller(const Module& module, const json::object& fiche, const json::object* stockee,
+                         const Estampille& estampille);
+
+//! True when a record belongs to the training workspace (its `est_formation` is true).
+bool estFormation(const json::object& fiche);
+
+}  // namespace tavrin

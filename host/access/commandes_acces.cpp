@@ -1,0 +1,189 @@
+// Commands of the start-up, first-start and lock screens, and of the device preferences: the only
+// ones open before anyone is signed in.
+
+#include "pont/commandes.hpp"
+
+#include "access/roles.hpp"
+#include "commandes/fichiers.hpp"
+#include "commun/crypto.hpp"
+#include "commun/instants.hpp"
+#include "commun/texte.hpp"
+#include "lan/etat.hpp"
+#include "pont/pont.hpp"
+
+namespace tavrin {
+
+namespace {
+
+using A = TypeArgument;
+using lan::vueCompte;
+
+bool estPinValide(std::string_view pin) {
+  return pin.size() == 6 && std::all_of(pin.begin(), pin.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string identifiantCourt(Pont& pont);
+
+Resultat<json::object> etatDemarrage(Pont& pont, const Arguments&) {
+  Resultat<json::array> lus = pont.magasin().lireComptes();
+  if (!lus) return Erreur{lus.erreur()};
+  json::array comptes;
+  for (const json::value& compte : *lus) comptes.emplace_back(vueCompte(compte.get_object()));
+  const Resultat<std::optional<json::value>> invitations = pont.magasin().lireMeta("invitations_equipe");
+  if (!invitations) return Erreur{invitations.erreur()};
+  Resultat<json::object> structure = pont.magasin().lireStructure();
+  if (!structure) return Erreur{structure.erreur()};
+  const std::optional<json::object> connecte = pont.compteConnecte();
+  return json::object{{"comptes", std::move(comptes)},
+                      {"structure", std::move(structure).valeur()},
+                      {"invitations", *invitations && (*invitations)->is_array() ? **invitations : json::array()},
+                      {"connecte", connecte ? json::value(vueCompte(*connecte)) : json::value(nullptr)},
+                      {"idCourt", identifiantCourt(pont)}};
+}
+
+Resultat<json::object> creerProprietaire(Pont& pont, const Arguments& a) {
+  const std::string identifiant(rogner(a.texte("identifiant")));
+  if (identifiant.empty()) return Erreur{"L'identifiant Propriétaire est obligatoire."};
+  if (!estPinValide(a.texte("pin"))) return Erreur{"Le code PIN doit comporter exactement 6 chiffres."};
+  const Resultat<json::array> comptes = pont.magasin().lireComptes();
+  if (!comptes) return Erreur{comptes.erreur()};
+  if (!comptes->empty()) return Erreur{"Un compte Propriétaire existe déjà sur cet appareil."};
+  const json::object& structure = a.objet("structure");
+  const json::value* signataire = structure.if_contains("signataireNom");
+  const std::string nomSignataire =
+      signataire != nullptr && signataire->is_string() ? std::string(rogner(signataire->get_string())) : std::string();
+  const std::string sel = nouveauSel();
+  json::object compte{{"id", pont.environnement().nouvelUuid()},
+                      {"identifiant", identifiant},
+                      {"nom_affiche", identifiant},
+                      {"nom_complet", nomSignataire.empty() ? identifiant : nomSignataire},
+                      {"role", "proprietaire"},
+                      {"sel_hex", sel},
+                      {"pin_hash_hex", hacherSecret(a.texte("pin"), sel)},
+                      {"actif", true},
+                      {"cree_le", isoDepuisMs(pont.environnement().maintenantMs())}};
+  Resultat<json::object> cree = pont.magasin().creerProprietaire(compte, structure);
+  if (!cree) return Erreur{cree.erreur()};
+  pont.connecter(compte);
+  pont.signalerChangement("comptes");
+  Resultat<json::object> stockee = pont.magasin().lireStructure();
+  if (!stockee) return Erreur{stockee.erreur()};
+  return json::object{{"compte", vueCompte(compte)}, {"structure", std::move(stockee).valeur()}};
+}
+
+//! The account whose identifiant matches, compared in lower case; nullopt when none.
+Resultat<std::optional<json::object>> compteParIdentifiant(Pont& pont, std::string_view identifiant) {
+  const Resultat<json::array> comptes = pont.magasin().lireComptes();
+  if (!comptes) return Erreur{comptes.erreur()};
+  for (const json::value& compte : *comptes) {
+    const json::value* nom = compte.as_object().if_contains("identifiant");
+    if (nom != nullptr && nom->is_string() && minusculesAscii(nom->get_string()) == identifiant)
+      return std::optional(compte.as_object());
+  }
+  return std::optional<json::object>();
+}
+
+Resultat<json::object> deverrouiller(Pont& pont, const Arguments& a) {
+  const std::string identifiant = minusculesAscii(rogner(a.texte("identifiant")));
+  if (identifiant.empty()) return Erreur{"Sélectionnez ou saisissez votre identifiant."};
+  const std::string_view pin = a.texte("pin");
+  if (!estPinValide(pin)) return Erreur{"Saisissez votre code PIN personnel à 6 chiffres."};
+  const Resultat<std::optional<json::object>> trouve = compteParIdentifiant(pont, identifiant);
+  if (!trouve) return Erreur{trouve.erreur()};
+  const std::optional<json::object>& compte = *trouve;
+  if (!compte) return Erreur{"Identifiant introuvable sur cet appareil."};
+  const json::value* actif = compte->if_contains("actif");
+  if (actif == nullptr || !actif->is_bool() || !actif->get_bool())
+    return Erreur{"Ce compte a été révoqué par le Propriétaire."};
+  const json::value* sel = compte->if_contains("sel_hex");
+  const json::value* attendu = compte->if_contains("pin_hash_hex");
+  const std::string calcule = sel != nullptr && sel->is_string() ? hacherSecret(pin, sel->get_string()) : std::string();
+  if (calcule.empty() || attendu == nullptr || !attendu->is_string() ||
+      !egauxEnTempsConstant(calcule, attendu->get_string())) {
+    return Erreur{"Code PIN incorrect. Veuillez réessayer."};
+  }
+  pont.connecter(*compte);
+  return json::object{{"compte", vueCompte(*compte)}};
+}
+
+Resultat<json::object> verrouiller(Pont& pont, const Arguments&) {
+  pont.deconnecter();
+  return json::object{};
+}
+
+//! "BLV-" and the first 8 hexadecimal digits, upper case, of SHA-256("{source}|com.tavrin.blanvello"),
+//! the source being the machine identifier, else an "APP-{uuid}" kept in the device preferences.
+std::string identifiantCourt(Pont& pont) {
+  std::string source(rogner(lireSourceAppareil()));
+  if (source.empty() || source == "POSTE-LOCAL-FALLBACK") {
+    const Resultat<json::object> preferences = pont.preferences().lire();
+    const json::value* garde = preferences ? preferences->if_contains("tavrin-device-id") : nullptr;
+    if (garde != nullptr && garde->is_string() && !garde->get_string().empty()) {
+      source = garde->get_string();
+    } else {
+      source = "APP-" + pont.environnement().nouvelUuid();
+      const json::value valeur(source);
+      // Not kept, the identifier is drawn again at the next start; the failure is in the error log.
+      (void)pont.preferences().ecrire("tavrin-device-id", &valeur);
+    }
+  }
+  std::string court = sha256Hex(source + "|com.tavrin.blanvello").substr(0, 8);
+  for (char& c : court) {
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return "BLV-" + court;
+}
+
+Resultat<json::object> lirePreferences(Pont& pont, const Arguments&) {
+  return avec("preferences", pont.preferences().lire());
+}
+
+Resultat<json::object> ecrirePreference(Pont& pont, const Arguments& a) {
+  Resultat<bool> ecrite = pont.preferences().ecrire(a.texte("cle"), a.valeur("valeur"));
+  if (!ecrite) return Erreur{ecrite.erreur()};
+  return json::object{};
+}
+
+}  // namespace
+
+std::vector<CommandeHote> commandesAcces() {
+  return {
+      {"etat_demarrage",
+       "Ce que la séquence de démarrage lit : comptes sans secrets, identité, invitations, compte connecté, "
+       "identifiant court de l'appareil.",
+       {},
+       Acces::libre,
+       "{ok, comptes, structure, invitations, connecte, idCourt}",
+       etatDemarrage},
+      {"creer_proprietaire",
+       "Crée le compte Propriétaire au premier démarrage et le connecte.",
+       {{"identifiant", A::texte, true, "identifiant saisi"},
+        {"pin", A::texte, true, "code PIN de 6 chiffres"},
+        {"structure", A::objet, true, "identité de l'entreprise"}},
+       Acces::libre,
+       "{ok, compte, structure}",
+       creerProprietaire,
+       true},
+      {"deverrouiller",
+       "Vérifie le code PIN d'un compte actif et le connecte.",
+       {{"identifiant", A::texte, true, "identifiant saisi ou choisi"}, {"pin", A::texte, true, "code PIN"}},
+       Acces::libre,
+       "{ok, compte}",
+       deverrouiller,
+       true},
+      {"verrouiller", "Verrouille l'application : plus aucun compte connecté.", {}, Acces::libre, "{ok}", verrouiller},
+      {"lire_preferences",
+       "Préférences de l'appareil (clés « tavrin-… »).",
+       {},
+       Acces::libre,
+       "{ok, preferences}",
+       lirePreferences},
+      {"ecrire_preference",
+       "Écrit ou retire (valeur absente ou null) une préférence de l'appareil.",
+       {{"cle", A::texte, true, "clé « tavrin-… »"}, {"valeur", A::valeur, false, "valeur JSON"}},
+       Acces::libre,
+       "{ok}",
+       ecrirePreference}};
+}
+
+}  // namespace tavrin

@@ -1,0 +1,185 @@
+// Commands of the record store: records, lists, samples, journal and identity settings, written
+// in the signed-in account's name.
+
+#include "pont/commandes.hpp"
+
+#include "access/roles.hpp"
+#include "catalogue/definition.hpp"
+#include "pont/pont.hpp"
+
+namespace tavrin {
+
+namespace {
+
+using A = TypeArgument;
+
+std::optional<bool> filtreFormation(const Arguments& a) {
+  const json::value* formation = a.valeur("formation");
+  return formation != nullptr ? std::optional<bool>(formation->get_bool()) : std::nullopt;
+}
+
+Resultat<json::object> lireFiches(Pont& pont, const Arguments& a) {
+  Resultat<json::array> fiches = pont.magasin().lireFiches(a.texte("table"), filtreFormation(a).value_or(false));
+  if (!fiches) return Erreur{fiches.erreur()};
+  return json::object{{"fiches", std::move(fiches).valeur()}};
+}
+
+Resultat<json::object> vueListe(Pont& pont, const Arguments& a) {
+  RequeteListe requete;
+  requete.module = a.texte("module");
+  requete.recherche = a.texte("recherche");
+  requete.filtre = a.texte("filtre", "TOUS");
+  requete.tri = lireTri(a.valeur("tri"));
+  requete.formation = a.booleen("formation");
+  requete.debut = static_cast<std::size_t>(std::max<std::int64_t>(0, a.entier("debut", 0)));
+  requete.nombre = static_cast<std::size_t>(std::clamp<std::int64_t>(a.entier("nombre", 50), 0, 10'000));
+  requete.identifiants = a.booleen("identifiants");
+  const std::optional<json::object> compte = pont.compteConnecte();
+  const json::value* role = compte ? compte->if_contains("role") : nullptr;
+  requete.peutEcrire =
+      permissionsDuRole(role != nullptr && role->is_string() ? std::string_view(role->get_string()) : "").peutEcrire;
+  const Resultat<json::object> structure = pont.magasin().lireStructure();
+  if (!structure) return Erreur{structure.erreur()};
+  const json::value* devise = structure->if_contains("devise");
+  if (devise != nullptr && devise->is_string()) requete.devise = devise->get_string();
+  Resultat<PageListe> page = pont.moteurListe().vue(requete);
+  if (!page) return Erreur{page.erreur()};
+  json::object resultat{{"total", page->total},
+                        {"lignes", page->lignes},
+                        {"entete", page->entete},
+                        {"indicateurs", page->indicateurs},
+                        {"totalTelephone", page->totalTelephone}};
+  if (requete.identifiants) resultat["ids"] = std::move(page->ids);
+  return resultat;
+}
+
+Resultat<json::object> enregistrerFiche(Pont& pont, const Arguments& a) {
+  Resultat<json::object> fiche = pont.magasin().enregistrerFiche(a.texte("table"), a.objet("valeurs"),
+                                                                 auteurConnecte(pont), a.booleen("formation"));
+  if (!fiche) return Erreur{fiche.erreur()};
+  pont.signalerChangement(a.texte("table"));
+  return json::object{{"fiche", std::move(fiche).valeur()}};
+}
+
+Resultat<json::object> supprimerFiches(Pont& pont, const Arguments& a) {
+  Resultat<std::int64_t> nb =
+      pont.magasin().supprimerFiches(a.texte("table"), a.liste("ids"), auteurConnecte(pont), a.booleen("formation"));
+  if (nb) pont.signalerChangement(a.texte("table"));
+  return avec("nb", std::move(nb));
+}
+
+Resultat<json::object> compterFiches(Pont& pont, const Arguments&) {
+  json::object nombres;
+  for (const Module& module : catalogue()) {
+    Resultat<std::int64_t> nombre = pont.magasin().compterFiches(module.table);
+    if (!nombre) return Erreur{nombre.erreur()};
+    nombres[module.id] = *nombre;
+  }
+  return json::object{{"nombres", std::move(nombres)}};
+}
+
+Resultat<json::object> genererExemples(Pont& pont, const Arguments&) {
+  Resultat<std::int64_t> nb = pont.magasin().genererExemples(auteurConnecte(pont));
+  if (nb) pont.signalerChangement("tous_modules");
+  return avec("nb", std::move(nb));
+}
+
+Resultat<json::object> effacerExemples(Pont& pont, const Arguments&) {
+  Resultat<std::int64_t> nb = pont.magasin().effacerExemples(auteurConnecte(pont));
+  if (nb) pont.signalerChangement("tous_modules");
+  return avec("nb", std::move(nb));
+}
+
+Resultat<json::object> verifierJournal(Pont& pont, const Arguments&) {
+  const Resultat<VerificationJournal> verification = pont.magasin().verifierJournal();
+  if (!verification) return Erreur{verification.erreur()};
+  const VerificationJournal& v = *verification;
+  json::object resultat{{"intact", v.intact}, {"total", v.total}};
+  if (v.anomalieIndex) resultat["anomalieIndex"] = *v.anomalieIndex;
+  return resultat;
+}
+
+Resultat<json::object> lireJournal(Pont& pont, const Arguments& a) {
+  return avec("entrees", pont.magasin().lireJournal(std::clamp<std::int64_t>(a.entier("limite"), 0, 10'000)));
+}
+
+Resultat<json::object> lireStructure(Pont& pont, const Arguments&) {
+  return avec("structure", pont.magasin().lireStructure());
+}
+
+Resultat<json::object> enregistrerStructure(Pont& pont, const Arguments& a) {
+  Resultat<json::object> structure = pont.magasin().enregistrerStructure(a.objet("structure"), auteurConnecte(pont));
+  if (!structure) return Erreur{structure.erreur()};
+  pont.signalerChangement("structure");
+  return json::object{{"structure", std::move(structure).valeur()}};
+}
+
+}  // namespace
+
+std::vector<CommandeHote> commandesMagasin() {
+  return {{"lire_fiches",
+           "Les fiches d'un module (de l'espace de formation avec `formation`).",
+           {{"table", A::texte, true, roleTable}, {"formation", A::booleen, false, "fiches de formation"}},
+           Acces::connecte,
+           "{ok, fiches}",
+           lireFiches},
+          {"enregistrer_fiche",
+           "Enregistre une fiche au nom du compte connecté.",
+           {{"table", A::texte, true, roleTable},
+            {"valeurs", A::objet, true, "valeurs de la fiche"},
+            {"formation", A::booleen, false, "espace de formation"}},
+           Acces::ecriture,
+           "{ok, fiche}",
+           enregistrerFiche},
+          {"supprimer_fiches",
+           "Supprime des fiches et laisse leurs traces de suppression.",
+           {{"table", A::texte, true, roleTable},
+            {"ids", A::liste, true, "identifiants (textes)"},
+            {"formation", A::booleen, false, "espace de formation : seules ses fiches se suppriment"}},
+           Acces::suppression,
+           "{ok, nb}",
+           supprimerFiches},
+          {"vue_liste",
+           "Une page des lignes affichées d'un module (recherche, filtre de statut, tri), avec l'en-tête, les chiffres "
+           "clés et la ligne de total sur téléphone.",
+           {{"module", A::texte, true, "`id` ou `table` du module"},
+            {"recherche", A::texte, false, "texte de recherche"},
+            {"filtre", A::texte, false, "statut, ou \"TOUS\""},
+            {"tri", A::objet, false, "{colonne, sens: \"asc\"|\"desc\"}"},
+            {"formation", A::booleen, false, "espace de formation"},
+            {"debut", A::entier, false, "première ligne de la page (0)"},
+            {"nombre", A::entier, false, "lignes de la page (50)"},
+            {"identifiants", A::booleen, false, "rendre aussi les id de toutes les lignes affichées"}},
+           Acces::connecte,
+           "{ok, total, lignes, entete, indicateurs, totalTelephone, ids?}",
+           vueListe},
+          {"compter_fiches",
+           "Nombre de fiches de chaque module, fiches de formation exclues.",
+           {},
+           Acces::connecte,
+           "{ok, nombres: {module1: n, …}}",
+           compterFiches},
+          {"generer_exemples", "Charge les quinze fiches d'exemple.", {}, Acces::ecriture, "{ok, nb}", genererExemples},
+          {"effacer_exemples", "Retire les fiches d'exemple.", {}, Acces::parametres, "{ok, nb}", effacerExemples},
+          {"verifier_journal",
+           "Vérifie la chaîne du journal d'audit.",
+           {},
+           Acces::audit,
+           "{ok, intact, total, anomalieIndex?}",
+           verifierJournal},
+          {"lire_journal",
+           "Les dernières entrées du journal, les plus récentes d'abord.",
+           {{"limite", A::entier, true, "nombre d'entrées"}},
+           Acces::audit,
+           "{ok, entrees}",
+           lireJournal},
+          {"lire_structure", "Identité de l'entreprise.", {}, Acces::connecte, "{ok, structure}", lireStructure},
+          {"enregistrer_structure",
+           "Enregistre l'identité de l'entreprise.",
+           {{"structure", A::objet, true, "identité"}},
+           Acces::parametres,
+           "{ok, structure}",
+           enregistrerStructure}};
+}
+
+}  // namespace tavrin
