@@ -1,11 +1,13 @@
 // A child process saves and deletes in a loop and is killed with SIGKILL at moments drawn from a
-// seeded generator. After each kill the database opens, its journal verifies, and every save the
-// child had reported as returned is there with its version.
+// seeded generator. After each kill the database opens, its integrity check passes, its journal
+// verifies, and every save the child had reported as returned is there with its version. Up to a
+// thousand kills, as many as fit in the test's time budget; the outcome never depends on the count.
 
 #include "commun/dossier_temporaire.hpp"
 #include "commun/enfant.hpp"
 #include "commun/environnement_fictif.hpp"
 #include "store/magasin.hpp"
+#include "store/sqlite.hpp"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -51,17 +53,21 @@ std::string lireJusquAuMeurtre(pid_t pid, int lecture, int rapports) {
   return recu;
 }
 
-TEST(ArretBrutal, CinquanteMeurtresNePerdentAucuneSauvegardeRendue) {
+TEST(ArretBrutal, MilleMeurtresNePerdentAucuneSauvegardeRendue) {
+  constexpr int toursMax = 1'000;
+  constexpr int toursMin = 50;
+  const auto finBudget = std::chrono::steady_clock::now() + std::chrono::seconds(150);
   test::DossierTemporaire dossier;
   std::map<std::string, std::int64_t> versions;  // id → version reported as returned; absent = deleted
   std::mt19937 hasard(20261213);
   int rapportees = 0;
   int demandes = 0;
-  for (int tour = 0; tour < 50; ++tour) {
+  int tour = 0;
+  for (; tour < toursMax && (tour < toursMin || std::chrono::steady_clock::now() < finBudget); ++tour) {
     SCOPED_TRACE("tour " + std::to_string(tour));
     const auto [pid, lecture] = test::lancerEnfant(
         TAVRIN_ECRIVAIN_ENFANT, {dossier.chemin().string(), "t" + std::to_string(tour), std::to_string(hasard())});
-    const int rapports = 1 + static_cast<int>(hasard() % 60);
+    const int rapports = 1 + static_cast<int>(hasard() % 12);
     demandes += rapports;
     const std::string recu = lireJusquAuMeurtre(pid, lecture, rapports);
 
@@ -89,25 +95,36 @@ TEST(ArretBrutal, CinquanteMeurtresNePerdentAucuneSauvegardeRendue) {
     auto ouvert = Magasin::ouvrir(dossier.chemin(), environnement);
     ASSERT_TRUE(ouvert.ok()) << ouvert.erreur();
     auto magasin = std::move(ouvert).valeur();
+    {
+      sqlite::Connexion connexion(magasin->fichier().string());
+      sqlite::Requete controle(connexion, "PRAGMA integrity_check");
+      ASSERT_TRUE(controle.ligne());
+      ASSERT_EQ(controle.texte(0), "ok");
+    }
     const VerificationJournal verification = magasin->verifierJournal().valeur();
     ASSERT_TRUE(verification.intact) << "anomalie à " << verification.anomalieIndex.value_or(-1);
+    // One read of the whole table per round: what the child reported is there, nothing else of it.
+    std::map<std::string, std::int64_t> stockees;
+    const json::array fiches = magasin->lireFiches("depots_tickets_linge").valeur();
+    for (const json::value& fiche : fiches) {
+      stockees[std::string(fiche.at("id").as_string())] = fiche.at("version_enregistrement").as_int64();
+    }
     for (const auto& [id, version] : versions) {
-      const auto fiche = magasin->lireFiche("depots_tickets_linge", id);
-      ASSERT_TRUE(fiche.ok());
+      const auto trouvee = stockees.find(id);
       if (id == enCours) {
         // The last operation may have committed without being reported: one version more, or deleted.
-        if (fiche->has_value()) {
-          EXPECT_GE((**fiche).at("version_enregistrement").as_int64(), version);
+        if (trouvee != stockees.end()) {
+          EXPECT_GE(trouvee->second, version);
         }
         continue;
       }
-      ASSERT_TRUE(fiche->has_value()) << id;
-      EXPECT_EQ((**fiche).at("version_enregistrement").as_int64(), version) << id;
+      ASSERT_NE(trouvee, stockees.end()) << id;
+      EXPECT_EQ(trouvee->second, version) << id;
     }
     if (!enCours.empty()) {
-      const auto fiche = magasin->lireFiche("depots_tickets_linge", enCours);
-      if (fiche.ok() && fiche->has_value()) {
-        versions[enCours] = (**fiche).at("version_enregistrement").as_int64();
+      const auto trouvee = stockees.find(enCours);
+      if (trouvee != stockees.end()) {
+        versions[enCours] = trouvee->second;
       } else {
         versions.erase(enCours);
       }
@@ -115,7 +132,7 @@ TEST(ArretBrutal, CinquanteMeurtresNePerdentAucuneSauvegardeRendue) {
   }
   // Every kill came after the reports it waited for.
   EXPECT_GE(rapportees, demandes);
-  std::cout << rapportees << " opérations rapportées\n";
+  std::cout << tour << " arrêts brutaux, " << rapportees << " opérations rapportées\n";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "store/sqlite.hpp"
 
 #include <gtest/gtest.h>
+#include <openssl/sha.h>
 
 #include <set>
 #include <thread>
@@ -366,11 +367,22 @@ TEST_F(MagasinTest, UneAlterationEstSignaleeALaBonnePosition) {
 
 TEST_F(MagasinTest, LeTexteDeLEmpreinteEstCeluiDuJournal) {
   const json::object entree = *magasin->journaliser("awa", "AJOUT_COLLABORATEUR", "kofi", "operateur");
-  // SHA-256 of "{précédent}|{horodatage}|{utilisateur}|{action}|{cible}|{détails}", computed apart.
+  // SHA-256 of "{précédent}|{horodatage}|{utilisateur}|{action}|{cible}|{détails}", computed apart
+  // with OpenSSL's one-shot digest over the text written out here, not with the store's own code.
+  const std::string texte = zeros + "|2026-12-13T00:00:00.000Z|awa|AJOUT_COLLABORATEUR|kofi|operateur";
+  unsigned char empreinte[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(texte.data()), texte.size(), empreinte);
+  std::string attendu;
+  for (unsigned char octet : empreinte) {
+    constexpr char chiffres[] = "0123456789abcdef";
+    attendu += chiffres[octet >> 4];
+    attendu += chiffres[octet & 0xF];
+  }
   sqlite::Connexion connexion(magasin->fichier().string());
   sqlite::Requete requete(connexion, "SELECT hash_courant FROM journal");
   ASSERT_TRUE(requete.ligne());
-  EXPECT_EQ(requete.texte(0), std::string_view(entree.at("hash_courant").get_string()));
+  EXPECT_EQ(requete.texte(0), attendu);
+  EXPECT_EQ(entree.at("hash_courant").as_string(), attendu);
   EXPECT_EQ(entree.at("horodatage"), "2026-12-13T00:00:00.000Z");
 }
 
