@@ -46,6 +46,7 @@ int demarrer() {
   pthread_sigmask(SIG_BLOCK, &signaux, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 #endif
+  tavrin::releverLimiteDescripteurs();
   const std::filesystem::path donnees = tavrin::dossierDonnees();
   auto prise = tavrin::InstanceUnique::prendre(donnees);
   if (!prise) throw std::runtime_error(prise.erreur());

@@ -11,6 +11,15 @@
 
 namespace tavrin {
 
+//! Highest version a record reaches by saving: the largest integer every JSON reader keeps exactly.
+inline constexpr std::int64_t versionMax = std::int64_t{1} << 53;
+
+//! The version after `actuelle`. From versionMax on a version stays where it is: it never wraps
+//! to a negative number and never goes backwards, so that conflicts are still seen.
+inline std::int64_t versionSuivante(std::int64_t actuelle) {
+  return actuelle < 0 ? 1 : actuelle >= versionMax ? actuelle : actuelle + 1;
+}
+
 //! What the writer decided for one write.
 struct Estampille {
   std::string id;

@@ -83,6 +83,14 @@ Resultat<std::optional<json::object>> compteParIdentifiant(Pont& pont, std::stri
   return std::optional<json::object>();
 }
 
+//! "ECHECS_DEVERROUILLAGE" on the account, with the wait that starts; a failed write is logged.
+bool journaliserEchecs(Pont& pont, const std::string& identifiant, std::int64_t attenteMs) {
+  const Resultat<json::object> entree = pont.magasin().journaliser(
+      "verrouillage", "ECHECS_DEVERROUILLAGE", identifiant, "attente_s=" + std::to_string((attenteMs + 999) / 1000));
+  if (!entree) pont.erreurs().noter("déverrouillage", entree.erreur());
+  return entree.ok();
+}
+
 Resultat<json::object> deverrouiller(Pont& pont, const Arguments& a) {
   const std::string identifiant = minusculesAscii(rogner(a.texte("identifiant")));
   if (identifiant.empty()) return Erreur{"Sélectionnez ou saisissez votre identifiant."};
@@ -95,13 +103,25 @@ Resultat<json::object> deverrouiller(Pont& pont, const Arguments& a) {
   const json::value* actif = compte->if_contains("actif");
   if (actif == nullptr || !actif->is_bool() || !actif->get_bool())
     return Erreur{"Ce compte a été révoqué par le Propriétaire."};
+  // Someone holding the page could try every PIN: past a few failures each account waits longer.
+  Ralentisseur& tentatives = pont.tentativesPin();
+  if (const std::int64_t attente = tentatives.attenteMs(identifiant, pont.environnement().maintenantMs())) {
+    return Erreur{lan::messageAttente(attente)};
+  }
   const json::value* sel = compte->if_contains("sel_hex");
   const json::value* attendu = compte->if_contains("pin_hash_hex");
   const std::string calcule = sel != nullptr && sel->is_string() ? hacherSecret(pin, sel->get_string()) : std::string();
   if (calcule.empty() || attendu == nullptr || !attendu->is_string() ||
       !egauxEnTempsConstant(calcule, attendu->get_string())) {
+    const std::int64_t maintenant = pont.environnement().maintenantMs();
+    if (tentatives.noterEchec(identifiant, maintenant)) {
+      // One entry per blocked period, not per attempt: the journal shows the attack without filling up.
+      const std::int64_t attente = tentatives.attenteMs(identifiant, maintenant);
+      (void)journaliserEchecs(pont, identifiant, attente);
+    }
     return Erreur{"Code PIN incorrect. Veuillez réessayer."};
   }
+  tentatives.noterSucces(identifiant);
   pont.connecter(*compte);
   return json::object{{"compte", vueCompte(*compte)}};
 }

@@ -71,6 +71,13 @@ std::string utf8Valide(std::string_view octets) {
 
 }  // namespace
 
+bool Requete::cheminPropre() const {
+  return std::none_of(chemin.begin(), chemin.end(), [](char c) {
+    const auto octet = static_cast<unsigned char>(c);
+    return octet < 0x20 || octet == 0x7F;
+  });
+}
+
 std::string_view Requete::entete(std::string_view nom) const {
   const auto trouve = entetes.find(std::string(nom));
   return trouve == entetes.end() ? std::string_view() : std::string_view(trouve->second);
@@ -183,7 +190,9 @@ std::string_view raison(int code) {
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
     case 409: return "Conflict";
+    case 413: return "Payload Too Large";
     case 429: return "Too Many Requests";
+    case 503: return "Service Unavailable";
     default: return "Internal Server Error";
   }
 }

@@ -29,6 +29,9 @@ struct Requete {
   std::string adresseLocale;    //!< the server's address this connection reached, set by the server
   std::string adresseDistante;  //!< the client's address, set by the server
 
+  //! False when the decoded path holds a NUL or another control character: such a path names no
+  //! file and no route, whatever a file system or a type table would make of it.
+  bool cheminPropre() const;
   //! A header's value, empty when absent.
   std::string_view entete(std::string_view nom) const;
   //! A query value, percent-decoded; nullopt when the name is absent.
@@ -53,7 +56,7 @@ std::string jetonBearer(std::string_view autorisation);
 //! are read as UTF-8 with invalid sequences replaced by U+FFFD.
 std::string decoderUrl(std::string_view texte);
 
-//! Reason phrase of a status code.
+//! Reason phrase of a status code (413 and 503 included).
 std::string_view raison(int code);
 
 //! MIME type by the extension of a file name, compared in lower case.

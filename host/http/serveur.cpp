@@ -31,20 +31,58 @@ std::string texteDe(const std::exception_ptr& faute) {
 
 }  // namespace
 
-//! An open event stream: writes are serialised on its strand.
+//! An open event stream: its queue and writes live on its strand, one write at a time.
 struct Serveur::Flux {
   explicit Flux(tcp::socket s) : socket(std::move(s)), brin(socket.get_executor()) {}
   tcp::socket socket;
   asio::strand<tcp::socket::executor_type> brin;
+  std::deque<std::shared_ptr<const std::string>> enAttente;
+  bool ecriture = false;
   bool ferme = false;
+
+  void fermer() {
+    ferme = true;
+    enAttente.clear();
+    boost::system::error_code ignore;
+    socket.close(ignore);
+  }
+
+  //! Runs on the strand.
+  static void pousser(const std::shared_ptr<Flux>& flux, std::shared_ptr<const std::string> message) {
+    if (flux->ferme) return;
+    if (flux->enAttente.size() >= maxEvenementsEnAttente) {
+      flux->fermer();  // a page that does not read loses its stream, never the server its threads
+      return;
+    }
+    flux->enAttente.push_back(std::move(message));
+    if (!flux->ecriture) ecrireSuivant(flux);
+  }
+
+  static void ecrireSuivant(const std::shared_ptr<Flux>& flux) {
+    flux->ecriture = true;
+    const std::shared_ptr<const std::string> message = flux->enAttente.front();
+    asio::async_write(
+        flux->socket, asio::buffer(*message),
+        asio::bind_executor(flux->brin, [flux, message](const boost::system::error_code& erreur, std::size_t) {
+          flux->ecriture = false;
+          if (erreur || flux->ferme) {
+            flux->fermer();
+            return;
+          }
+          flux->enAttente.pop_front();
+          if (!flux->enAttente.empty()) ecrireSuivant(flux);
+        }));
+  }
 };
 
 Serveur::Serveur(const std::string& adresse, unsigned short port, int essais, bool portLibreEnDernier,
-                 Gestionnaire gestionnaire, int fils, std::chrono::milliseconds delai, SignalErreur signalerErreur)
+                 Gestionnaire gestionnaire, int fils, std::chrono::milliseconds delai, SignalErreur signalerErreur,
+                 int maxConnexions)
     : accepteur_(contexte_),
       gestionnaire_(std::move(gestionnaire)),
       signalerErreur_(std::move(signalerErreur)),
-      delai_(delai) {
+      delai_(delai),
+      maxConnexions_(maxConnexions) {
   const asio::ip::address ip = asio::ip::make_address(adresse);
   boost::system::error_code erreur = asio::error::address_in_use;
   for (int i = 0; i <= essais && erreur; ++i) {
@@ -89,12 +127,7 @@ void Serveur::arreter() {
   });
   {
     std::lock_guard verrou(verrouFlux_);
-    for (const auto& f : flux_) {
-      asio::post(f->brin, [f] {
-        boost::system::error_code ignore;
-        f->socket.close(ignore);
-      });
-    }
+    for (const auto& f : flux_) asio::post(f->brin, [f] { f->fermer(); });
     flux_.clear();
   }
   contexte_.stop();
@@ -106,6 +139,7 @@ void Serveur::arreter() {
 }
 
 asio::awaitable<void> Serveur::accepter() {
+  asio::steady_timer pause(contexte_);
   for (;;) {
     boost::system::error_code erreur;
     // Each connection on its own strand: its time-out never closes the socket under a running read.
@@ -113,9 +147,19 @@ asio::awaitable<void> Serveur::accepter() {
                                                           asio::redirect_error(asio::use_awaitable, erreur));
     if (erreur) {
       if (erreur == asio::error::operation_aborted || !accepteur_.is_open()) co_return;
+      // Out of descriptors (or another passing failure): waiting lets connections end, where
+      // trying again at once would only spin.
+      pause.expires_after(std::chrono::milliseconds(50));
+      co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, erreur));
       continue;
     }
-    asio::co_spawn(socket.get_executor(), servir(std::move(socket)), asio::detached);
+    if (connexions_ >= maxConnexions_) {
+      socket.close(erreur);
+      continue;
+    }
+    ++connexions_;
+    asio::co_spawn(socket.get_executor(), servir(std::move(socket)),
+                   [this](const std::exception_ptr&) { --connexions_; });
   }
 }
 
@@ -147,10 +191,10 @@ asio::awaitable<void> Serveur::servir(tcp::socket socket) {
   if (requete->corps.size() < requete->longueurCorps) {
     const std::size_t deja = requete->corps.size();
     requete->corps.resize(requete->longueurCorps);
-    const std::size_t recus =
-        co_await asio::async_read(socket, asio::buffer(requete->corps.data() + deja, requete->corps.size() - deja),
-                                  asio::redirect_error(asio::use_awaitable, erreur));
-    requete->corps.resize(deja + recus);
+    co_await asio::async_read(socket, asio::buffer(requete->corps.data() + deja, requete->corps.size() - deja),
+                              asio::redirect_error(asio::use_awaitable, erreur));
+    // A body cut short was never finished by its sender: nothing of it runs, the connection closes.
+    if (erreur) co_return;
   }
   minuterie.cancel();  // the handler's own time is not the peer's
 
@@ -193,19 +237,14 @@ asio::awaitable<void> Serveur::servir(tcp::socket socket) {
   char octet = 0;
   co_await flux->socket.async_read_some(asio::buffer(&octet, 1), asio::redirect_error(asio::use_awaitable, erreur));
   std::lock_guard verrou(verrouFlux_);
-  flux->ferme = true;
+  flux->fermer();
   std::erase(flux_, flux);
 }
 
 void Serveur::diffuser(const std::string& texte) {
-  auto message = std::make_shared<std::string>("data: " + texte + "\n\n");
+  auto message = std::make_shared<const std::string>("data: " + texte + "\n\n");
   std::lock_guard verrou(verrouFlux_);
-  for (const auto& f : flux_) {
-    asio::post(f->brin, [f, message] {
-      boost::system::error_code erreur;
-      asio::write(f->socket, asio::buffer(*message), erreur);
-    });
-  }
+  for (const auto& f : flux_) asio::post(f->brin, [f, message] { Flux::pousser(f, message); });
 }
 
 }  // namespace tavrin::http

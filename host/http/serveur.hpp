@@ -7,7 +7,9 @@
 
 #include <boost/asio.hpp>
 
+#include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -34,18 +36,26 @@ class Serveur {
  public:
   //! Binds `adresse` on the first free port from `port` to `port + essais - 1`, then on any free
   //! port when `portLibreEnDernier`; throws when nothing can be bound. A connection that has not
-  //! been read and answered within `delai` is closed.
+  //! been read and answered within `delai` is closed. Past `maxConnexions` open at once, a new
+  //! connection is accepted and closed at once: idle clients cannot take every descriptor of the
+  //! process, and the other server keeps its share.
   Serveur(const std::string& adresse, unsigned short port, int essais, bool portLibreEnDernier,
           Gestionnaire gestionnaire, int fils = 4, std::chrono::milliseconds delai = std::chrono::seconds(15),
-          SignalErreur signalerErreur = {});
+          SignalErreur signalerErreur = {}, int maxConnexions = 256);
   ~Serveur();
   Serveur(const Serveur&) = delete;
   Serveur& operator=(const Serveur&) = delete;
 
   unsigned short port() const { return port_; }
 
-  //! Sends one event ("data: {texte}") to every open stream; streams whose peer left are dropped.
+  //! Most events waiting for one stream; a peer that falls this far behind is dropped.
+  static constexpr std::size_t maxEvenementsEnAttente = 64;
+
+  //! Sends one event ("data: {texte}") to every open stream without waiting for any: each stream
+  //! writes on its own, and one whose peer left or does not read is dropped.
   void diffuser(const std::string& texte);
+  //! Connections open now (streams included).
+  int connexions() const { return connexions_; }
   //! Stops accepting, closes every connection and joins the threads.
   void arreter();
 
@@ -61,6 +71,8 @@ class Serveur {
   SignalErreur signalerErreur_;
   unsigned short port_ = 0;
   std::chrono::milliseconds delai_;
+  int maxConnexions_;
+  std::atomic<int> connexions_{0};
   std::vector<std::thread> fils_;
 
   struct Flux;

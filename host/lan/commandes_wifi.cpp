@@ -60,7 +60,9 @@ Resultat<json::object> confirmerMutationsWifi(Pont& pont, const Arguments& a) {
 Resultat<json::object> revoquerSessionWifi(Pont& pont, const Arguments& a) {
   lan::WifiRuntime& wifi = pont.serveurWifi().runtime();
   std::lock_guard verrou(wifi.verrou);
-  lan::revoquerSession(wifi.etat, a.texte("token"));
+  if (lan::revoquerSession(wifi.etat, a.texte("token")) == 0) {
+    return Erreur{"Session introuvable : l'appareil s'est peut-être déjà déconnecté."};
+  }
   if (!lan::persisterEtat(wifi)) {
     return Erreur{
         "L'appareil est révoqué, mais l'état du serveur Wi-Fi n'a pas pu être écrit sur le disque : révoquez-le à "
@@ -81,9 +83,10 @@ std::vector<CommandeHote> commandesWifi() {
            demarrerServeurWifi},
           {"arreter_serveur_wifi", "Arrête le serveur Wi-Fi local.", {}, Acces::equipe, "{ok}", arreterServeurWifi},
           {"etat_serveur_wifi",
-           "État du serveur Wi-Fi local et sessions actives.",
+           "État du serveur Wi-Fi local et sessions actives, désignées par leur identifiant `session`, jamais par "
+           "leur jeton.",
            {},
-           Acces::connecte,
+           Acces::equipe,
            "{ok, actif, ip, port, url_base, sessions, revision}",
            etatServeurWifi},
           {"maj_snapshot_wifi",
@@ -107,7 +110,7 @@ std::vector<CommandeHote> commandesWifi() {
            confirmerMutationsWifi},
           {"revoquer_session_wifi",
            "Révoque la session d'un appareil collaborateur.",
-           {{"token", A::texte, true, "jeton de la session (ou son empreinte SHA-256)"}},
+           {{"token", A::texte, true, "identifiant `session` de la session, tel que l'état du serveur le montre"}},
            Acces::equipe,
            "{ok}",
            revoquerSessionWifi}};

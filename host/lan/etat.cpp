@@ -45,6 +45,12 @@ void retirerTombe(json::array& tombes, std::string_view table, std::string_view 
   tombes = std::move(gardees);
 }
 
+//! Keeps the newest maxTombstonesWifi deletions.
+void elaguerTombes(json::array& tombes) {
+  if (tombes.size() <= maxTombstonesWifi) return;
+  tombes.erase(tombes.begin(), tombes.begin() + static_cast<std::ptrdiff_t>(tombes.size() - maxTombstonesWifi));
+}
+
 void retirerFiches(json::array& fiches, std::string_view id) {
   json::array gardees;
   for (json::value& fiche : fiches) {
@@ -109,10 +115,19 @@ json::object vueCompte(const json::object& compte) {
   return vue;
 }
 
+json::object vueSession(const json::object& session) {
+  json::object vue;
+  for (const auto& membre : session) {
+    if (membre.key() != "token" && membre.key() != "jeton_sha256") vue[membre.key()] = membre.value();
+  }
+  vue["session"] = texteOu(session, "jeton_sha256").substr(0, longueurIdentifiantSession);
+  return vue;
+}
+
 json::array sessionsActives(const EtatWifi& etat, std::int64_t maintenant) {
   json::array actives;
   for (const json::object& session : etat.sessions) {
-    if (sessionActive(session, maintenant)) actives.emplace_back(session);
+    if (sessionActive(session, maintenant)) actives.emplace_back(vueSession(session));
   }
   return actives;
 }
@@ -148,13 +163,23 @@ Resultat<SessionValidee> validerSession(EtatWifi& etat, std::string_view jeton, 
   return Erreur{"Session inconnue ou expirée."};
 }
 
-void revoquerSession(EtatWifi& etat, std::string_view jeton) {
-  if (jeton.empty()) return;
-  const std::string empreinte = sha256Hex(jeton);
+std::size_t revoquerSession(EtatWifi& etat, std::string_view designation) {
+  if (designation.empty()) return 0;
+  const std::string empreinte = sha256Hex(designation);
+  std::size_t revoquees = 0;
   for (json::object& session : etat.sessions) {
-    // The principal may name a session restored from the file by its digest: it has no token.
-    if (sessionDuJeton(session, empreinte) || sessionDuJeton(session, jeton)) session["revoquee"] = true;
+    const std::string propre = texteOu(session, "jeton_sha256");
+    // The page names a session by its identifier, never by its token; the token itself is still
+    // taken from callers that have it (a phone signing out).
+    const bool nommee = sessionDuJeton(session, empreinte) ||
+                        (designation.size() >= longueurIdentifiantSession && designation.size() <= propre.size() &&
+                         egauxEnTempsConstant(propre.substr(0, designation.size()), designation));
+    if (nommee) {
+      session["revoquee"] = true;
+      ++revoquees;
+    }
   }
+  return revoquees;
 }
 
 std::optional<std::size_t> compteParIdentifiant(const EtatWifi& etat, std::string_view identifiant) {
@@ -163,6 +188,12 @@ std::optional<std::size_t> compteParIdentifiant(const EtatWifi& etat, std::strin
     if (compte != nullptr && identifiantCompare(texteOu(*compte, "identifiant")) == identifiant) return i;
   }
   return std::nullopt;
+}
+
+bool fileAccepte(const EtatWifi& etat, std::size_t octets) {
+  std::size_t total = octets;
+  for (const Changement& changement : etat.mutations) total += changement.octets;
+  return etat.mutations.size() < maxChangementsEnAttente && total <= maxOctetsEnAttente;
 }
 
 bool dejaAppliquee(const EtatWifi& etat, std::string_view opUuid) {
@@ -188,7 +219,12 @@ ReponseEtat preparerMutation(const EtatWifi& etat, const json::object& corps, st
     const json::object& fiche = envoye->get_object();
     const std::string id = texteOu(fiche, "id");
     if (id.empty()) return {400, erreur("Identifiant d'enregistrement manquant."), {}};
-    const std::optional<std::int64_t> base = entierPositif(corps.if_contains("base_version"));
+    // No base, or a whole number a version can be: anything else would slip past the conflict check.
+    const json::value* baseDonnee = corps.if_contains("base_version");
+    const std::optional<std::int64_t> base = entierPositif(baseDonnee);
+    if (baseDonnee != nullptr && (!base || *base > versionMax)) {
+      return {400, erreur("Version de base invalide : un entier positif ou nul est attendu."), {}};
+    }
     const json::object* existante = nullptr;
     if (const auto trouvee = etat.tables.find(table); trouvee != etat.tables.end()) {
       for (const json::value& f : trouvee->second) {
@@ -202,7 +238,7 @@ ReponseEtat preparerMutation(const EtatWifi& etat, const json::object& corps, st
     if (existante != nullptr) {
       const std::int64_t actuelle = entierPositif(existante->if_contains("version_enregistrement")).value_or(1);
       if (base && !estVrai(corps, "force") && *base < actuelle) return {409, conflit(etat, *existante), {}};
-      version = std::max(actuelle, base.value_or(0)) + 1;
+      version = versionSuivante(std::max(actuelle, base.value_or(0)));
     }
     // The phone's record replaces the copy's whole; its envelope and computed fields are the host's.
     json::object ecrite =
@@ -229,10 +265,10 @@ void accepterMutation(EtatWifi& etat, json::object changement, const std::string
     retirerTombe(etat.tombstones, table, texteOu(changement.at("record").get_object(), "id"));
   }
   etat.applied_op_uuids.push_back(texteOu(changement, "op_uuid"));
-  if (type != "delete") {
-    while (etat.applied_op_uuids.size() > maxOpAppliquees) etat.applied_op_uuids.pop_front();
-  }
-  etat.mutations.push_back({std::move(changement), false});
+  while (etat.applied_op_uuids.size() > maxOpAppliquees) etat.applied_op_uuids.pop_front();
+  elaguerTombes(etat.tombstones);
+  const std::size_t octets = json::serialize(changement).size();
+  etat.mutations.push_back({std::move(changement), false, octets});
   ++etat.revision;
 }
 
@@ -272,6 +308,7 @@ void appliquerSnapshot(EtatWifi& etat, const json::object& snapshot) {
   }
   if (const json::value* v = snapshot.if_contains("tombstones"); v != nullptr && v->is_array()) {
     etat.tombstones = v->get_array();
+    elaguerTombes(etat.tombstones);
   }
   ++etat.revision;
 }
@@ -381,6 +418,7 @@ void chargerEtat(WifiRuntime& runtime) {
     for (const json::value& op : v->get_array()) {
       if (op.is_string()) etat.applied_op_uuids.emplace_back(op.get_string());
     }
+    while (etat.applied_op_uuids.size() > maxOpAppliquees) etat.applied_op_uuids.pop_front();
   }
   if (const std::optional<std::int64_t> revision = entierPositif(contenu.if_contains("revision"))) {
     etat.revision = std::max<std::uint64_t>(etat.revision, static_cast<std::uint64_t>(*revision));
@@ -392,7 +430,7 @@ void chargerEtat(WifiRuntime& runtime) {
       const std::string op = texteOu(changement.get_object(), "op_uuid");
       const bool connu = std::any_of(etat.mutations.begin(), etat.mutations.end(),
                                      [&](const Changement& c) { return texteOu(c.enregistrement, "op_uuid") == op; });
-      if (!connu) etat.mutations.push_back({changement.get_object(), false});
+      if (!connu) etat.mutations.push_back({changement.get_object(), false, json::serialize(changement).size()});
     }
   }
 }

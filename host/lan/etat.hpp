@@ -25,12 +25,22 @@ namespace tavrin::lan {
 inline constexpr std::int64_t inactiviteMaxMs = 300'000;
 inline constexpr std::int64_t dureeSessionMs = 86'400'000;
 inline constexpr std::size_t maxOpAppliquees = 1'000;
+//! Deletions the copy remembers for the phones, like the store's list: the oldest go first.
+inline constexpr std::size_t maxTombstonesWifi = 2'000;
+//! The queue of accepted changes the principal has not confirmed yet. The state file holds it and is
+//! rewritten at every change, so it stays small: a busy counter sends a few hundred changes an hour,
+//! a ticket is a few kilobytes. Past either bound a phone is asked to retry a moment later.
+inline constexpr std::size_t maxChangementsEnAttente = 500;
+inline constexpr std::size_t maxOctetsEnAttente = 8 * 1'048'576;
+//! Largest change a phone may send: a record of the five registers is a few kilobytes of text.
+inline constexpr std::size_t maxCorpsChangement = 1'048'576;
 
 //! A change record of the queue, and whether this process already handed it to the principal.
 //! It leaves the queue only when the principal confirms that the store holds it.
 struct Changement {
   json::object enregistrement;
   bool remis = false;
+  std::size_t octets = 0;  //!< size of the record's JSON text, for the queue's bound
 };
 
 //! Failed attempts of one account (sign-in) or one client address (invitation codes).
@@ -94,7 +104,15 @@ std::string genererJeton();
 //! A copy of an account without its salt and hashes, as it may leave the host.
 json::object vueCompte(const json::object& compte);
 
-//! Sessions neither revoked, nor past 24 hours, nor idle more than 5 minutes at `maintenant`.
+//! Hexadecimal digits of a token's SHA-256 that name its session outside the LAN server.
+inline constexpr std::size_t longueurIdentifiantSession = 16;
+
+//! A session as it may leave the server: its identifier (`session`, the first digits of its
+//! token's digest) in place of the token and the digest.
+json::object vueSession(const json::object& session);
+
+//! Sessions neither revoked, nor past 24 hours, nor idle more than 5 minutes at `maintenant`, as
+//! vueSession shows them.
 json::array sessionsActives(const EtatWifi& etat, std::int64_t maintenant);
 
 struct SessionValidee {
@@ -105,8 +123,9 @@ struct SessionValidee {
 //! The account signed in with this bearer token, or the refusal's message (answered 401).
 Resultat<SessionValidee> validerSession(EtatWifi& etat, std::string_view jeton, std::int64_t maintenant);
 
-//! Revokes every session opened with this token (or whose token digest it is).
-void revoquerSession(EtatWifi& etat, std::string_view jeton);
+//! Revokes the sessions named by a token, a token's digest or a session identifier (at least
+//! longueurIdentifiantSession digits of the digest); the number revoked.
+std::size_t revoquerSession(EtatWifi& etat, std::string_view designation);
 
 //! An identifiant as sign-in compares it: trimmed and lower-cased.
 std::string identifiantCompare(std::string_view identifiant);
@@ -143,6 +162,9 @@ json::object tirerMutations(EtatWifi& etat, std::int64_t maintenant);
 std::size_t confirmerMutations(EtatWifi& etat, const std::vector<std::string>& opUuids);
 
 bool dejaAppliquee(const EtatWifi& etat, std::string_view opUuid);
+
+//! True when the queue has room for one more change of `octets` bytes.
+bool fileAccepte(const EtatWifi& etat, std::size_t octets);
 
 //! Writes sessions (without their tokens), applied identifiers, revision and the queue, aside then
 //! renamed over the old file; `enPlus`, a change about to be accepted, is written as if it were

@@ -98,7 +98,6 @@ Reponse rejoindre(WifiRuntime& runtime, const Requete& requete) {
     noterEchec(etat.tentativesInvitation, requete.adresseDistante, maintenant);
     return refus(404, "Code d'invitation introuvable sur l'appareil maître.");
   }
-  noterSucces(etat.tentativesInvitation, requete.adresseDistante);
   const std::string statut = texteOu(*invitation, "statut");
   if (statut == "consommee") return refus(400, "Cette invitation a déjà été utilisée.");
   if (statut == "annulee") return refus(400, "Cette invitation a été annulée.");
@@ -121,6 +120,8 @@ Reponse rejoindre(WifiRuntime& runtime, const Requete& requete) {
   }
   if (compte == nullptr) return refus(404, "Compte collaborateur associé introuvable.");
   if (!estVrai(*compte, "actif")) return refus(403, "Ce compte collaborateur a été révoqué.");
+  // Only a code that opens the door clears the count: a known but spent code proves nothing.
+  noterSucces(etat.tentativesInvitation, requete.adresseDistante);
   (*invitation)["statut"] = "reservee";
   etat.invitations_modifiees = true;
   return enJson(200, {{"ok", true},
@@ -252,6 +253,9 @@ Reponse instantane(WifiRuntime& runtime, const Requete& requete) {
 }
 
 Reponse mutation(WifiRuntime& runtime, const Requete& requete) {
+  if (requete.corps.size() > maxCorpsChangement) {
+    return refus(413, "Modification trop volumineuse : une fiche ne dépasse pas 1 Mio.");
+  }
   const json::object corps = corpsJson(requete);
   std::lock_guard verrou(runtime.verrou);
   EtatWifi& etat = runtime.etat;
@@ -280,6 +284,11 @@ Reponse mutation(WifiRuntime& runtime, const Requete& requete) {
   const std::string horodatage = isoDepuisMs(maintenant);
   ReponseEtat reponse = preparerMutation(etat, corps, auteur, horodatage);
   if (reponse.code != 200) return enJson(reponse.code, reponse.corps);
+  if (!fileAccepte(etat, json::serialize(reponse.changement).size())) {
+    return refus(503,
+                 "L'appareil maître a trop de modifications en attente. Votre modification sera renvoyée dans un "
+                 "instant.");
+  }
   // The change is on disk before the phone hears it was accepted; a change that could not be
   // written is not kept at all, and the phone sends it again.
   if (!persisterEtat(runtime, &reponse.changement)) return refus(503, messageEcritureImpossible);
@@ -371,6 +380,7 @@ Reponse router(WifiRuntime& runtime, const Requete& requete, const FichiersInter
   if (!hoteAutorise(requete.entete("host"), ip, port, requete.adresseLocale)) {
     return refus(403, "Adresse refusée : ce serveur ne répond qu'à sa propre adresse.");
   }
+  if (!requete.cheminPropre()) return enTexte(404, "Not Found");
   const std::string& m = requete.methode;
   const std::string& p = requete.chemin;
   if (m == "OPTIONS") return enTexte(204, "");

@@ -10,6 +10,8 @@ namespace tavrin::lan {
 namespace {
 
 constexpr auto delaiConnexion = std::chrono::seconds(5);
+// A shop's phones open a few connections each; hundreds more are someone holding them open.
+constexpr int maxConnexionsWifi = 512;
 
 bool adresseUtilisable(const boost::asio::ip::address& adresse) {
   if (!adresse.is_v4()) return false;
@@ -64,7 +66,8 @@ Resultat<json::object> ServeurWifi::demarrer(std::uint16_t port, std::string_vie
         4, delaiConnexion,
         [runtime = runtime_](std::string_view contexte, std::string_view message) {
           runtime->noterErreur("serveur Wi-Fi " + std::string(contexte), message);
-        });
+        },
+        maxConnexionsWifi);
   } catch (const std::exception& e) {
     return Erreur{std::string("Impossible d'ouvrir le port Wi-Fi local : ") + e.what()};
   }

@@ -12,6 +12,7 @@
 #else
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <cerrno>
 #include <cstring>
@@ -99,6 +100,16 @@ std::filesystem::path dossierDocuments() {
     return std::filesystem::path(maison) / "Documents";
   }
   return baseDonneesLocales();
+#endif
+}
+
+void releverLimiteDescripteurs() {
+#ifndef _WIN32
+  rlimit limite{};
+  if (getrlimit(RLIMIT_NOFILE, &limite) == 0 && limite.rlim_cur < limite.rlim_max) {
+    limite.rlim_cur = limite.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limite);
+  }
 #endif
 }
 

@@ -20,4 +20,8 @@ std::string identifiantMachine();
 //! $XDG_DOCUMENTS_DIR, else ~/Documents, else the XDG data base, else the temporary folder.
 std::filesystem::path dossierDocuments();
 
+//! Raises the process's soft limit of open descriptors to its hard limit (Linux; nothing to do on
+//! Windows), so that the servers' connection caps, not the system's default, bound what clients hold.
+void releverLimiteDescripteurs();
+
 }  // namespace tavrin

@@ -12,6 +12,9 @@ constexpr std::string_view politiqueContenu =
     "default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; img-src 'self' data: blob:; "
     "font-src 'self' data:; connect-src 'self' http://127.0.0.1:* http://localhost:*";
 
+// The window and its event stream need a handful; the cap is the LAN side's too, held apart.
+constexpr int maxConnexionsPont = 64;
+
 http::Reponse refus(int code, std::string_view message) {
   return {
       code, "application/json; charset=utf-8", json::serialize(json::object{{"ok", false}, {"erreur", message}}), {}};
@@ -36,7 +39,8 @@ Pont::Pont(Magasin& magasin, Environnement& environnement, OptionsPont options)
       std::chrono::seconds(15),
       [this](std::string_view contexte, std::string_view message) {
         erreurs_.noter("pont " + std::string(contexte), message);
-      });
+      },
+      maxConnexionsPont);
 }
 
 Pont::~Pont() {
@@ -63,6 +67,7 @@ bool Pont::origineAutorisee(const http::Requete& requete) const {
 http::Decision Pont::traiter(const http::Requete& requete) {
   if (!hoteAutorise(requete)) return {refus(403, "Adresse refusée : le programme ne répond qu'à lui-même."), false};
   if (!origineAutorisee(requete)) return {refus(403, "Origine refusée."), false};
+  if (!requete.cheminPropre()) return {http::Reponse{404, "text/plain", "Not Found", {}}, false};
 
   constexpr std::string_view prefixe = "/hote/";
   if (requete.chemin.rfind(prefixe, 0) == 0) {

@@ -5,6 +5,7 @@
 //! address and port (no DNS rebinding), and requests from another origin are refused. The bridge
 //! knows who is signed in and checks that account's permissions itself.
 
+#include "access/ralentisseur.hpp"
 #include "commun/environnement.hpp"
 #include "commun/journal_erreurs.hpp"
 #include "commun/json.hpp"
@@ -62,6 +63,8 @@ class Pont {
   //! Tells open screens that data changed.
   void signalerChangement(std::string_view quoi);
   Preferences& preferences() { return preferences_; }
+  //! Failed unlocks, per lower-cased identifiant.
+  Ralentisseur& tentativesPin() { return tentativesPin_; }
   JournalErreurs& erreurs() { return erreurs_; }
 
  private:
@@ -75,6 +78,7 @@ class Pont {
   OptionsPont options_;
   JournalErreurs erreurs_;
   Preferences preferences_;
+  Ralentisseur tentativesPin_;
   std::mutex verrou_;
   std::optional<json::object> compte_;
   std::unique_ptr<lan::ServeurWifi> serveurWifi_;

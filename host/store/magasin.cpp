@@ -434,15 +434,17 @@ Resultat<json::object> Magasin::enregistrerFiche(std::string_view table, const j
     }
     json::object valeursFiche = stockee.value_or(json::object());
     for (const auto& membre : donnees) valeursFiche[membre.key()] = membre.value();
+    // A stored version read as a number, bounded before it becomes an integer (1e300 is no version).
+    const double lue = stockee ? nombreOuZero(stockee->if_contains("version_enregistrement")) : 0.0;
     const std::int64_t version =
-        stockee ? static_cast<std::int64_t>(nombreOuZero(stockee->if_contains("version_enregistrement"))) : 0;
+        versionSuivante(lue >= static_cast<double>(versionMax) ? versionMax : static_cast<std::int64_t>(lue));
     const json::object fiche =
-        estampiller(*module, valeursFiche, stockee ? &*stockee : nullptr, {id, op, version + 1, maintenant, formation});
+        estampiller(*module, valeursFiche, stockee ? &*stockee : nullptr, {id, op, version, maintenant, formation});
     ecrireFiche(table, id, fiche);
     if (!formation) {
       retirerTombstone(table, id);
       ajouterAuJournal(auteur, stockee ? "MODIFICATION" : "CREATION", std::string(table) + ":" + id,
-                       "version=" + std::to_string(version + 1));
+                       "version=" + std::to_string(version));
     }
     transaction.valider();
     changer(table);

@@ -3,6 +3,7 @@
 #include "lan/banc_wifi.hpp"
 
 #include "commun/contenu.hpp"
+#include "commun/crypto.hpp"
 #include "commun/enfant.hpp"
 
 #include <signal.h>
@@ -147,7 +148,12 @@ TEST(ServeurWifi, SessionsInactiviteExpirationEtRevocation) {
     std::lock_guard verrou(banc.runtime->verrou);
     const json::object etat = lan::etatServeur(banc.runtime->etat, true, banc.horloge.maintenantMs());
     ASSERT_EQ(etat.at("sessions").as_array().size(), 1U);
-    EXPECT_EQ(etat.at("sessions").at(0).at("token").as_string(), deux);
+    // Shown by an identifier, never by the token that would let the page act as the phone.
+    const json::object session = etat.at("sessions").at(0).as_object();
+    EXPECT_EQ(session.at("session").as_string(), sha256Hex(deux).substr(0, 16));
+    EXPECT_FALSE(session.contains("token"));
+    EXPECT_FALSE(session.contains("jeton_sha256"));
+    EXPECT_EQ(json::serialize(etat).find(deux), std::string::npos);
     EXPECT_EQ(etat.at("url_base").as_string(), "http://" + banc.runtime->etat.ip + ":" + std::to_string(banc.port));
   }
 
@@ -266,6 +272,108 @@ TEST(ServeurWifi, LesDevinettesSontRalenties) {
   banc.envoyerJson("POST", "/api/wifi/rejoindre", {{"code", "123456"}}, {}, 429);
 }
 
+TEST(ServeurWifi, UnCodeDejaUtiliseNeRemetPasLesEchecsAZero) {
+  BancWifi banc;
+  {
+    std::lock_guard verrou(banc.runtime->verrou);
+    banc.runtime->etat.invitations.emplace_back(
+        json::object{{"code", "999999"}, {"statut", "consommee"}, {"collaborateur_id", "c2"}, {"identifiant", "lea"}});
+  }
+  // Wrong codes with a known but spent code between them: the count goes on.
+  for (int i = 0; i < 5; ++i) {
+    banc.envoyerJson("POST", "/api/wifi/rejoindre", {{"code", "00000" + std::to_string(i)}}, {}, 404);
+    if (i < 4) banc.envoyerJson("POST", "/api/wifi/rejoindre", {{"code", "999999"}}, {}, 400);
+  }
+  banc.envoyerJson("POST", "/api/wifi/rejoindre", {{"code", "000009"}}, {}, 429);
+  // An active code, once the wait is over, clears it.
+  banc.horloge.avancer(30'000);
+  banc.envoyerJson("POST", "/api/wifi/rejoindre", {{"code", "123456"}});
+  banc.envoyerJson("POST", "/api/wifi/rejoindre", {{"code", "000010"}}, {}, 404);
+}
+
+TEST(ServeurWifi, LaVersionDeBaseEstUnEntierEtLesVersionsNeRecculentJamais) {
+  BancWifi banc;
+  const std::string jeton = banc.connecter();
+  const json::value mauvaises[] = {"1",
+                                   1.5,
+                                   -5,
+                                   nullptr,
+                                   json::value(true),
+                                   std::int64_t{9'007'199'254'740'993},
+                                   std::int64_t{9'223'372'036'854'775'807}};
+  for (const json::value& base : mauvaises) {
+    json::object corps = ecriture("b-" + json::serialize(base), "t1");
+    corps["base_version"] = base;
+    EXPECT_EQ(banc.envoyerJson("POST", "/api/wifi/mutate", corps, jeton, 400).at("erreur"),
+              "Version de base invalide : un entier positif ou nul est attendu.")
+        << json::serialize(base);
+  }
+  EXPECT_TRUE(banc.tirer().at("mutations").as_array().empty());
+  // A record already at the largest version stays there instead of wrapping to a negative one.
+  {
+    std::lock_guard verrou(banc.runtime->verrou);
+    banc.runtime->etat.tables[std::string(table)][0].as_object()["version_enregistrement"] =
+        std::int64_t{9'223'372'036'854'775'807};
+  }
+  const json::object apres = banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("b-fin", "t1"), jeton);
+  EXPECT_EQ(versionDe(apres), 9'223'372'036'854'775'807);
+  banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("b-vieille", "t1", 3), jeton, 409);
+}
+
+TEST(ServeurWifi, LaFileEtSesTracesRestentBornees) {
+  BancWifi banc;
+  const std::string jeton = banc.connecter();
+  for (std::size_t i = 0; i < lan::maxChangementsEnAttente; ++i) {
+    banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("q" + std::to_string(i), "n" + std::to_string(i)), jeton);
+  }
+  // Full: even a tiny deletion waits, with a message the phone shows while it retries.
+  const json::object plein = banc.envoyerJson(
+      "POST", "/api/wifi/mutate", {{"type", "delete"}, {"table", table}, {"op_uuid", "q-x"}, {"id", "t1"}}, jeton, 503);
+  EXPECT_EQ(plein.at("erreur"),
+            "L'appareil maître a trop de modifications en attente. Votre modification sera renvoyée dans un instant.");
+  const json::array remises = banc.tirer().at("mutations").as_array();
+  std::vector<std::string> ops;
+  for (const json::value& m : remises) ops.emplace_back(m.at("op_uuid").as_string());
+  {
+    std::lock_guard verrou(banc.runtime->verrou);
+    lan::confirmerMutations(banc.runtime->etat, ops);
+  }
+  banc.envoyerJson("POST", "/api/wifi/mutate", {{"type", "delete"}, {"table", table}, {"op_uuid", "q-x"}, {"id", "t1"}},
+                   jeton);
+
+  // Deletions keep no more applied identifiers nor tombstones than their bounds.
+  std::lock_guard verrou(banc.runtime->verrou);
+  lan::EtatWifi& etat = banc.runtime->etat;
+  for (int i = 0; i < 2'100; ++i) {
+    const std::string op = "d" + std::to_string(i);
+    lan::accepterMutation(etat, {{"op_uuid", op}, {"type", "delete"}, {"table", table}, {"id", op}},
+                          "2026-12-13T00:00:00.000Z");
+  }
+  EXPECT_EQ(etat.applied_op_uuids.size(), lan::maxOpAppliquees);
+  EXPECT_EQ(etat.tombstones.size(), lan::maxTombstonesWifi);
+  EXPECT_EQ(etat.tombstones.back().at("id"), "d2099");
+}
+
+TEST(ServeurWifi, UnCorpsInacheveNeFaitRien) {
+  BancWifi banc;
+  const std::string jeton = banc.connecter();
+  const std::string corps = json::serialize(ecriture("inacheve", "n1"));
+  namespace asio = boost::asio;
+  asio::io_context contexte;
+  asio::ip::tcp::socket socket(contexte);
+  socket.connect({asio::ip::make_address("127.0.0.1"), banc.port});
+  // The whole JSON is there, but the sender announced more and then stopped sending.
+  asio::write(socket, asio::buffer("POST /api/wifi/mutate HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(banc.port) +
+                                   "\r\nAuthorization: Bearer " + jeton +
+                                   "\r\nContent-Length: " + std::to_string(corps.size() + 10) + "\r\n\r\n" + corps));
+  socket.shutdown(asio::ip::tcp::socket::shutdown_send);
+  std::string reponse;
+  boost::system::error_code erreur;
+  asio::read(socket, asio::dynamic_buffer(reponse), erreur);
+  EXPECT_TRUE(reponse.empty()) << reponse;
+  EXPECT_TRUE(banc.tirer().at("mutations").as_array().empty());
+}
+
 TEST(ServeurWifi, ProtocoleHttp) {
   BancWifi banc;
   const auto page = banc.envoyer("GET", "/rejoindre-equipe?invite=123456");
@@ -305,17 +413,24 @@ TEST(ServeurWifi, ProtocoleHttp) {
   EXPECT_EQ(lireReponse(envoyerBrut(banc.port, "GET /api/wifi/info HTTP/1.1\r\n\r\n")).code, 403);
 }
 
-TEST(ServeurWifi, UnCorpsTropLongEstLuJusquAQuatreMio) {
+TEST(ServeurWifi, UnCorpsTropLongEstLuJusquAQuatreMioEtUnChangementJusquAUnMio) {
   BancWifi banc;
   const std::string jeton = banc.connecter();
   // A body of exactly 4 194 304 bytes announced as 10 000 000: the server answers without waiting
   // for the rest, from exactly those bytes.
-  std::string corps = json::serialize(ecriture("gros", "g1"));
+  std::string corps = json::serialize(json::object{{"identifiant", "moussa"}, {"pin_hash_hex", pinMoussa}});
   corps.insert(corps.size() - 1, std::string(http::maxCorps - corps.size(), ' '));
-  const std::string requete = "POST /api/wifi/mutate HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(banc.port) +
-                              "\r\nAuthorization: Bearer " + jeton + "\r\nContent-Length: 10000000\r\n\r\n" + corps;
+  const std::string requete = "POST /api/wifi/login HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(banc.port) +
+                              "\r\nContent-Length: 10000000\r\n\r\n" + corps;
   const auto lue = lireReponse(envoyerBrut(banc.port, requete));
   EXPECT_EQ(lue.code, 200) << lue.corps;
+
+  // A change is a record of a few kilobytes: past 1 MiB it is refused before anything is read of it.
+  std::string changement = json::serialize(ecriture("gros", "g1"));
+  changement.insert(changement.size() - 1, std::string(lan::maxCorpsChangement + 1 - changement.size(), ' '));
+  EXPECT_EQ(banc.envoyer("POST", "/api/wifi/mutate", changement, jeton).code, 413);
+  changement.erase(changement.size() - 2, 1);
+  EXPECT_EQ(banc.envoyer("POST", "/api/wifi/mutate", changement, jeton).code, 200);
 }
 
 TEST(ServeurWifi, FichiersHorsDuDossierIntrouvables) {
@@ -326,6 +441,12 @@ TEST(ServeurWifi, FichiersHorsDuDossierIntrouvables) {
   std::ofstream(banc.dossier.chemin() / "secret.txt") << "secret";
   std::filesystem::create_symlink(banc.dossier.chemin() / "secret.txt", dist / "lien.txt");
   EXPECT_EQ(banc.envoyer("GET", "/extra.txt").corps, "servi");
+  // A path cut at NUL (or holding another control character) names no file, whatever its extension.
+  for (const char* cible : {"/extra.txt%00.html", "/extra.txt%0a", "/extra%7F.txt"}) {
+    const auto lue = banc.envoyer("GET", cible);
+    EXPECT_EQ(lue.code, 404) << cible;
+    EXPECT_EQ(lue.corps.find("servi"), std::string::npos) << cible;
+  }
   for (const std::string& cible : std::vector<std::string>{"/C:%2FWindows%2Fwin.ini", "/lien.txt",
                                                            "/" + banc.dossier.chemin().string() + "/secret.txt"}) {
     EXPECT_EQ(banc.envoyer("GET", cible).code, 404) << cible;

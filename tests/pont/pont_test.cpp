@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <fstream>
+#include <iostream>
 
 namespace tavrin {
 namespace {
@@ -244,6 +248,121 @@ TEST_F(PontTest, UneLigneAbimeeDuMagasinEstDiteALaPersonne) {
   const auto lue = commande("lire_structure", "{}");
   EXPECT_EQ(lue.code, 400);
   EXPECT_NE(lue.corps.find("impossible"), std::string::npos) << lue.corps;
+}
+
+TEST_F(PontTest, LeDeverrouillageEstRalentiEtLesEchecsJournalises) {
+  creerProprietaire();
+  EXPECT_EQ(commande("verrouiller", "{}").code, 200);
+  const auto entreesEchecs = [&] {
+    const json::array journal = magasin->lireJournal(100).valeur();
+    return std::count_if(journal.begin(), journal.end(),
+                         [](const json::value& entree) { return entree.at("action") == "ECHECS_DEVERROUILLAGE"; });
+  };
+
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NE(commande("deverrouiller", R"({"identifiant": "awa", "pin": "000000"})").corps.find("Code PIN incorrect"),
+              std::string::npos);
+  }
+  // Blocked: even the right PIN waits, and the period is in the journal once.
+  const auto bloque = commande("deverrouiller", R"({"identifiant": "awa", "pin": "123456"})");
+  EXPECT_EQ(bloque.code, 400);
+  EXPECT_NE(bloque.corps.find("Trop de tentatives. Réessayez dans 30 secondes."), std::string::npos) << bloque.corps;
+  EXPECT_EQ(entreesEchecs(), 1);
+  environnement.avancer(30'000);
+  commande("deverrouiller", R"({"identifiant": "awa", "pin": "000000"})");  // a sixth failure: 60 s
+  EXPECT_EQ(entreesEchecs(), 2);
+  EXPECT_NE(commande("deverrouiller", R"({"identifiant": "awa", "pin": "123456"})").corps.find("60 secondes"),
+            std::string::npos);
+  environnement.avancer(60'000);
+  EXPECT_EQ(commande("deverrouiller", R"({"identifiant": "awa", "pin": "123456"})").code, 200);
+}
+
+TEST_F(PontTest, LesJetonsDesTelephonesNeSortentPasDeLHote) {
+  creerProprietaire();
+  ASSERT_EQ(commande("demarrer_serveur_wifi", R"({"port": 0, "snapshotJson": "{}"})").code, 200);
+  pont->connecter(json::object{{"identifiant", "kofi"}, {"role", "lecteur"}});
+  EXPECT_EQ(commande("etat_serveur_wifi", "{}").code, 403);
+  EXPECT_EQ(commande("revoquer_session_wifi", R"({"token": "0123456789abcdef"})").code, 403);
+}
+
+TEST_F(PontTest, UnCheminAvecUnCaractereDeControleEstIntrouvable) {
+  EXPECT_EQ(obtenir("/index.html").code, 200);
+  EXPECT_EQ(obtenir("/index.html%00.css").code, 404);
+}
+
+TEST_F(PontTest, UnCorpsInacheveNExecuteRien) {
+  creerProprietaire();
+  const std::string corps = R"({"table": "depots_tickets_linge", "valeurs": {"id": "x1"}})";
+  namespace asio = boost::asio;
+  asio::io_context contexte;
+  asio::ip::tcp::socket socket(contexte);
+  socket.connect({asio::ip::make_address("127.0.0.1"), pont->port()});
+  asio::write(socket, asio::buffer("POST /hote/enregistrer_fiche HTTP/1.1\r\nHost: " + hote +
+                                   "\r\nX-Tavrin-Jeton: " + pont->jeton() +
+                                   "\r\nContent-Length: " + std::to_string(corps.size() + 5) + "\r\n\r\n" + corps));
+  socket.shutdown(asio::ip::tcp::socket::shutdown_send);
+  std::string reponse;
+  boost::system::error_code erreur;
+  asio::read(socket, asio::dynamic_buffer(reponse), erreur);
+  EXPECT_TRUE(reponse.empty()) << reponse;
+  EXPECT_FALSE(magasin->lireFiche("depots_tickets_linge", "x1")->has_value());
+}
+
+TEST_F(PontTest, DesAbonnesQuiNeLisentPasNeBloquentNiLesCommandesNiLArret) {
+  creerProprietaire();
+  namespace asio = boost::asio;
+  asio::io_context contexte;
+  std::vector<asio::ip::tcp::socket> muets;
+  for (int i = 0; i < 4; ++i) {
+    asio::ip::tcp::socket& flux = muets.emplace_back(contexte);
+    flux.open(asio::ip::tcp::v4());
+    flux.set_option(asio::socket_base::receive_buffer_size(4096));
+    flux.connect({asio::ip::make_address("127.0.0.1"), pont->port()});
+    asio::write(
+        flux, asio::buffer("GET /hote/evenements?jeton=" + pont->jeton() + " HTTP/1.1\r\nHost: " + hote + "\r\n\r\n"));
+  }
+  // 20 MB of events for each subscriber, which never reads a byte.
+  const std::string gros(10'000, 'x');
+  for (int i = 0; i < 2'000; ++i) pont->signalerChangement(gros);
+  const auto debut = std::chrono::steady_clock::now();
+  EXPECT_EQ(commande("lire_structure", "{}").code, 200);
+  const auto commandeMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - debut).count();
+  const auto arret = std::chrono::steady_clock::now();
+  pont->arreter();
+  const auto arretMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - arret).count();
+  std::cout << "commande pendant l'engorgement : " << commandeMs << " ms ; arrêt : " << arretMs << " ms\n";
+  EXPECT_LT(arretMs, 1'000);
+}
+
+TEST_F(PontTest, DesConnexionsOisivesAuWifiNAffamentPasLePont) {
+  creerProprietaire();
+  rlimit avant{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &avant), 0);
+  rlimit limite = avant;
+  limite.rlim_cur = std::min<rlim_t>(2'048, avant.rlim_max);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limite), 0);
+  const auto reponse = commande("demarrer_serveur_wifi", R"({"port": 0, "snapshotJson": "{}"})");
+  ASSERT_EQ(reponse.code, 200);
+  const auto port = static_cast<unsigned short>(json::parse(reponse.corps).at("port").as_int64());
+  namespace asio = boost::asio;
+  asio::io_context contexte;
+  std::vector<asio::ip::tcp::socket> oisives;
+  for (int i = 0; i < 1'100; ++i) {
+    asio::ip::tcp::socket& s = oisives.emplace_back(contexte);
+    boost::system::error_code erreur;
+    s.connect({asio::ip::make_address("127.0.0.1"), port}, erreur);
+  }
+  const auto debut = std::chrono::steady_clock::now();
+  const auto lue = commande("lire_structure", "{}");
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - debut).count();
+  std::cout << "commande pendant 1 100 connexions oisives au Wi-Fi : " << ms << " ms\n";
+  EXPECT_EQ(lue.code, 200);
+  oisives.clear();
+  pont->arreter();
+  setrlimit(RLIMIT_NOFILE, &avant);
 }
 
 TEST_F(PontTest, LesEcransOuvertsApprennentLesChangements) {
