@@ -105,7 +105,7 @@ Resultat<json::object> deverrouiller(Pont& pont, const Arguments& a) {
   const std::string calcule = sel != nullptr && sel->is_string() ? hacherSecret(pin, sel->get_string()) : std::string();
   if (calcule.empty() || attendu == nullptr || !attendu->is_string() ||
       !egauxEnTempsConstant(calcule, attendu->get_string())) {
-    return Erreur{"Code PIN incorrect. Veuillez réessayer."};
+    return Erreur{"Code PIN incorrect. Veuillez réessayer.", "pin_incorrect"};
   }
   pont.connecter(*compte);
   return json::object{{"compte", vueCompte(*compte)}};
