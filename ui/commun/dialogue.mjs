@@ -23,9 +23,12 @@ export function Dialogue({
     const precedent = document.activeElement;
     if (modal) dialogue.showModal();
     else dialogue.show();
-    // showModal focuses the first control; a non-modal dialog must be given the focus itself.
-    if (!dialogue.contains(document.activeElement)) {
-      (dialogue.querySelector('[autofocus], button:not([disabled]), input, select, textarea') ?? dialogue).focus();
+    // Opening focuses the first control (for a non-modal dialog, only in recent browsers); the
+    // control marked data-focus-initial (the calendar's chosen day) is preferred when there is one.
+    const initial = dialogue.querySelector('[data-focus-initial]');
+    if (initial) initial.focus();
+    else if (!dialogue.contains(document.activeElement)) {
+      (dialogue.querySelector('button:not([disabled]), input, select, textarea') ?? dialogue).focus();
     }
     return () => {
       if (dialogue.open) dialogue.close();

@@ -33,7 +33,8 @@ function Calendrier({ valeur, choisir, fermer }) {
   grille.dates.forEach((date, i) => {
     const jour = i + 1;
     cases.push(html`<button type="button" class=${`jour ${jour === grille.jourChoisi ? 'choisi' : ''}`}
-      aria-pressed=${jour === grille.jourChoisi} onClick=${() => choisir(date)}>${jour}</button>`);
+      aria-pressed=${jour === grille.jourChoisi} data-focus-initial=${jour === grille.jourChoisi ? '' : undefined}
+      onClick=${() => choisir(date)}>${jour}</button>`);
   });
   return html`<${Dialogue} titre="Calendrier" modal=${false} classe="calendrier carte" surFermeture=${fermer}>
     <div class="haut-calendrier">
