@@ -189,6 +189,16 @@ test('règles du cœur vues de l\'écran : pays choisi, champ téléphone, cases
     await page.type('#champ-prix_unitaire', '2500');
     assert.equal(await page.textContent('#champ-montant_total'), '15 000 CDF');
 
+    // Weighted rows from 768 pixels; from 640 to 767 every field takes the whole width.
+    const largeurs = () => page.locator('.vue-formulaire .grille-formulaire > [data-cle]').evaluateAll((cs) => Object.fromEntries(
+      cs.map((c) => [c.dataset.cle, Math.round((c.getBoundingClientRect().width / c.parentElement.clientWidth) * 100)])));
+    const larges = await largeurs();
+    assert.ok(larges.date_depot < 25 && larges.client_nom > 35 && larges.observations === 100, JSON.stringify(larges));
+    await page.setViewportSize({ width: 700, height: 900 });
+    await page.waitForFunction(() => document.querySelector('[data-cle=date_depot]').getBoundingClientRect().width > 500);
+    assert.deepEqual(new Set(Object.values(await largeurs())), new Set([100]));
+    await page.setViewportSize({ width: 1280, height: 800 });
+
     // Leaving an empty required date box says so; the calendar shows its month names and years.
     await page.fill('#champ-date_retrait_prevue', '');
     await page.click('#champ-client_nom');

@@ -63,6 +63,26 @@ test('formulaire : texte des cases calculées et clavier des champs téléphone'
   assert.deepEqual(Object.keys(appeler('textesCalcules', { module: 'module1', valeurs: vue }).textes), ['montant_total', 'reste_a_payer']);
 });
 
+test('formulaire : la largeur de la fenêtre choisit les rangs pondérés, la pleine largeur ou les paires', () => {
+  const parts = (largeurFenetre) => Object.fromEntries(appeler('placesFormulaire', { module: 'module1', largeurFenetre }).champs
+    .map((c) => [c.cle, c.pourcentage]));
+  for (const [largeur, attendu] of [
+    [1280, { numero_ticket: 20, date_depot: 20, client_nom: 40, observations: 100 }],
+    [768, { numero_ticket: 20, date_depot: 20, client_nom: 40 }],
+    [767, { numero_ticket: 100, date_depot: 100, client_nom: 100 }],
+    [640, { date_depot: 100, date_retrait_prevue: 100 }],
+    [639, { date_depot: 50, date_retrait_prevue: 50, client_nom: 100, observations: 100 }],
+    [390, { date_depot: 50, date_retrait_prevue: 50 }],
+  ]) {
+    const obtenu = parts(largeur);
+    for (const [cle, pourcentage] of Object.entries(attendu)) assert.equal(obtenu[cle], pourcentage, `${largeur} px, ${cle}`);
+  }
+  // The quick creation asks for its own fields only, in its order.
+  const six = appeler('placesFormulaire', { module: 'module1', cles: ['date_depot', 'client_nom'], largeurFenetre: 1280 }).champs;
+  assert.deepEqual(six.map((c) => c.cle), ['date_depot', 'client_nom']);
+  assert.equal(appeler('placesFormulaire', { module: 'module1', cles: ['inconnu'], largeurFenetre: 1280 }).ok, false);
+});
+
 test('calendrier : mois et années, texte de chaque jour, jour choisi, mois d\'ouverture, case quittée', () => {
   const fevrier = appeler('grilleCalendrier', { annee: 2028, mois: 2, valeur: '29/02/2028' });
   assert.equal(fevrier.dates.length, 29);

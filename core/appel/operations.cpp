@@ -15,6 +15,7 @@
 #include "workspace/calendrier.hpp"
 #include "workspace/formulaire.hpp"
 #include "workspace/liste.hpp"
+#include "workspace/places_formulaire.hpp"
 #include "workspace/presentation.hpp"
 #include "workspace/reglages_table.hpp"
 #include "workspace/table.hpp"
@@ -279,6 +280,19 @@ json::object opAgencementTelephone(const Arguments& a) {
     largeurs.emplace_back(json::object{{"cle", (*champs)[i]->cle}, {"largeur", demi[i] ? "demi" : "pleine"}});
   }
   return {{"ok", true}, {"champs", std::move(largeurs)}};
+}
+
+json::object opPlacesFormulaire(const Arguments& a) {
+  const Module* m = moduleNomme(a.texte("module"));
+  if (m == nullptr) return moduleInconnu(a.texte("module"));
+  const auto champs = champsDemandes(*m, a);
+  if (!champs) return echec(champs.erreur());
+  const auto largeur = static_cast<int>(std::clamp<std::int64_t>(a.entier("largeurFenetre"), 0, 100000));
+  json::array places;
+  for (const PlaceAffichee& p : placesFormulaire(*champs, a.texte("devise", "FCFA"), largeur)) {
+    places.emplace_back(json::object{{"cle", p.cle}, {"pourcentage", p.pourcentage}});
+  }
+  return {{"ok", true}, {"champs", std::move(places)}};
 }
 
 json::object opGrilleCalendrier(const Arguments& a) {
@@ -729,6 +743,15 @@ const std::vector<Operation>& operationsDuCoeur() {
         {"devise", A::texte, false, "libellé de devise"}},
        "{ok, champs: [{cle, largeur: \"demi\"|\"pleine\"}]}",
        opAgencementTelephone},
+      {"placesFormulaire",
+       "Part de la largeur de chaque champ selon la fenêtre : rangs pondérés dès 768 pixels, pleine largeur de 640 "
+       "à 767, paires de demi-largeurs jusqu'à 639.",
+       {{"module", A::texte, true, roleModule},
+        {"cles", A::liste, false, "champs montrés, dans l'ordre (tous sinon)"},
+        {"devise", A::texte, false, "libellé de devise"},
+        {"largeurFenetre", A::entier, true, "largeur de la fenêtre en pixels"}},
+       "{ok, champs: [{cle, pourcentage}]}",
+       opPlacesFormulaire},
       {"grilleCalendrier",
        "Grille d'un mois du calendrier (semaines du lundi, années 1920 à 2050), le texte de chaque jour et "
        "le jour de la date du champ.",

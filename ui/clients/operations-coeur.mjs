@@ -287,6 +287,19 @@ export function agencementTelephone(args) {
 }
 
 /**
+ * Part de la largeur de chaque champ selon la fenêtre : rangs pondérés dès 768 pixels, pleine largeur de 640 à 767, paires de demi-largeurs jusqu'à 639.
+ * @param {object} args
+ * @param {string} args.module `id` ("module1") ou `table` du module
+ * @param {Array} [args.cles] champs montrés, dans l'ordre (tous sinon)
+ * @param {string} [args.devise] libellé de devise
+ * @param {number} args.largeurFenetre largeur de la fenêtre en pixels
+ * @returns {object} {ok, champs: [{cle, pourcentage}]}
+ */
+export function placesFormulaire(args) {
+  return appeler('placesFormulaire', args);
+}
+
+/**
  * Grille d'un mois du calendrier (semaines du lundi, années 1920 à 2050), le texte de chaque jour et le jour de la date du champ.
  * @param {object} args
  * @param {number} args.annee année

@@ -1,7 +1,7 @@
 // The record form: widgets by kind laid out by the core's rows, live computed boxes, linked-record
 // suggestions with the price copy, errors under their fields, and the quick-creation dialog.
 
-import { useState } from 'preact/hooks';
+import { useEffect, useReducer, useState } from 'preact/hooks';
 import * as coeur from '../clients/operations-coeur.mjs';
 import { Dialogue } from '../commun/dialogue.mjs';
 import { html } from '../commun/html.mjs';
@@ -13,17 +13,12 @@ import {
   ouvrirCreationRapide, permissions, quitterFormulaire,
 } from './espace.mjs';
 
-const LARGEUR_AGENCEMENT = 768;
 const SUGGESTIONS = 20;
 
-/** Each shown field's place: a percentage of its row on wide windows, half or full on phones. */
+/** Each shown field's share of the form's width, for the window as it is now. */
 function places(module, cles) {
-  if (innerWidth >= LARGEUR_AGENCEMENT) {
-    const { champs } = coeur.agencementFormulaire({ module: module.id, cles });
-    return new Map(champs.map((c) => [c.cle, { style: `width:calc(${c.pourcentage}% - 12px)`, ligne: c.ligne }]));
-  }
-  const { champs } = coeur.agencementTelephone({ module: module.id, cles, devise: devise() });
-  return new Map(champs.map((c) => [c.cle, { style: c.largeur === 'demi' ? 'width:calc(50% - 12px)' : 'width:100%' }]));
+  const { champs } = coeur.placesFormulaire({ module: module.id, cles, devise: devise(), largeurFenetre: innerWidth });
+  return new Map(champs.map((c) => [c.cle, { style: c.pourcentage === 100 ? 'width:100%' : `width:calc(${c.pourcentage}% - 12px)` }]));
 }
 
 /** A number box: grouped when it has not the focus; while typed in, it keeps what is typed. */
@@ -109,6 +104,12 @@ function Champ({ module, champ, place, valeurs, textes = {}, erreur, surChangeme
 
 export function VueFormulaire({ module }) {
   const { formulaire, dialogue } = lireEspace();
+  // The layout follows the window's width, which crosses 768 pixels without changing layout class.
+  const [, redessiner] = useReducer((n) => n + 1, 0);
+  useEffect(() => {
+    addEventListener('resize', redessiner);
+    return () => removeEventListener('resize', redessiner);
+  }, []);
   const cles = module.champs.map((c) => c.cle);
   const placesChamps = places(module, cles);
   const { textes } = coeur.textesCalcules({ module: module.id, valeurs: formulaire.vue, devise: devise() });
