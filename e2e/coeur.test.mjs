@@ -9,16 +9,11 @@ import { extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { chiffresDesExemples, jouerCas } from './commun/cas-coeur.mjs';
+import { chargerCoeurNode as chargerCoeur } from './commun/coeur-node.mjs';
 import { lancerChromium } from './commun/navigateur.mjs';
 
 const racine = resolve(fileURLToPath(new URL('..', import.meta.url)));
 const fichierDesCas = JSON.parse(readFileSync(join(racine, 'tests/cas/coeur.json'), 'utf8'));
-
-async function chargerCoeur() {
-  const { default: creerCoeur } = await import(join(racine, 'build/wasm/coeur.mjs'));
-  // Node cannot fetch the .wasm by path: hand it the bytes.
-  return creerCoeur({ wasmBinary: readFileSync(join(racine, 'build/wasm/coeur.wasm')) });
-}
 
 test('le cœur WebAssembly joue les cas de référence dans node', async () => {
   const coeur = await chargerCoeur();

@@ -27,12 +27,33 @@ constexpr std::string_view version = "1.0.1";
 void afficherAide() {
   std::cout << nomProduit << " " << version << "\n"
             << "Gestion hors ligne des ateliers de blanchisserie et de pressing.\n\n"
-            << "Usage : tavrin [--version | --help | --doc-commandes]\n"
+            << "Usage : tavrin [--version | --help | --doc-commandes | --table-commandes]\n"
             << "  sans option     ouvre l'application (sans écran : affiche son adresse et attend Ctrl+C)\n"
             << "  --version       affiche le nom et la version du programme\n"
             << "  --help          affiche cette aide\n"
-            << "  --doc-commandes affiche la documentation des commandes de l'hôte\n\n"
+            << "  --doc-commandes affiche la documentation des commandes de l'hôte\n"
+            << "  --table-commandes affiche la table des commandes en JSON (pour générer le client de l'interface)\n\n"
             << "Les données sont dans " << tavrin::utf8DepuisChemin(tavrin::dossierDonnees()) << "\n";
+}
+
+//! The command table as JSON, read at build time by the generator of the interface's host client.
+std::string tableDesCommandes() {
+  static constexpr std::string_view acces[] = {
+      "libre", "connecte", "peutEcrire", "peutSupprimer", "peutGererParametres", "peutVoirAudit", "peutGererEquipe"};
+  tavrin::json::array commandes;
+  for (const tavrin::CommandeHote& c : tavrin::commandesHote()) {
+    tavrin::json::array arguments;
+    for (const tavrin::Argument& a : c.arguments) {
+      arguments.emplace_back(tavrin::json::object{
+          {"nom", a.nom}, {"type", tavrin::nomTypeArgument(a.type)}, {"obligatoire", a.obligatoire}, {"role", a.role}});
+    }
+    commandes.emplace_back(tavrin::json::object{{"nom", c.nom},
+                                                {"description", c.description},
+                                                {"acces", acces[static_cast<int>(c.acces)]},
+                                                {"resultat", c.resultat},
+                                                {"arguments", std::move(arguments)}});
+  }
+  return tavrin::json::serialize(tavrin::json::object{{"commandes", std::move(commandes)}}) + "\n";
 }
 
 int demarrer() {
@@ -91,6 +112,10 @@ int main(int argc, char** argv) {
   }
   if (option == "--doc-commandes") {
     std::cout << tavrin::documentationDesCommandes();
+    return 0;
+  }
+  if (option == "--table-commandes") {
+    std::cout << tableDesCommandes();
     return 0;
   }
   if (!option.empty()) {

@@ -11,10 +11,13 @@
 #include "catalogue/regles.hpp"
 #include "documents/document.hpp"
 #include "shell/identite.hpp"
+#include "shell/premier_demarrage.hpp"
 #include "workspace/calendrier.hpp"
 #include "workspace/formulaire.hpp"
 #include "workspace/liste.hpp"
+#include "workspace/places_formulaire.hpp"
 #include "workspace/presentation.hpp"
+#include "workspace/reglages_table.hpp"
 #include "workspace/table.hpp"
 
 namespace tavrin {
@@ -246,7 +249,8 @@ json::object opPresentationChamp(const Arguments& a) {
           {"exemple", p.exemple},
           {"infobulle", p.infobulle},
           {"largeurLibelle", p.largeurLibelle},
-          {"demiLargeur", p.demiLargeur}};
+          {"demiLargeur", p.demiLargeur},
+          {"telephone", estChampTelephone(*champ)}};
 }
 
 json::object opAgencementFormulaire(const Arguments& a) {
@@ -278,19 +282,53 @@ json::object opAgencementTelephone(const Arguments& a) {
   return {{"ok", true}, {"champs", std::move(largeurs)}};
 }
 
+json::object opPlacesFormulaire(const Arguments& a) {
+  const Module* m = moduleNomme(a.texte("module"));
+  if (m == nullptr) return moduleInconnu(a.texte("module"));
+  const auto champs = champsDemandes(*m, a);
+  if (!champs) return echec(champs.erreur());
+  const auto largeur = static_cast<int>(std::clamp<std::int64_t>(a.entier("largeurFenetre"), 0, 100000));
+  json::array places;
+  for (const PlaceAffichee& p : placesFormulaire(*champs, a.texte("devise", "FCFA"), largeur)) {
+    places.emplace_back(json::object{{"cle", p.cle}, {"pourcentage", p.pourcentage}});
+  }
+  return {{"ok", true}, {"champs", std::move(places)}};
+}
+
 json::object opGrilleCalendrier(const Arguments& a) {
   const auto annee = static_cast<int>(std::clamp<std::int64_t>(a.entier("annee"), -100000, 100000));
   const auto mois = static_cast<int>(std::clamp<std::int64_t>(a.entier("mois"), -100, 100));
   const GrilleMois g = grilleCalendrier(annee, mois);
   json::array entetes;
   for (std::string_view e : entetesSemaine()) entetes.emplace_back(e);
+  json::array nomsMois;
+  for (int m = 1; m <= 12; ++m) nomsMois.emplace_back(nomDuMois(m));
+  // The text each day stores when it is chosen.
+  json::array dates;
+  for (int jour = 1; jour <= g.jours; ++jour) dates.emplace_back(aujourdhuiFr(g.annee, g.mois, jour));
   return {{"ok", true},
           {"annee", g.annee},
           {"mois", g.mois},
           {"nomMois", nomDuMois(g.mois)},
           {"vides", g.vides},
           {"jours", g.jours},
-          {"entetes", std::move(entetes)}};
+          {"entetes", std::move(entetes)},
+          {"nomsMois", std::move(nomsMois)},
+          {"premiereAnnee", premiereAnneeCalendrier},
+          {"derniereAnnee", derniereAnneeCalendrier},
+          {"dates", std::move(dates)},
+          {"jourChoisi", jourChoisi(g, a.texte("valeur"))}};
+}
+
+json::object opMoisCalendrier(const Arguments& a) {
+  const auto annee = static_cast<int>(std::clamp<std::int64_t>(a.entier("annee"), -100000, 100000));
+  const auto mois = static_cast<int>(std::clamp<std::int64_t>(a.entier("mois"), -100, 100));
+  const MoisCalendrier m = moisAOuvrir(a.texte("valeur"), annee, mois);
+  return {{"ok", true}, {"annee", m.annee}, {"mois", m.mois}};
+}
+
+json::object opValiderDateQuittee(const Arguments& a) {
+  return verificationEnJson(validerDateQuittee(a.texte("texte"), a.booleen("obligatoire")));
 }
 
 json::object opAnneeDecalee(const Arguments& a) {
@@ -315,6 +353,44 @@ json::object opDispositionCellule(const Arguments& a) {
   if (!type) return typeInconnu(a.texte("type"));
   const DispositionCellule d = dispositionCellule(a.objet("disposition"), a.texte("fiche"), a.texte("cle"), *type);
   return {{"ok", true}, {"h", d.h}, {"v", d.v}, {"pad", d.pad}, {"marge", d.marge}};
+}
+
+json::object opReglerDispositionTable(const Arguments& a) {
+  std::optional<CibleTable> cible;
+  if (const json::value* c = a.valeur("cible")) {
+    const json::object& o = c->get_object();
+    const json::value* fiche = o.if_contains("fiche");
+    const json::value* cle = o.if_contains("cle");
+    if (fiche == nullptr || !fiche->is_string() || cle == nullptr || !cle->is_string()) {
+      return echec("L'argument « cible » doit porter les textes « fiche » et « cle ».");
+    }
+    cible = CibleTable{std::string(fiche->get_string()), std::string(cle->get_string())};
+  }
+  const std::string_view portee = a.texte("portee", "cellule");
+  if (portee != "cellule" && portee != "colonne") return echec("Portée inconnue : « " + std::string(portee) + " ».");
+  auto stocke = reglerDispositionTable(a.valeur("stocke"), a.texte("module"), cible,
+                                       portee == "colonne" ? PorteeReglage::colonne : PorteeReglage::cellule,
+                                       a.texte("propriete"), a.texte("valeur"));
+  if (!stocke) return echec(stocke.erreur());
+  return {{"ok", true}, {"stocke", std::move(stocke).valeur()}};
+}
+
+json::object opRetablirDispositionTable(const Arguments& a) {
+  return {{"ok", true}, {"stocke", retablirDispositionTable(a.valeur("stocke"), a.texte("module"))}};
+}
+
+json::object opBrouillonPremierDemarrage(const Arguments& a) {
+  return {{"ok", true}, {"brouillon", brouillonPremierDemarrage(a.valeur("sauvegarde"))}};
+}
+
+json::object opStructurePremierDemarrage(const Arguments& a) {
+  return {{"ok", true}, {"structure", structurePremierDemarrage(a.objet("reponses"))}};
+}
+
+json::object opTextesCalcules(const Arguments& a) {
+  const Module* m = moduleNomme(a.texte("module"));
+  if (m == nullptr) return moduleInconnu(a.texte("module"));
+  return {{"ok", true}, {"textes", textesCalcules(*m, a.objet("valeurs"), a.texte("devise", "FCFA"))}};
 }
 
 // ---------------------------------------------------------------- A4 documents
@@ -634,13 +710,26 @@ const std::vector<Operation>& operationsDuCoeur() {
        {{"stockee", A::valeur, false, "objet stocké, s'il y en a un"}},
        "{ok, structure}",
        opFusionnerStructure},
+      {"brouillonPremierDemarrage",
+       "Valeurs du formulaire de premier démarrage, reprises de la progression enregistrée quand elle en a.",
+       {{"sauvegarde", A::valeur, false, "objet « tavrin-assistant-draft-v1 », s'il y en a un"}},
+       "{ok, brouillon: {etape, identifiant, nomOrganisme, paysCode, villeSignature, signataireNom, "
+       "signataireFonction}}",
+       opBrouillonPremierDemarrage},
+      {"structurePremierDemarrage",
+       "Identité de l'entreprise faite des réponses du premier démarrage (textes rognés, valeurs par défaut, "
+       "devise et mentions du pays).",
+       {{"reponses", A::objet, true, "nomOrganisme, paysCode, villeSignature, signataireNom, signataireFonction"}},
+       "{ok, structure}",
+       opStructurePremierDemarrage},
       // Form and list layout
       {"presentationChamp",
        "Libellé court, aide, exemple, infobulle et largeur d'un champ.",
        {{"module", A::texte, true, roleModule},
         {"cle", A::texte, true, "clé du champ"},
         {"devise", A::texte, false, "libellé de devise, \"FCFA\" par défaut"}},
-       "{ok, libelleCourt, libelleAffiche, libelleComplet, aide, exemple, infobulle, largeurLibelle, demiLargeur}",
+       "{ok, libelleCourt, libelleAffiche, libelleComplet, aide, exemple, infobulle, largeurLibelle, demiLargeur, "
+       "telephone}",
        opPresentationChamp},
       {"agencementFormulaire",
        "Rangs pondérés d'un formulaire (fenêtres d'au moins 768 pixels).",
@@ -654,11 +743,37 @@ const std::vector<Operation>& operationsDuCoeur() {
         {"devise", A::texte, false, "libellé de devise"}},
        "{ok, champs: [{cle, largeur: \"demi\"|\"pleine\"}]}",
        opAgencementTelephone},
+      {"placesFormulaire",
+       "Part de la largeur de chaque champ selon la fenêtre : rangs pondérés dès 768 pixels, pleine largeur de 640 "
+       "à 767, paires de demi-largeurs jusqu'à 639.",
+       {{"module", A::texte, true, roleModule},
+        {"cles", A::liste, false, "champs montrés, dans l'ordre (tous sinon)"},
+        {"devise", A::texte, false, "libellé de devise"},
+        {"largeurFenetre", A::entier, true, "largeur de la fenêtre en pixels"}},
+       "{ok, champs: [{cle, pourcentage}]}",
+       opPlacesFormulaire},
       {"grilleCalendrier",
-       "Grille d'un mois du calendrier (semaines du lundi, années 1920 à 2050).",
-       {{"annee", A::entier, true, "année"}, {"mois", A::entier, true, "mois, 1 à 12"}},
-       "{ok, annee, mois, nomMois, vides, jours, entetes}",
+       "Grille d'un mois du calendrier (semaines du lundi, années 1920 à 2050), le texte de chaque jour et "
+       "le jour de la date du champ.",
+       {{"annee", A::entier, true, "année"},
+        {"mois", A::entier, true, "mois, 1 à 12"},
+        {"valeur", A::texte, false, "texte du champ date"}},
+       "{ok, annee, mois, nomMois, vides, jours, entetes, nomsMois, premiereAnnee, derniereAnnee, dates, jourChoisi}",
        opGrilleCalendrier},
+      {"moisCalendrier",
+       "Mois montré à l'ouverture du calendrier : celui de la date du champ quand elle est valide, sinon le mois "
+       "donné.",
+       {{"valeur", A::texte, true, "texte du champ date"},
+        {"annee", A::entier, true, "année courante"},
+        {"mois", A::entier, true, "mois courant, 1 à 12"}},
+       "{ok, annee, mois}",
+       opMoisCalendrier},
+      {"validerDateQuittee",
+       "Vérification d'une case date qu'on quitte : vide, refusée seulement si la date est exigée ; remplie, "
+       "vérification complète.",
+       {{"texte", A::texte, true, "texte de la case"}, {"obligatoire", A::booleen, true, "la date est-elle exigée"}},
+       "{ok, valide, iso?, message?}",
+       opValiderDateQuittee},
       {"anneeDecalee",
        "Année après « -10a » ou « +10a », bornée à 1920–2050.",
        {{"annee", A::entier, true, "année montrée"}, {"pas", A::entier, true, "-10 ou +10"}},
@@ -682,6 +797,22 @@ const std::vector<Operation>& operationsDuCoeur() {
         {"type", A::texte, true, "genre du champ"}},
        "{ok, h, v, pad, marge}",
        opDispositionCellule},
+      {"reglerDispositionTable",
+       "Objet stocké après un réglage de l'outil « Alignement » sur une cellule, une colonne ou, sans cible, "
+       "les marges du tableau.",
+       {{"module", A::texte, true, "`id` du module"},
+        {"stocke", A::valeur, false, "objet « tavrin-table-align-v1 »"},
+        {"cible", A::objet, false, "{fiche, cle} ; fiche « __header__ » pour l'en-tête"},
+        {"portee", A::texte, false, "cellule (par défaut) ou colonne"},
+        {"propriete", A::texte, true, "h, v ou pad"},
+        {"valeur", A::texte, true, "left, center, right ; top, middle, bottom ; compact, normal, confort"}},
+       "{ok, stocke}",
+       opReglerDispositionTable},
+      {"retablirDispositionTable",
+       "Objet stocké sans la disposition du module (« Réinitialiser »).",
+       {{"module", A::texte, true, "`id` du module"}, {"stocke", A::valeur, false, "objet « tavrin-table-align-v1 »"}},
+       "{ok, stocke}",
+       opRetablirDispositionTable},
       // A4 documents
       {"metriquesPage",
        "Géométrie d'une page A4 dans une orientation.",
@@ -786,6 +917,13 @@ const std::vector<Operation>& operationsDuCoeur() {
         {"fiches", A::liste, true, "fiches du module lié"}},
        "{ok, valeurs}",
        opCopierPrixReference},
+      {"textesCalcules",
+       "Texte de la case de chaque champ calculé : un nombre en montant avec la devise, autre chose tel quel.",
+       {{"module", A::texte, true, roleModule},
+        {"valeurs", A::objet, true, "vue calculée du formulaire"},
+        {"devise", A::texte, false, "libellé de devise, \"FCFA\" par défaut"}},
+       "{ok, textes: {cle: texte}}",
+       opTextesCalcules},
       {"champsCreationRapide",
        "Les six champs montrés par la création rapide.",
        {{"module", A::texte, true, roleModule}},

@@ -10,6 +10,8 @@ namespace tavrin {
 
 struct Erreur {
   std::string message;
+  //! A machine-readable reason, for a caller that acts on the kind of refusal and not on its text.
+  std::string code = {};
 };
 
 template <class T>
@@ -26,6 +28,7 @@ class Resultat {
   const T& operator*() const& { return valeur(); }
   const T* operator->() const { return &valeur(); }
   const std::string& erreur() const { return std::get<Erreur>(contenu_).message; }
+  const std::string& codeErreur() const { return std::get<Erreur>(contenu_).code; }
 
  private:
   std::variant<T, Erreur> contenu_;

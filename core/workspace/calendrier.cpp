@@ -1,6 +1,6 @@
 #include "workspace/calendrier.hpp"
 
-#include "catalogue/formats.hpp"
+#include "commun/texte.hpp"
 
 #include <algorithm>
 
@@ -38,6 +38,24 @@ std::string_view nomDuMois(int mois) {
 const std::array<std::string_view, 7>& entetesSemaine() {
   static constexpr std::array<std::string_view, 7> entetes = {"Lu", "Ma", "Me", "Je", "Ve", "Sa", "Di"};
   return entetes;
+}
+
+MoisCalendrier moisAOuvrir(std::string_view valeurChamp, int anneeCourante, int moisCourant) {
+  const std::optional<DateCivile> date = lireDateFr(valeurChamp);
+  const GrilleMois grille =
+      date ? grilleCalendrier(date->annee, date->mois) : grilleCalendrier(anneeCourante, moisCourant);
+  return {grille.annee, grille.mois};
+}
+
+int jourChoisi(const GrilleMois& grille, std::string_view valeurChamp) {
+  const std::optional<DateCivile> date = lireDateFr(valeurChamp);
+  return date && date->annee == grille.annee && date->mois == grille.mois ? date->jour : 0;
+}
+
+VerificationDate validerDateQuittee(std::string_view texte, bool obligatoire) {
+  // An empty box means what it means while typing; a filled one must now be a whole date.
+  const std::string_view rogne = rogner(texte);
+  return rogne.empty() ? validerDateEnCours(rogne, obligatoire) : validerDateFr(rogne);
 }
 
 }  // namespace tavrin

@@ -93,4 +93,18 @@ std::string verifierCreationRapide(const Module& module, const json::object& val
   return {};
 }
 
+json::object textesCalcules(const Module& module, const json::object& vue, std::string_view devise) {
+  json::object textes;
+  for (const Champ& champ : module.champs) {
+    if (champ.type != TypeChamp::calcule) continue;
+    const json::value* valeur = vue.if_contains(champ.cle);
+    if (valeur == nullptr) {
+      textes[champ.cle] = "";
+    } else {
+      textes[champ.cle] = valeur->is_number() ? formaterMontant(*valeur, devise) : texteDe(*valeur);
+    }
+  }
+  return textes;
+}
+
 }  // namespace tavrin

@@ -32,4 +32,8 @@ std::vector<const Champ*> champsCreationRapide(const Module& module);
 //! the first invalid date; empty when the record may be written.
 std::string verifierCreationRapide(const Module& module, const json::object& valeurs);
 
+//! What the read-only box of each computed field shows, by field key: a number as an amount with
+//! the currency label, anything else as its text (nothing computed: the empty text).
+json::object textesCalcules(const Module& module, const json::object& vue, std::string_view devise);
+
 }  // namespace tavrin

@@ -462,4 +462,6 @@ std::vector<bool> agencementTelephone(const std::vector<const Champ*>& champs, s
   return demi;
 }
 
+bool estChampTelephone(const Champ& champ) { return estTelephone(champ.cle); }
+
 }  // namespace tavrin

@@ -50,4 +50,7 @@ std::vector<PlaceChamp> agencementFormulaire(const std::vector<const Champ*>& ch
 //! Half or full width of each field on a phone: half-width fields go in pairs.
 std::vector<bool> agencementTelephone(const std::vector<const Champ*>& champs, std::string_view devise);
 
+//! True for a telephone field (its key holds telephone, tel or whatsapp): it gets a telephone keyboard.
+bool estChampTelephone(const Champ& champ);
+
 }  // namespace tavrin

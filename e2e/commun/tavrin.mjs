@@ -60,7 +60,8 @@ export async function avecTavrin(action, options = {}) {
   const navigateur = await lancerChromium();
   const erreurs = [];
   try {
-    const contexte = await navigateur.newContext({ viewport: options.viewport ?? { width: 1280, height: 800 } });
+    // options.contexte: more of the browser context (a touch screen, for one).
+    const contexte = await navigateur.newContext({ viewport: options.viewport ?? { width: 1280, height: 800 }, ...options.contexte });
     const page = await contexte.newPage();
     page.on('pageerror', (e) => erreurs.push(String(e)));
     if (options.horloge) await page.clock.install();

@@ -119,7 +119,7 @@ Resultat<json::object> deverrouiller(Pont& pont, const Arguments& a) {
       const std::int64_t attente = tentatives.attenteMs(identifiant, maintenant);
       (void)journaliserEchecs(pont, identifiant, attente);
     }
-    return Erreur{"Code PIN incorrect. Veuillez réessayer."};
+    return Erreur{"Code PIN incorrect. Veuillez réessayer.", "pin_incorrect"};
   }
   tentatives.noterSucces(identifiant);
   pont.connecter(*compte);

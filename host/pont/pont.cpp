@@ -116,7 +116,12 @@ http::Reponse Pont::executer(std::string_view nom, std::string_view corps) {
   if (!refusAcces.empty()) return refus(403, refusAcces);
   try {
     Resultat<json::object> resultat = commande->traitement(*this, Arguments(arguments.get_object()));
-    if (!resultat) return refus(400, resultat.erreur());
+    if (!resultat) {
+      // The page acts on the kind of refusal through `code`, never on the French text.
+      json::object refusJson{{"ok", false}, {"erreur", resultat.erreur()}};
+      if (!resultat.codeErreur().empty()) refusJson["code"] = resultat.codeErreur();
+      return {400, "application/json; charset=utf-8", json::serialize(refusJson), {}};
+    }
     json::object objet{{"ok", true}};
     for (auto& membre : resultat.valeur()) objet[membre.key()] = std::move(membre.value());
     return {200, "application/json; charset=utf-8", json::serialize(objet), {}};

@@ -11,7 +11,10 @@ export async function chargerCoeur() {
   return instance;
 }
 
-/** Calls an operation; rejects (throws) when the result carries `erreur`. */
+/**
+ * Calls an operation; throws when the result carries `erreur`. Views call through the generated
+ * functions of operations-coeur.mjs, never with a name of their own.
+ */
 export function appeler(nom, args = {}) {
   const resultat = appelerSansRejet(nom, args);
   if (!resultat.ok) throw new Error(resultat.erreur ?? `Échec de ${nom}`);

@@ -18,14 +18,11 @@ export function estPrincipal() {
   return Boolean(jeton());
 }
 
-/** Runs a host command; rejects with the command's French error text. */
-export async function commande(nom, args = {}) {
-  const { data, error } = await commandeSansRejet(nom, args);
-  if (error) throw new Error(error);
-  return data;
-}
-
-/** Runs a host command and returns {data, error}, so that a form shows a message without try/catch. */
+/**
+ * Runs a host command and returns {data, error, code}, so that a form shows a message without
+ * try/catch; `code` is the machine-readable reason a refusal carries, when it has one. Views call
+ * through the generated functions of commandes-hote.mjs, never with a name of their own.
+ */
 export async function commandeSansRejet(nom, args = {}) {
   try {
     const reponse = await fetch(`/hote/${nom}`, {
@@ -34,10 +31,12 @@ export async function commandeSansRejet(nom, args = {}) {
       body: JSON.stringify(args),
     });
     const corps = await reponse.json().catch(() => ({}));
-    if (!reponse.ok) return { data: null, error: corps.erreur ?? `Commande ${nom} refusée (${reponse.status}).` };
-    return { data: corps, error: null };
+    if (!reponse.ok) {
+      return { data: null, error: corps.erreur ?? `Commande ${nom} refusée (${reponse.status}).`, code: corps.code ?? null };
+    }
+    return { data: corps, error: null, code: null };
   } catch (e) {
-    return { data: null, error: 'Le programme TAVRIN ne répond pas.' };
+    return { data: null, error: 'Le programme TAVRIN ne répond pas.', code: null };
   }
 }
 

@@ -1,12 +1,12 @@
 // The dashboard: the business, the session, the key figures of the device and the five registers.
 
-import { appeler } from '../clients/coeur.mjs';
+import * as coeur from '../clients/operations-coeur.mjs';
 import { html, Icone } from '../commun/html.mjs';
 import { genererExemples, lireEtat, ouvrirEcran, ouvrirModule } from './shell.mjs';
 
 export function Accueil() {
   const { structure, compte, permissions, modules, nombres, idCourt, secondaire, message } = lireEtat();
-  const pays = appeler('paysDuCode', { code: String(structure?.paysCode ?? 'CG') }).pays;
+  const pays = coeur.paysDuCode({ code: String(structure?.paysCode ?? '') }).pays;
   const total = modules.reduce((somme, m) => somme + (nombres[m.id] ?? 0), 0);
   const libelleRole = permissions?.libelle ?? '';
   const devise = structure?.devise ?? 'FCFA';

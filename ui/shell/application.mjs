@@ -1,11 +1,12 @@
 // The top-level view, chosen anew on every change of the shell's state.
 
-import { useEffect, useReducer } from 'preact/hooks';
+import { useEffect } from 'preact/hooks';
+import { useEtatPartage } from '../commun/etat.mjs';
 import { html, NOM_APPLICATION } from '../commun/html.mjs';
 import { Cadre } from './cadre.mjs';
 import { ajusterTitre } from './disposition.mjs';
 import { PremierDemarrage } from './premier-demarrage.mjs';
-import { abonner, lireEtat } from './shell.mjs';
+import { etatShell } from './shell.mjs';
 import { Verrouillage } from './verrouillage.mjs';
 
 function EnTeteSimple() {
@@ -14,9 +15,7 @@ function EnTeteSimple() {
 }
 
 export function Application() {
-  const [, rafraichir] = useReducer((n) => n + 1, 0);
-  useEffect(() => abonner(rafraichir), []);
-  const etat = lireEtat();
+  const etat = useEtatPartage(etatShell);
   useEffect(() => {
     const titre = document.getElementById('titre-verrouillage');
     if (titre && document.documentElement.dataset.disposition === 'telephone') ajusterTitre(titre, 20, 14);

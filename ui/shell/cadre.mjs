@@ -2,6 +2,7 @@
 // the unsaved-changes dialog around the current screen.
 
 import { useEffect, useRef } from 'preact/hooks';
+import { Dialogue } from '../commun/dialogue.mjs';
 import { html, Icone, NOM_APPLICATION } from '../commun/html.mjs';
 import { Accueil } from './accueil.mjs';
 import { ajusterTitre, retablirTitre } from './disposition.mjs';
@@ -122,16 +123,14 @@ function BarreInferieure() {
 }
 
 function DialogueGarde() {
-  return html`<div class="voile" role="presentation">
-    <div class="carte dialogue" role="alertdialog" aria-modal="true" aria-labelledby="titre-garde">
-      <h2 id="titre-garde">Modifications non enregistrées</h2>
-      <p>Un formulaire en cours comporte des modifications non enregistrées. Voulez-vous rester sur ce formulaire ou quitter sans enregistrer ?</p>
-      <div class="actions">
-        <button class="bouton principal" onClick=${continuerLaSaisie}>Continuer la saisie</button>
-        <button class="bouton danger" onClick=${quitterSansEnregistrer}>Quitter sans enregistrer</button>
-      </div>
+  return html`<${Dialogue} titre="Modifications non enregistrées" role="alertdialog" fermerSurFond=${false} surFermeture=${continuerLaSaisie}>
+    <h2>Modifications non enregistrées</h2>
+    <p>Un formulaire en cours comporte des modifications non enregistrées. Voulez-vous rester sur ce formulaire ou quitter sans enregistrer ?</p>
+    <div class="actions">
+      <button class="bouton principal" onClick=${continuerLaSaisie}>Continuer la saisie</button>
+      <button class="bouton danger" onClick=${quitterSansEnregistrer}>Quitter sans enregistrer</button>
     </div>
-  </div>`;
+  </${Dialogue}>`;
 }
 
 export function Cadre() {

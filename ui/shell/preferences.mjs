@@ -2,7 +2,7 @@
 // host's preferences file, read once at start and written through; elsewhere in the browser's
 // local storage. A failure to store is ignored: preferences are a comfort, never data.
 
-import { commandeSansRejet } from '../clients/hote.mjs';
+import * as hote from '../clients/commandes-hote.mjs';
 
 let cache = null;
 
@@ -11,7 +11,7 @@ export async function chargerPreferences(principal) {
     cache = null;
     return;
   }
-  const { data } = await commandeSansRejet('lire_preferences');
+  const { data } = await hote.lire_preferences();
   cache = data?.preferences ?? {};
 }
 
@@ -30,7 +30,7 @@ export function ecrirePreference(cle, valeur) {
     if (cache) {
       if (valeur === null || valeur === undefined) delete cache[cle];
       else cache[cle] = valeur;
-      commandeSansRejet('ecrire_preference', valeur === null || valeur === undefined ? { cle } : { cle, valeur });
+      hote.ecrire_preference(valeur === null || valeur === undefined ? { cle } : { cle, valeur });
       return;
     }
     if (valeur === null || valeur === undefined) localStorage.removeItem(cle);

@@ -2,22 +2,17 @@
 // Progress is kept on the device after every change, never the PIN.
 
 import { useState } from 'preact/hooks';
-import { appeler } from '../clients/coeur.mjs';
+import * as coeur from '../clients/operations-coeur.mjs';
 import { html, NOM_APPLICATION } from '../commun/html.mjs';
 import { ecrirePreference, lirePreference } from './preferences.mjs';
 import { creerProprietaire } from './shell.mjs';
 
 const CLE_BROUILLON = 'tavrin-assistant-draft-v1';
-const CHAMPS_TEXTE = ['identifiant', 'nomOrganisme', 'paysCode', 'villeSignature', 'signataireNom', 'signataireFonction'];
 
+/** The form's values: the saved progress where it has them, else the initial ones. */
 function brouillonInitial() {
-  const depart = { etape: 1, identifiant: 'proprietaire', nomOrganisme: '', paysCode: 'CG', villeSignature: 'Brazzaville', signataireNom: '', signataireFonction: 'Le Directeur' };
-  const garde = lirePreference(CLE_BROUILLON);
-  if (garde && typeof garde === 'object') {
-    if (garde.etape === 1 || garde.etape === 2) depart.etape = garde.etape;
-    for (const cle of CHAMPS_TEXTE) if (typeof garde[cle] === 'string') depart[cle] = garde[cle];
-  }
-  return depart;
+  const sauvegarde = lirePreference(CLE_BROUILLON);
+  return coeur.brouillonPremierDemarrage(sauvegarde === null ? {} : { sauvegarde }).brouillon;
 }
 
 export function filtrerPin(texte) {
@@ -29,7 +24,7 @@ export function PremierDemarrage() {
   const [pin, setPin] = useState('');
   const [message, setMessage] = useState('');
   const [envoi, setEnvoi] = useState(false);
-  const pays = appeler('listePays').pays;
+  const pays = coeur.listePays().pays;
 
   const modifier = (changements) => {
     const suivant = { ...brouillon, ...changements };
@@ -39,27 +34,13 @@ export function PremierDemarrage() {
   };
   const champ = (cle) => ({ value: brouillon[cle], onInput: (e) => modifier({ [cle]: e.currentTarget.value }) });
 
+  // The host refuses an empty identifiant, then a PIN that is not 6 digits, with the form's own
+  // messages; the message shows on whichever step is open.
   const soumettre = async (e) => {
     e.preventDefault();
-    if (!brouillon.identifiant.trim()) return setMessage("L'identifiant Propriétaire est obligatoire.");
-    if (!/^\d{6}$/.test(pin)) return setMessage('Le code PIN doit comporter exactement 6 chiffres.');
-    const choisi = appeler('paysDuCode', { code: brouillon.paysCode }).pays;
-    const structure = {
-      nomOrganisme: brouillon.nomOrganisme.trim() || 'Mon Entreprise',
-      niveaux: [],
-      paysCode: choisi.code,
-      devise: choisi.deviseAffichee,
-      mentionsDroite: `${choisi.nom}\nDevise : ${choisi.deviseAffichee} (${choisi.devise})`,
-      villeSignature: brouillon.villeSignature.trim() || 'Brazzaville',
-      signataireTitre: '',
-      signataireNom: brouillon.signataireNom.trim(),
-      signataireFonction: brouillon.signataireFonction.trim() || 'Le Responsable',
-      afficherLogo: false,
-      apposerSignature: false,
-      apposerCachet: false,
-    };
+    const { structure } = coeur.structurePremierDemarrage({ reponses: brouillon });
     setEnvoi(true);
-    const erreur = await creerProprietaire({ identifiant: brouillon.identifiant.trim(), pin, structure });
+    const erreur = await creerProprietaire({ identifiant: brouillon.identifiant, pin, structure });
     setEnvoi(false);
     if (erreur) return setMessage(erreur);
     ecrirePreference(CLE_BROUILLON, null);

@@ -1,9 +1,11 @@
 // The shell's state and operations: start-up, top-level view, screens and back stack, lock and
 // unlock, counts, theme. Views read the state and call these operations; nothing else changes it.
 
-import { appeler } from '../clients/coeur.mjs';
-import { commandeSansRejet, suivreEvenements } from '../clients/hote.mjs';
+import * as hote from '../clients/commandes-hote.mjs';
+import { suivreEvenements } from '../clients/hote.mjs';
 import { estAppareilSecondaire } from '../clients/lan.mjs';
+import * as coeur from '../clients/operations-coeur.mjs';
+import { creerEtatPartage } from '../commun/etat.mjs';
 import { ecranAutorise, ECRANS } from './ecrans.mjs';
 import { empiler, depiler, memeLieu } from './navigation.mjs';
 import { chargerPreferences, ecrirePreference, lirePreference } from './preferences.mjs';
@@ -17,7 +19,7 @@ const RAISON_MANUELLE = 'Session verrouillée manuellement.';
 const RAISON_INACTIVITE = "Verrouillage automatique après 15 minutes d'inactivité.";
 const RAISON_ARRIERE_PLAN = 'Verrouillage automatique après 15 minutes en arrière-plan.';
 
-const etat = {
+const partage = creerEtatPartage({
   pret: false,
   secondaire: false,
   modules: [],
@@ -46,24 +48,16 @@ const etat = {
   message: '',
   derniereActivite: Date.now(),
   cacheDepuis: null,
-};
+});
 
-const abonnes = new Set();
+const etat = partage.lire();
+const changer = partage.changer;
+
+/** The shell's state, for the views that draw from it (`useEtatPartage`). */
+export const etatShell = partage;
 
 /** The state, read-only for the views. */
-export function lireEtat() {
-  return etat;
-}
-
-export function abonner(rappel) {
-  abonnes.add(rappel);
-  return () => abonnes.delete(rappel);
-}
-
-function changer(modifications) {
-  Object.assign(etat, modifications);
-  for (const rappel of abonnes) rappel();
-}
+export const lireEtat = partage.lire;
 
 // ---------------------------------------------------------------- theme
 
@@ -94,21 +88,21 @@ export function basculerTheme() {
 function connecter(compte) {
   const theme = themeDuCompte(compte);
   sessionStorage.setItem(CLE_SESSION, compte.id);
-  const permissions = appeler('permissionsDuRole', { role: String(compte.role ?? '') });
+  const permissions = coeur.permissionsDuRole({ role: String(compte.role ?? '') });
   etat.compte = compte;
   changer({ compte, permissions, verrouille: false, raison: '', derniereActivite: Date.now(), cacheDepuis: null });
   appliquerTheme(theme);
 }
 
 async function lireEtatDemarrage() {
-  const { data, error } = await commandeSansRejet('etat_demarrage');
+  const { data, error } = await hote.etat_demarrage();
   if (error) throw new Error(error);
   return data;
 }
 
 /** The start-up sequence of the principal PC. */
 export async function demarrer() {
-  const { modules } = appeler('catalogue');
+  const { modules } = coeur.catalogue();
   changer({ modules, moduleId: modules[0].id, secondaire: estAppareilSecondaire() });
   if (etat.secondaire) {
     changer({ pret: true });
@@ -132,7 +126,7 @@ export async function demarrer() {
       connecter(actif);
     } else {
       sessionStorage.removeItem(CLE_SESSION);
-      await commandeSansRejet('verrouiller');
+      await hote.verrouiller();
       changer({ verrouille: true, raison: RAISON_DEMARRAGE });
     }
   }
@@ -145,7 +139,7 @@ export async function demarrer() {
 }
 
 export async function creerProprietaire({ identifiant, pin, structure }) {
-  const { data, error } = await commandeSansRejet('creer_proprietaire', { identifiant, pin, structure });
+  const { data, error } = await hote.creer_proprietaire({ identifiant, pin, structure });
   if (error) return error;
   changer({ comptes: [data.compte], structure: data.structure, lieu: { ecran: 'accueil' }, pile: [] });
   connecter(data.compte);
@@ -153,20 +147,23 @@ export async function creerProprietaire({ identifiant, pin, structure }) {
   return '';
 }
 
-/** The PIN is checked by the host, off the threads that serve the page. */
+/**
+ * The PIN is checked by the host, off the threads that serve the page. A refusal comes back as
+ * {erreur, code}: the code says what was refused (a wrong PIN empties the PIN box), the text is shown.
+ */
 export async function deverrouiller(identifiant, pin) {
-  const { data, error } = await commandeSansRejet('deverrouiller', { identifiant, pin });
-  if (error) return error;
+  const { data, error, code } = await hote.deverrouiller({ identifiant, pin });
+  if (error) return { erreur: error, code };
   connecter(data.compte);
   ouvrirEcran('accueil');
   await compterFiches();
-  return '';
+  return null;
 }
 
 export async function verrouillerSession(raison = RAISON_MANUELLE) {
   sessionStorage.removeItem(CLE_SESSION);
   changer({ verrouille: true, raison, panneauModules: false, panneauPlus: false, formulaireModifie: false, actionEnAttente: null });
-  await commandeSansRejet('verrouiller');
+  await hote.verrouiller();
 }
 
 // ---------------------------------------------------------------- inactivity
@@ -191,21 +188,21 @@ function demarrerSurveillance() {
     }
   });
   for (const evenement of ['pointerdown', 'keydown']) addEventListener(evenement, noterActivite, true);
-  // Escape is the keyboard's back gesture for what floats over a screen: dialogs and menu panels.
+  // Escape is the keyboard's back gesture for the menu panels; dialogs hear it themselves.
   addEventListener('keydown', (e) => {
-    if (e.key === 'Escape' && (etat.actionEnAttente || etat.panneauModules || etat.panneauPlus)) retour();
+    if (e.key === 'Escape' && (etat.panneauModules || etat.panneauPlus)) retour();
   });
 }
 
 // ---------------------------------------------------------------- counts and samples
 
 export async function compterFiches() {
-  const { data } = await commandeSansRejet('compter_fiches');
+  const { data } = await hote.compter_fiches();
   if (data) changer({ nombres: data.nombres });
 }
 
 export async function genererExemples() {
-  const { error } = await commandeSansRejet('generer_exemples');
+  const { error } = await hote.generer_exemples();
   changer({ message: error ?? '' });
   await compterFiches();
 }
@@ -228,9 +225,9 @@ export function basculerBarreLaterale() {
   changer({ barreLateraleRepliee: !etat.barreLateraleRepliee });
 }
 
-/** Runs a navigation, or holds it behind the unsaved-changes dialog while a form is dirty. */
+/** Runs a navigation, or holds it behind the unsaved-changes dialog while a guarded screen's form is dirty. */
 function proteger(action) {
-  if (etat.lieu.ecran === 'module' && etat.formulaireModifie) {
+  if (ECRANS[etat.lieu.ecran].protectionSaisie && etat.formulaireModifie) {
     changer({ panneauModules: false, panneauPlus: false, actionEnAttente: action });
     return;
   }
@@ -301,10 +298,6 @@ export function signalerModification(modifie) {
 
 export function signalerSousVue(sousVue) {
   changer({ sousVue });
-}
-
-export function entreeEcran() {
-  return ECRANS[etat.lieu.ecran];
 }
 
 export { memeLieu };

@@ -26,11 +26,12 @@ export function Verrouillage() {
     e.preventDefault();
     if (verification) return;
     setVerification(true);
-    const erreur = await deverrouiller(compte, pin);
+    const refus = await deverrouiller(compte, pin);
     setVerification(false);
-    if (erreur) {
-      setMessage(erreur);
-      if (erreur === 'Code PIN incorrect. Veuillez réessayer.') setPin('');
+    if (refus) {
+      setMessage(refus.erreur);
+      // Only a wrong PIN empties the box; the other refusals leave what was typed.
+      if (refus.code === 'pin_incorrect') setPin('');
     }
   };
 

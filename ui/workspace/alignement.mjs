@@ -1,7 +1,7 @@
 // The list's table layout: alignments and paddings per module, kept on the device under one key,
 // and the "Alignement" tool that edits them. Reading, effective layout and count are the core's.
 
-import { appeler } from '../clients/coeur.mjs';
+import * as coeur from '../clients/operations-coeur.mjs';
 import { html } from '../commun/html.mjs';
 import { lirePreference, ecrirePreference } from '../shell/preferences.mjs';
 import { lireEspace, modifierEspace } from './espace.mjs';
@@ -9,26 +9,26 @@ import { lireEspace, modifierEspace } from './espace.mjs';
 const CLE = 'tavrin-table-align-v1';
 export const ENTETE = '__header__';
 
-/** The module's layout and its number of settings, from whatever is stored. */
-export function dispositionDuModule(moduleId) {
+/** The arguments that name the module and whatever is stored for every module. */
+function argumentsStockes(moduleId) {
   const stocke = lirePreference(CLE);
-  const args = { module: moduleId };
-  if (stocke !== null) args.stocke = stocke;
-  return appeler('dispositionTable', args);
+  return stocke === null ? { module: moduleId } : { module: moduleId, stocke };
 }
 
-function stocker(moduleId, disposition) {
-  const stocke = lirePreference(CLE);
-  const tout = stocke && typeof stocke === 'object' && !Array.isArray(stocke) ? { ...stocke } : {};
-  if (disposition) tout[moduleId] = disposition;
-  else delete tout[moduleId];
-  ecrirePreference(CLE, tout);
+/** The module's layout and its number of settings, from whatever is stored. */
+export function dispositionDuModule(moduleId) {
+  return coeur.dispositionTable(argumentsStockes(moduleId));
+}
+
+/** Stores the object the core made (the module's layout changed, the others as they were) at once. */
+function stocker({ stocke }) {
+  ecrirePreference(CLE, stocke);
   modifierEspace({});
 }
 
 /** Style of one header or cell by its effective layout. */
 export function styleCellule(disposition, fiche, champ) {
-  const d = appeler('dispositionCellule', { disposition, fiche, cle: champ.cle, type: champ.type });
+  const d = coeur.dispositionCellule({ disposition, fiche, cle: champ.cle, type: champ.type });
   return `text-align:${d.h};vertical-align:${d.v};padding:${d.marge}`;
 }
 
@@ -49,22 +49,12 @@ export function choisirCible(cible, activer = false) {
   });
 }
 
+/** A button of the bar: the setting on the target cell or its column, or the table's margins without a target. */
 function regler(moduleId, propriete, valeur) {
   const { alignement } = lireEspace();
-  const { disposition } = dispositionDuModule(moduleId);
-  const cible = alignement.cible;
-  if (!cible) {
-    if (propriete === 'pad') stocker(moduleId, { ...disposition, densiteGlobale: valeur });
-    return;
-  }
-  if (alignement.portee === 'colonne') {
-    const colonnes = { ...disposition.colonnes, [cible.cle]: { ...(disposition.colonnes[cible.cle] ?? {}), [propriete]: valeur } };
-    stocker(moduleId, { ...disposition, colonnes });
-  } else {
-    const nom = `${cible.fiche}::${cible.cle}`;
-    const cellules = { ...disposition.cellules, [nom]: { ...(disposition.cellules[nom] ?? {}), [propriete]: valeur } };
-    stocker(moduleId, { ...disposition, cellules });
-  }
+  const args = { ...argumentsStockes(moduleId), portee: alignement.portee, propriete, valeur };
+  if (alignement.cible) args.cible = { fiche: alignement.cible.fiche, cle: alignement.cible.cle };
+  stocker(coeur.reglerDispositionTable(args));
 }
 
 const GROUPES = [
@@ -88,6 +78,6 @@ export function BarreAlignement({ moduleId }) {
     ${GROUPES.map(([titre, propriete, choix]) => html`<span class="groupe"><span class="muted">${titre}</span>
       ${choix.map(([valeur, libelle]) => html`<button class="bouton petit" onClick=${() => regler(moduleId, propriete, valeur)}>${libelle}</button>`)}
     </span>`)}
-    <button class="bouton petit danger" onClick=${() => stocker(moduleId, null)}>Réinitialiser</button>
+    <button class="bouton petit danger" onClick=${() => stocker(coeur.retablirDispositionTable(argumentsStockes(moduleId)))}>Réinitialiser</button>
   </div>`;
 }

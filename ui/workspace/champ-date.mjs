@@ -2,48 +2,47 @@
 // month, year or decade, with today and the platform's own picker.
 
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { appeler } from '../clients/coeur.mjs';
+import * as coeur from '../clients/operations-coeur.mjs';
+import { Dialogue } from '../commun/dialogue.mjs';
 import { html, Icone } from '../commun/html.mjs';
 import { definirFermetureCalendrier } from './espace.mjs';
 
-const MOIS = ['Janvier', 'Février', 'Mars', 'Avril', 'Mai', 'Juin', 'Juillet', 'Août', 'Septembre', 'Octobre', 'Novembre', 'Décembre'];
-const ANNEES = Array.from({ length: 2050 - 1920 + 1 }, (_, i) => 1920 + i);
 const DOUBLE_TAPE_MS = 320;
 
-function dateValide(texte) {
-  const v = appeler('validerDateFr', { texte: String(texte ?? '') });
-  if (!v.valide || !v.iso) return null;
-  const [annee, mois, jour] = v.iso.split('-').map(Number);
-  return { annee, mois, jour, iso: v.iso };
-}
-
+/** Today's local date: the page reads the clock, the core never does. */
 function aujourdhui() {
   const d = new Date();
   return { annee: d.getFullYear(), mois: d.getMonth() + 1, jour: d.getDate() };
 }
 
-const deuxChiffres = (n) => String(n).padStart(2, '0');
-
 function Calendrier({ valeur, choisir, fermer }) {
-  const courante = dateValide(valeur);
-  const [vue, setVue] = useState(() => courante ?? aujourdhui());
-  const grille = appeler('grilleCalendrier', { annee: vue.annee, mois: vue.mois });
+  const texte = String(valeur ?? '');
+  const [vue, setVue] = useState(() => {
+    const { annee, mois } = aujourdhui();
+    const ouvert = coeur.moisCalendrier({ valeur: texte, annee, mois });
+    return { annee: ouvert.annee, mois: ouvert.mois };
+  });
+  const grille = coeur.grilleCalendrier({ annee: vue.annee, mois: vue.mois, valeur: texte });
+  const iso = coeur.validerDateFr({ texte }).iso ?? '';
   const systeme = useRef(null);
-  const decaler = (pas) => setVue({ ...vue, annee: appeler('anneeDecalee', { annee: vue.annee, pas }).annee });
+  const decaler = (pas) => setVue({ ...vue, annee: coeur.anneeDecalee({ annee: vue.annee, pas }).annee });
+  const annees = [];
+  for (let a = grille.premiereAnnee; a <= grille.derniereAnnee; a++) annees.push(a);
   const cases = [];
   for (let i = 0; i < grille.vides; i++) cases.push(html`<span class="vide"></span>`);
-  for (let jour = 1; jour <= grille.jours; jour++) {
-    const choisi = courante && courante.annee === vue.annee && courante.mois === vue.mois && courante.jour === jour;
-    cases.push(html`<button type="button" class=${`jour ${choisi ? 'choisi' : ''}`}
-      onClick=${() => choisir(`${deuxChiffres(jour)}/${deuxChiffres(vue.mois)}/${vue.annee}`)}>${jour}</button>`);
-  }
-  return html`<div class="calendrier carte" role="dialog" aria-label="Calendrier">
+  grille.dates.forEach((date, i) => {
+    const jour = i + 1;
+    cases.push(html`<button type="button" class=${`jour ${jour === grille.jourChoisi ? 'choisi' : ''}`}
+      aria-pressed=${jour === grille.jourChoisi} data-focus-initial=${jour === grille.jourChoisi ? '' : undefined}
+      onClick=${() => choisir(date)}>${jour}</button>`);
+  });
+  return html`<${Dialogue} titre="Calendrier" modal=${false} classe="calendrier carte" surFermeture=${fermer}>
     <div class="haut-calendrier">
       <button type="button" class="bouton petit" title="Reculer de 10 ans" onClick=${() => decaler(-10)}>-10a</button>
-      <select aria-label="Mois" value=${vue.mois} onChange=${(e) => setVue({ ...vue, mois: Number(e.currentTarget.value) })}>
-        ${MOIS.map((m, i) => html`<option value=${i + 1}>${m}</option>`)}</select>
-      <select aria-label="Année" value=${vue.annee} onChange=${(e) => setVue({ ...vue, annee: Number(e.currentTarget.value) })}>
-        ${ANNEES.map((a) => html`<option value=${a}>${a}</option>`)}</select>
+      <select aria-label="Mois" value=${grille.mois} onChange=${(e) => setVue({ ...vue, mois: Number(e.currentTarget.value) })}>
+        ${grille.nomsMois.map((m, i) => html`<option value=${i + 1}>${m}</option>`)}</select>
+      <select aria-label="Année" value=${grille.annee} onChange=${(e) => setVue({ ...vue, annee: Number(e.currentTarget.value) })}>
+        ${annees.map((a) => html`<option value=${a}>${a}</option>`)}</select>
       <button type="button" class="bouton petit" title="Avancer de 10 ans" onClick=${() => decaler(10)}>+10a</button>
     </div>
     <div class="grille-calendrier">
@@ -51,16 +50,13 @@ function Calendrier({ valeur, choisir, fermer }) {
       ${cases}
     </div>
     <div class="bas-calendrier">
-      <button type="button" class="bouton petit" onClick=${() => {
-        const d = aujourdhui();
-        choisir(appeler('aujourdhuiFr', d).texte, true);
-      }}>Aujourd'hui</button>
+      <button type="button" class="bouton petit" onClick=${() => choisir(coeur.aujourdhuiFr(aujourdhui()).texte, true)}>Aujourd'hui</button>
       <button type="button" class="bouton petit" title="Sélecteur système" onClick=${() => systeme.current.showPicker?.() ?? systeme.current.click()}>Système</button>
-      <input type="date" class="date-systeme" ref=${systeme} tabindex="-1" aria-hidden="true" value=${courante?.iso ?? ''}
-        onChange=${(e) => e.currentTarget.value && choisir(appeler('isoVersFr', { texte: e.currentTarget.value }).texte)} />
+      <input type="date" class="date-systeme" ref=${systeme} tabindex="-1" aria-hidden="true" value=${iso}
+        onChange=${(e) => e.currentTarget.value && choisir(coeur.isoVersFr({ texte: e.currentTarget.value }).texte)} />
       <button type="button" class="bouton petit" onClick=${fermer}>Fermer</button>
     </div>
-  </div>`;
+  </${Dialogue}>`;
 }
 
 /**
@@ -79,7 +75,14 @@ export function ChampDate({ id, cle, libelle, infobulle, obligatoire, valeur, er
     if (!ouvert) return undefined;
     definirFermetureCalendrier(fermer);
     const dehors = (e) => racine.current && !racine.current.contains(e.target) && fermer();
-    const echap = (e) => e.key === 'Escape' && (e.stopPropagation(), fermer());
+    // Escape closes the calendar wherever the focus is (the box included), and only the calendar:
+    // a dialog around the field, the quick creation, stays open.
+    const echap = (e) => {
+      if (e.key !== 'Escape') return;
+      e.preventDefault();
+      e.stopPropagation();
+      fermer();
+    };
     document.addEventListener('pointerdown', dehors, true);
     document.addEventListener('keydown', echap, true);
     return () => {
@@ -90,19 +93,15 @@ export function ChampDate({ id, cle, libelle, infobulle, obligatoire, valeur, er
   }, [ouvert]);
 
   const saisir = (e) => {
-    const texte = appeler('masquerDateFr', { texte: e.currentTarget.value }).texte;
+    const texte = coeur.masquerDateFr({ texte: e.currentTarget.value }).texte;
     e.currentTarget.value = texte;
     surChangement(texte);
-    setErreur(appeler('validerDateEnCours', { texte, obligatoire }).message ?? '');
+    setErreur(coeur.validerDateEnCours({ texte, obligatoire }).message ?? '');
   };
-  const quitter = (e) => {
-    const texte = e.currentTarget.value.trim();
-    if (!texte) setErreur(obligatoire ? 'La date est obligatoire (format JJ/MM/AAAA).' : '');
-    else setErreur(appeler('validerDateFr', { texte }).message ?? '');
-  };
+  const quitter = (e) => setErreur(coeur.validerDateQuittee({ texte: e.currentTarget.value, obligatoire }).message ?? '');
   const selectionnerSegment = () => {
     const b = boite.current;
-    const segment = appeler('segmentDate', { position: b.selectionStart ?? 0 });
+    const segment = coeur.segmentDate({ position: b.selectionStart ?? 0 });
     b.setSelectionRange(segment.debut, segment.fin);
   };
   const tape = (e) => {
@@ -113,7 +112,7 @@ export function ChampDate({ id, cle, libelle, infobulle, obligatoire, valeur, er
   };
   const choisir = (texte, aujourdhuiChoisi = false) => {
     surChangement(texte);
-    setErreur(aujourdhuiChoisi ? '' : appeler('validerDateFr', { texte }).message ?? '');
+    setErreur(aujourdhuiChoisi ? '' : coeur.validerDateFr({ texte }).message ?? '');
     fermer();
   };
   const affichee = erreur || erreurSauvegarde || '';
@@ -124,7 +123,8 @@ export function ChampDate({ id, cle, libelle, infobulle, obligatoire, valeur, er
         value=${valeur ?? ''} onInput=${saisir} onBlur=${quitter} onDblClick=${selectionnerSegment} onPointerUp=${tape}
         aria-invalid=${Boolean(affichee)} />
       <button type="button" class="bouton petit bouton-calendrier" title="Choisir dans le calendrier (sélection directe année / décennie)"
-        aria-label="Choisir dans le calendrier (sélection directe année / décennie)" onClick=${() => setOuvert(!ouvert)}>
+        aria-label="Choisir dans le calendrier (sélection directe année / décennie)" aria-expanded=${ouvert}
+        onClick=${() => setOuvert(!ouvert)}>
         <${Icone} nom="calendrier" taille=${18} /></button>
     </div>
     ${affichee && html`<p class="erreur-champ" role="alert">${affichee}</p>`}

@@ -1,13 +1,13 @@
 // Where the workspace's records come from and go to. On the principal PC (and in training) that
 // is the host's store: pages of the list engine, one write path and one delete path.
 
-import { commandeSansRejet } from '../clients/hote.mjs';
+import * as hote from '../clients/commandes-hote.mjs';
 
 /** One page of a module's shown rows, with the header, the key figures and the phone total. */
 export async function pageListe({ module, recherche, filtre, tri, formation, debut, nombre, identifiants = false }) {
   const args = { module, recherche, filtre, formation, debut, nombre, identifiants };
   if (tri?.colonne) args.tri = tri;
-  return commandeSansRejet('vue_liste', args);
+  return hote.vue_liste(args);
 }
 
 /**
@@ -15,12 +15,12 @@ export async function pageListe({ module, recherche, filtre, tri, formation, deb
  * The principal's store keeps versions itself; `versionDepart` is for writers that must send it.
  */
 export async function ecrireFiche(table, valeurs, { formation = false } = {}) {
-  const { data, error } = await commandeSansRejet('enregistrer_fiche', { table, valeurs, formation });
+  const { data, error } = await hote.enregistrer_fiche({ table, valeurs, formation });
   if (error) return { ok: false, message: error, conflit: false };
   return { ok: true, fiche: data.fiche };
 }
 
 export async function supprimerFiches(table, ids) {
-  const { data, error } = await commandeSansRejet('supprimer_fiches', { table, ids });
+  const { data, error } = await hote.supprimer_fiches({ table, ids });
   return error ? { ok: false, message: error } : { ok: true, nb: data.nb };
 }

@@ -2,7 +2,8 @@
 // form, selection, dialogs and the message banner. Views read the state and call these
 // operations; every rule they need is asked of the core or of the host's list engine.
 
-import { appeler } from '../clients/coeur.mjs';
+import * as coeur from '../clients/operations-coeur.mjs';
+import { creerEtatPartage } from '../commun/etat.mjs';
 import { compterFiches, definirRetourDuModule, lireEtat as lireShell, signalerModification, signalerSousVue } from '../shell/shell.mjs';
 import { lirePreference, ecrirePreference } from '../shell/preferences.mjs';
 import { ecrireFiche, pageListe, supprimerFiches } from './donnees.mjs';
@@ -13,7 +14,7 @@ export const MESSAGE_CHARGEMENT = 'Chargement des données locales...';
 /** Search, filter, sort and scroll of each module, for the life of the run. */
 const memoires = new Map();
 
-const etat = {
+const partage = creerEtatPartage({
   moduleId: null,
   formation: false,
   vue: 'liste',
@@ -30,25 +31,17 @@ const etat = {
   outilsOuverts: false,
   formulaire: null,
   alignement: { actif: false, cible: null, portee: 'cellule' },
-};
+});
 
-const abonnes = new Set();
+const etat = partage.lire();
+const changer = partage.changer;
 let numeroRequete = 0;
 const blocsDemandes = new Set();
 
-export function lireEspace() {
-  return etat;
-}
+/** The workspace's state, for the views that draw from it (`useEtatPartage`). */
+export const etatEspace = partage;
 
-export function abonnerEspace(rappel) {
-  abonnes.add(rappel);
-  return () => abonnes.delete(rappel);
-}
-
-function changer(modifications) {
-  Object.assign(etat, modifications);
-  for (const rappel of abonnes) rappel();
-}
+export const lireEspace = partage.lire;
 
 /** For the workspace's own tools (table layout): same rule, one change at a time. */
 export const modifierEspace = changer;
@@ -305,15 +298,15 @@ function cleBrouillon() {
 
 function aujourdhui() {
   const d = new Date();
-  return appeler('aujourdhuiFr', { annee: d.getFullYear(), mois: d.getMonth() + 1, jour: d.getDate() }).texte;
+  return coeur.aujourdhuiFr({ annee: d.getFullYear(), mois: d.getMonth() + 1, jour: d.getDate() }).texte;
 }
 
 export function valeursInitiales(moduleId) {
-  return appeler('valeursInitiales', { module: moduleId, aujourdhui: aujourdhui(), maintenant_ms: Date.now() }).valeurs;
+  return coeur.valeursInitiales({ module: moduleId, aujourdhui: aujourdhui(), maintenant_ms: Date.now() }).valeurs;
 }
 
 function vueCalculee(valeurs) {
-  return appeler('calculerChamps', { module: etat.moduleId, valeurs }).valeurs;
+  return coeur.calculerChamps({ module: etat.moduleId, valeurs }).valeurs;
 }
 
 export function nouveauFormulaire() {
@@ -352,7 +345,7 @@ export function changerChamp(cle, valeur, fichesLiees = null) {
   const f = etat.formulaire;
   let valeurs = { ...f.valeurs, [cle]: valeur };
   if (fichesLiees && String(valeur).trim() !== '') {
-    valeurs = appeler('copierPrixReference', { module: etat.moduleId, cle, valeurs, fiches: fichesLiees }).valeurs;
+    valeurs = coeur.copierPrixReference({ module: etat.moduleId, cle, valeurs, fiches: fichesLiees }).valeurs;
   }
   changer({ formulaire: { ...f, valeurs, vue: vueCalculee(valeurs), modifie: true } });
   signalerModification(true);
@@ -365,14 +358,14 @@ export async function enregistrerFormulaire() {
     return;
   }
   const f = etat.formulaire;
-  const { erreurs } = appeler('validerFormulaire', { module: etat.moduleId, valeurs: f.vue });
+  const { erreurs } = coeur.validerFormulaire({ module: etat.moduleId, valeurs: f.vue });
   if (Object.keys(erreurs).length > 0) {
     changer({ formulaire: { ...f, erreurs }, dialogue: null });
     return;
   }
   const args = { module: etat.moduleId, valeurs: f.vue };
   if (f.cible) args.id = f.cible;
-  const { fiche } = appeler('ficheAEcrire', args);
+  const { fiche } = coeur.ficheAEcrire(args);
   const resultat = await ecrireFiche(moduleCourant().table, fiche, { formation: etat.formation });
   if (!resultat.ok) {
     changer({ message: resultat.message || 'Enregistrement non appliqué.', dialogue: null, formulaire: { ...f, erreurs: {} } });
@@ -419,12 +412,12 @@ export function changerCreationRapide(cle, valeur) {
 export async function creerEtSelectionner() {
   const d = etat.dialogue;
   if (!permissions().peutEcrire) return changer({ dialogue: { ...d, erreur: 'Rôle Lecteur : création refusée.' } });
-  const valeurs = appeler('calculerChamps', { module: d.cible.id, valeurs: d.valeurs }).valeurs;
-  const controle = appeler('verifierCreationRapide', { module: d.cible.id, valeurs });
+  const valeurs = coeur.calculerChamps({ module: d.cible.id, valeurs: d.valeurs }).valeurs;
+  const controle = coeur.verifierCreationRapide({ module: d.cible.id, valeurs });
   if (!controle.valide) return changer({ dialogue: { ...d, erreur: controle.message } });
   const resultat = await ecrireFiche(d.cible.table, { ...valeurs, est_exemple: false }, { formation: etat.formation });
   if (!resultat.ok) return changer({ dialogue: { ...d, erreur: resultat.message || 'Création rapide refusée.' } });
-  const cle = appeler('cleAffichage', { fiche: resultat.fiche }).cle;
+  const cle = coeur.cleAffichage({ fiche: resultat.fiche }).cle;
   changer({ dialogue: null });
   changerChamp(d.champ, cle, [resultat.fiche]);
   changer({ message: resultat.message || `${d.cible.objetCentral} « ${cle} » créé et sélectionné.` });

@@ -1,7 +1,8 @@
 // The detail view of one record, and the workspace's dialogs: delete confirmation, the phone
 // row's action sheet and the unsaved-changes guard of the form.
 
-import { appeler } from '../clients/coeur.mjs';
+import * as coeur from '../clients/operations-coeur.mjs';
+import { Dialogue } from '../commun/dialogue.mjs';
 import { html } from '../commun/html.mjs';
 import {
   abandonnerFormulaire, confirmerSuppression, demanderSuppression, devise, enregistrerFormulaire, fermerDialogue,
@@ -11,7 +12,7 @@ import { BadgeStatut } from './liste.mjs';
 
 export function VueFiche({ module }) {
   const { fiche } = lireEspace();
-  const vue = appeler('vueFiche', { module: module.id, fiche, devise: devise() });
+  const vue = coeur.vueFiche({ module: module.id, fiche, devise: devise() });
   const droits = permissions();
   return html`<section class="vue-fiche carte" data-vue="fiche">
     <h2 class="titre-fiche">${vue.titre}</h2>
@@ -28,14 +29,9 @@ export function VueFiche({ module }) {
   </section>`;
 }
 
-function Dialogue({ titre, children, role = 'dialog' }) {
-  return html`<div class="voile" role="presentation" onClick=${(e) => e.target === e.currentTarget && fermerDialogue()}>
-    <div class="carte dialogue" role=${role} aria-modal="true" aria-label=${titre}><h2>${titre}</h2>${children}</div>
-  </div>`;
-}
-
 function ConfirmationSuppression({ quoi }) {
-  return html`<${Dialogue} titre="Confirmer la suppression" role="alertdialog">
+  return html`<${Dialogue} titre="Confirmer la suppression" role="alertdialog" surFermeture=${fermerDialogue}>
+    <h2>Confirmer la suppression</h2>
     <p>Voulez-vous supprimer définitivement ${quoi} ? Cette opération est enregistrée dans le journal d'audit SHA-256.</p>
     <div class="actions">
       <button class="bouton" onClick=${fermerDialogue}>Annuler</button>
@@ -45,24 +41,23 @@ function ConfirmationSuppression({ quoi }) {
 }
 
 function FeuilleActions({ module, fiche }) {
-  const cle = appeler('cleAffichage', { fiche }).cle;
+  const cle = coeur.cleAffichage({ fiche }).cle;
   const droits = permissions();
-  return html`<div class="voile bas" role="presentation" onClick=${(e) => e.target === e.currentTarget && fermerDialogue()}>
-    <div class="carte feuille-actions" role="dialog" aria-modal="true" aria-label=${cle}>
-      <div class="haut-feuille">
-        <button class="bouton petit" onClick=${fermerDialogue}>Retour</button>
-        <strong>${cle}</strong>
-        <button class="bouton petit" onClick=${fermerDialogue}>Fermer</button>
-      </div>
-      <button class="entree" onClick=${() => ouvrirFiche(fiche)}>Ouvrir la fiche détaillée</button>
-      ${droits.peutEcrire && html`<button class="entree" onClick=${() => modifierFiche(fiche)}>Modifier l'enregistrement</button>`}
-      ${droits.peutSupprimer && html`<button class="entree danger" onClick=${() => demanderSuppression([fiche.id], cle)}>Supprimer</button>`}
+  return html`<${Dialogue} titre=${cle} bas=${true} classe="carte feuille-actions" surFermeture=${fermerDialogue}>
+    <div class="haut-feuille">
+      <button class="bouton petit" onClick=${fermerDialogue}>Retour</button>
+      <strong>${cle}</strong>
+      <button class="bouton petit" onClick=${fermerDialogue}>Fermer</button>
     </div>
-  </div>`;
+    <button class="entree" onClick=${() => ouvrirFiche(fiche)}>Ouvrir la fiche détaillée</button>
+    ${droits.peutEcrire && html`<button class="entree" onClick=${() => modifierFiche(fiche)}>Modifier l'enregistrement</button>`}
+    ${droits.peutSupprimer && html`<button class="entree danger" onClick=${() => demanderSuppression([fiche.id], cle)}>Supprimer</button>`}
+  </${Dialogue}>`;
 }
 
 function GardeFormulaire() {
-  return html`<${Dialogue} titre="Modifications non enregistrées" role="alertdialog">
+  return html`<${Dialogue} titre="Modifications non enregistrées" role="alertdialog" fermerSurFond=${false} surFermeture=${fermerDialogue}>
+    <h2>Modifications non enregistrées</h2>
     <p>Vous avez commencé à renseigner ce formulaire. Souhaitez-vous enregistrer avant de quitter ou abandonner vos modifications ?</p>
     <div class="actions">
       <button class="bouton" onClick=${fermerDialogue}>Continuer la saisie</button>

@@ -1,8 +1,9 @@
 // The record form: widgets by kind laid out by the core's rows, live computed boxes, linked-record
 // suggestions with the price copy, errors under their fields, and the quick-creation dialog.
 
-import { useState } from 'preact/hooks';
-import { appeler } from '../clients/coeur.mjs';
+import { useEffect, useReducer, useState } from 'preact/hooks';
+import * as coeur from '../clients/operations-coeur.mjs';
+import { Dialogue } from '../commun/dialogue.mjs';
 import { html } from '../commun/html.mjs';
 import { lireEtat as lireShell } from '../shell/shell.mjs';
 import { ChampDate } from './champ-date.mjs';
@@ -12,33 +13,24 @@ import {
   ouvrirCreationRapide, permissions, quitterFormulaire,
 } from './espace.mjs';
 
-const LARGEUR_AGENCEMENT = 768;
 const SUGGESTIONS = 20;
 
-function estTelephone(cle) {
-  return /telephone|tel|whatsapp/.test(cle);
-}
-
-/** Each shown field's place: a percentage of its row on wide windows, half or full on phones. */
+/** Each shown field's share of the form's width, for the window as it is now. */
 function places(module, cles) {
-  if (innerWidth >= LARGEUR_AGENCEMENT) {
-    const { champs } = appeler('agencementFormulaire', { module: module.id, cles });
-    return new Map(champs.map((c) => [c.cle, { style: `width:calc(${c.pourcentage}% - 12px)`, ligne: c.ligne }]));
-  }
-  const { champs } = appeler('agencementTelephone', { module: module.id, cles, devise: devise() });
-  return new Map(champs.map((c) => [c.cle, { style: c.largeur === 'demi' ? 'width:calc(50% - 12px)' : 'width:100%' }]));
+  const { champs } = coeur.placesFormulaire({ module: module.id, cles, devise: devise(), largeurFenetre: innerWidth });
+  return new Map(champs.map((c) => [c.cle, { style: c.pourcentage === 100 ? 'width:100%' : `width:calc(${c.pourcentage}% - 12px)` }]));
 }
 
 /** A number box: grouped when it has not the focus; while typed in, it keeps what is typed. */
 function CaseNombre({ id, cle, valeur, surChangement, ...attributs }) {
   const [saisie, setSaisie] = useState(null);
-  const texte = saisie ?? appeler('afficherNombreSaisi', { valeur: valeur ?? '', focus: false }).texte;
+  const texte = saisie ?? coeur.afficherNombreSaisi({ valeur: valeur ?? '', focus: false }).texte;
   return html`<input id=${id} name=${cle} inputmode="numeric" value=${texte} ...${attributs}
-    onFocus=${() => setSaisie(appeler('afficherNombreSaisi', { valeur: valeur ?? '', focus: true }).texte)}
+    onFocus=${() => setSaisie(coeur.afficherNombreSaisi({ valeur: valeur ?? '', focus: true }).texte)}
     onBlur=${() => setSaisie(null)}
     onInput=${(e) => {
       setSaisie(e.currentTarget.value);
-      surChangement(appeler('lireNombreSaisi', { texte: e.currentTarget.value }).valeur);
+      surChangement(coeur.lireNombreSaisi({ texte: e.currentTarget.value }).valeur);
     }} />`;
 }
 
@@ -61,16 +53,17 @@ function CaseReference({ id, champ, valeur, surChangement }) {
         const texte = boite.value;
         surChangement(texte, null);
         // A display key picked from the suggestions brings the linked record's price.
-        const connues = (await chercher(texte)).filter((f) => appeler('cleAffichage', { fiche: f }).cle === texte.trim());
+        const connues = (await chercher(texte)).filter((f) => coeur.cleAffichage({ fiche: f }).cle === texte.trim());
         if (connues.length > 0 && boite.value === texte) surChangement(texte, connues);
       }} />
-    <datalist id=${liste}>${fiches.map((f) => html`<option value=${appeler('cleAffichage', { fiche: f }).cle} />`)}</datalist>
+    <datalist id=${liste}>${fiches.map((f) => html`<option value=${coeur.cleAffichage({ fiche: f }).cle} />`)}</datalist>
     ${permissions().peutEcrire && cibleModule && html`<button type="button" class="bouton petit" title=${`Créer rapidement : ${cibleModule.objetCentral}`}
       aria-label=${`Créer rapidement : ${cibleModule.objetCentral}`} onClick=${() => ouvrirCreationRapide(champ)}>+</button>`}
   </div>`;
 }
 
-function Widget({ champ, id, valeur, calculee, surChangement, sansVide = false }) {
+/** props: texteCalcule (what a computed field's box shows), telephone (a telephone field). */
+function Widget({ champ, id, valeur, texteCalcule, telephone, surChangement, sansVide = false }) {
   switch (champ.type) {
     case 'select':
     case 'statut':
@@ -79,24 +72,22 @@ function Widget({ champ, id, valeur, calculee, surChangement, sansVide = false }
         ${champ.options.map((o) => html`<option value=${o}>${o}</option>`)}</select>`;
     case 'textarea':
       return html`<textarea id=${id} name=${champ.cle} rows="3" value=${valeur ?? ''} onInput=${(e) => surChangement(e.currentTarget.value)}></textarea>`;
-    case 'calcule': {
-      const texte = typeof calculee === 'number' ? appeler('formaterMontant', { valeur: calculee, devise: devise() }).texte : String(calculee ?? '');
-      return html`<output id=${id} name=${champ.cle} class="case-calculee" aria-live="polite">${texte}</output>`;
-    }
+    case 'calcule':
+      return html`<output id=${id} name=${champ.cle} class="case-calculee" aria-live="polite">${texteCalcule ?? ''}</output>`;
     case 'entier':
     case 'montant':
       return html`<${CaseNombre} id=${id} cle=${champ.cle} valeur=${valeur} surChangement=${surChangement} />`;
     case 'reference':
       return html`<${CaseReference} id=${id} champ=${champ} valeur=${valeur} surChangement=${surChangement} />`;
     default:
-      return html`<input id=${id} name=${champ.cle} value=${valeur ?? ''} inputmode=${estTelephone(champ.cle) ? 'tel' : undefined}
-        type=${estTelephone(champ.cle) ? 'tel' : 'text'} onInput=${(e) => surChangement(e.currentTarget.value)} />`;
+      return html`<input id=${id} name=${champ.cle} value=${valeur ?? ''} inputmode=${telephone ? 'tel' : undefined}
+        type=${telephone ? 'tel' : 'text'} onInput=${(e) => surChangement(e.currentTarget.value)} />`;
   }
 }
 
-/** One field with its label, widget, hint and error. */
-function Champ({ module, champ, place, valeurs, calculees, erreur, surChangement, avecAide = true, sansVide = false, prefixe = '' }) {
-  const p = appeler('presentationChamp', { module: module.id, cle: champ.cle, devise: devise() });
+/** One field with its label, widget, hint and error; `textes` holds the computed boxes' texts. */
+function Champ({ module, champ, place, valeurs, textes = {}, erreur, surChangement, avecAide = true, sansVide = false, prefixe = '' }) {
+  const p = coeur.presentationChamp({ module: module.id, cle: champ.cle, devise: devise() });
   const id = `${prefixe}champ-${champ.cle}`;
   if (champ.type === 'date') {
     return html`<${ChampDate} id=${id} cle=${champ.cle} libelle=${p.libelleAffiche} infobulle=${p.infobulle} obligatoire=${champ.obligatoire}
@@ -104,7 +95,8 @@ function Champ({ module, champ, place, valeurs, calculees, erreur, surChangement
   }
   return html`<div class="champ-formulaire" style=${place?.style ?? 'width:calc(50% - 12px)'} data-cle=${champ.cle}>
     <label for=${id} title=${p.infobulle}>${p.libelleAffiche}${avecAide && p.aide && html` <span class="aide" title=${p.aide}>?</span>`}</label>
-    <${Widget} champ=${champ} id=${id} valeur=${valeurs[champ.cle]} calculee=${calculees[champ.cle]} surChangement=${surChangement} sansVide=${sansVide} />
+    <${Widget} champ=${champ} id=${id} valeur=${valeurs[champ.cle]} texteCalcule=${textes[champ.cle]} telephone=${p.telephone}
+      surChangement=${surChangement} sansVide=${sansVide} />
     ${avecAide && p.aide && html`<p class="muted indice">${p.aide}</p>`}
     ${erreur && html`<p class="erreur-champ" role="alert">${erreur}</p>`}
   </div>`;
@@ -112,14 +104,21 @@ function Champ({ module, champ, place, valeurs, calculees, erreur, surChangement
 
 export function VueFormulaire({ module }) {
   const { formulaire, dialogue } = lireEspace();
+  // The layout follows the window's width, which crosses 768 pixels without changing layout class.
+  const [, redessiner] = useReducer((n) => n + 1, 0);
+  useEffect(() => {
+    addEventListener('resize', redessiner);
+    return () => removeEventListener('resize', redessiner);
+  }, []);
   const cles = module.champs.map((c) => c.cle);
   const placesChamps = places(module, cles);
+  const { textes } = coeur.textesCalcules({ module: module.id, valeurs: formulaire.vue, devise: devise() });
   const nouveau = !formulaire.cible;
   return html`<section class="vue-formulaire carte" data-vue="formulaire">
     <h2>${nouveau ? 'Enregistrer' : 'Modifier'} — ${module.objetCentral}</h2>
     <form class="grille-formulaire" onSubmit=${(e) => { e.preventDefault(); enregistrerFormulaire(); }} novalidate>
       ${module.champs.map((champ) => html`<${Champ} key=${champ.cle} module=${module} champ=${champ} place=${placesChamps.get(champ.cle)}
-        valeurs=${formulaire.valeurs} calculees=${formulaire.vue} erreur=${formulaire.erreurs[champ.cle]}
+        valeurs=${formulaire.valeurs} textes=${textes} erreur=${formulaire.erreurs[champ.cle]}
         surChangement=${(valeur, liees) => changerChamp(champ.cle, valeur, liees)} />`)}
       <div class="actions pied-formulaire">
         <button type="button" class="bouton" onClick=${quitterFormulaire}>Annuler</button>
@@ -136,28 +135,27 @@ export function VueFormulaire({ module }) {
  */
 function CreationRapide({ dialogue }) {
   const { cible, valeurs, erreur } = dialogue;
-  const six = appeler('champsCreationRapide', { module: cible.id }).cles;
+  const six = coeur.champsCreationRapide({ module: cible.id }).cles;
   const autres = cible.champs.filter((c) => c.obligatoire && c.type !== 'calcule' && !six.includes(c.cle)).map((c) => c.cle);
   const placesSix = places(cible, six);
   const placesAutres = places(cible, autres);
   const champ = (cle, placesDe) => {
     const c = cible.champs.find((f) => f.cle === cle);
     return html`<${Champ} key=${cle} module=${cible} champ=${c} place=${placesDe.get(cle) ?? { style: 'width:calc(50% - 12px)' }}
-      valeurs=${valeurs} calculees=${valeurs} avecAide=${false} sansVide=${true} prefixe="rapide-"
+      valeurs=${valeurs} avecAide=${false} sansVide=${true} prefixe="rapide-"
       surChangement=${(valeur) => changerCreationRapide(cle, valeur)} />`;
   };
-  return html`<div class="voile" role="presentation">
-    <div class="carte dialogue large creation-rapide" role="dialog" aria-modal="true" aria-labelledby="titre-creation-rapide">
-      <div class="haut-dialogue"><h2 id="titre-creation-rapide">Création rapide — ${cible.objetCentral}</h2>
-        <button type="button" class="bouton petit" onClick=${fermerDialogue}>Fermer</button></div>
-      <div class="grille-formulaire">${six.map((cle) => champ(cle, placesSix))}</div>
-      ${autres.length > 0 && html`<p class="muted">Autres champs obligatoires</p>
-        <div class="grille-formulaire">${autres.map((cle) => champ(cle, placesAutres))}</div>`}
-      ${erreur && html`<p class="message erreur" role="alert">${erreur}</p>`}
-      <div class="actions">
-        <button type="button" class="bouton" onClick=${fermerDialogue}>Annuler</button>
-        <button type="button" class="bouton principal" onClick=${creerEtSelectionner}>Créer et sélectionner</button>
-      </div>
+  const titre = `Création rapide — ${cible.objetCentral}`;
+  return html`<${Dialogue} titre=${titre} classe="carte dialogue large creation-rapide" fermerSurFond=${false} surFermeture=${fermerDialogue}>
+    <div class="haut-dialogue"><h2>${titre}</h2>
+      <button type="button" class="bouton petit" onClick=${fermerDialogue}>Fermer</button></div>
+    <div class="grille-formulaire">${six.map((cle) => champ(cle, placesSix))}</div>
+    ${autres.length > 0 && html`<p class="muted">Autres champs obligatoires</p>
+      <div class="grille-formulaire">${autres.map((cle) => champ(cle, placesAutres))}</div>`}
+    ${erreur && html`<p class="message erreur" role="alert">${erreur}</p>`}
+    <div class="actions">
+      <button type="button" class="bouton" onClick=${fermerDialogue}>Annuler</button>
+      <button type="button" class="bouton principal" onClick=${creerEtSelectionner}>Créer et sélectionner</button>
     </div>
-  </div>`;
+  </${Dialogue}>`;
 }

@@ -2,7 +2,7 @@
 // (desktop or phone), drawn only where it is visible so that 100 000 rows scroll smoothly.
 
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
-import { appeler } from '../clients/coeur.mjs';
+import * as coeur from '../clients/operations-coeur.mjs';
 import { html, Icone } from '../commun/html.mjs';
 import { lireEtat as lireShell } from '../shell/shell.mjs';
 import { BarreAlignement, basculerAlignement, choisirCible, dispositionDuModule, ENTETE, styleCellule } from './alignement.mjs';
@@ -15,13 +15,13 @@ import {
 const LIGNES_EN_RESERVE = 12;
 
 export function texteCellule(champ, valeur) {
-  if (champ.estMontant) return appeler('formaterMontant', { valeur: valeur ?? 0, devise: devise() }).texte;
+  if (champ.estMontant) return coeur.formaterMontant({ valeur: valeur ?? 0, devise: devise() }).texte;
   if (valeur === undefined || valeur === null) return '';
   return typeof valeur === 'object' ? JSON.stringify(valeur) : String(valeur);
 }
 
 export function BadgeStatut({ statut }) {
-  const { couleur } = appeler('couleurStatut', { statut: String(statut ?? '') });
+  const { couleur } = coeur.couleurStatut({ statut: String(statut ?? '') });
   return html`<span class=${`badge statut ${couleur}`}>${statut}</span>`;
 }
 
@@ -132,6 +132,20 @@ function CaseTout() {
     checked=${liste.total > 0 && selection.size === liste.total} onChange=${basculerTout} />`;
 }
 
+/** The sort state of a column as a header cell announces it. */
+function ariaSort(tri, cle) {
+  if (tri.colonne !== cle) return 'none';
+  return tri.sens === 'asc' ? 'ascending' : 'descending';
+}
+
+/**
+ * A header that sorts: a real button, so that the keyboard reaches it; the click is the header
+ * cell's (with the layout tool on it chooses the cell instead of sorting).
+ */
+function BoutonTri({ libelle }) {
+  return html`<button type="button" class="bouton-tri">${libelle}</button>`;
+}
+
 function contenuCellule(champ, fiche, premiere, badgeExemple) {
   const valeur = fiche[champ.cle];
   return html`${premiere && fiche.est_exemple === true && html`<span class="badge gris exemple">${badgeExemple}</span> `}${
@@ -147,9 +161,10 @@ function TableBureau({ module, colonnes, disposition }) {
   const entete = html`<tr>
     <th class="colonne-selection"><${CaseTout} /></th>
     ${colonnes.map((champ) => html`<th style=${styleCellule(disposition, ENTETE, champ)} data-cle=${champ.cle}
-      class=${estCible(ENTETE, champ.cle) ? 'cible' : ''}
+      class=${estCible(ENTETE, champ.cle) ? 'cible' : ''} aria-sort=${ariaSort(tri, champ.cle)}
       onClick=${() => (alignement.actif ? choisirCible({ fiche: ENTETE, cle: champ.cle, libelle: champ.libelle }) : trierPar(champ.cle))}
-      onDblClick=${() => choisirCible({ fiche: ENTETE, cle: champ.cle, libelle: champ.libelle }, true)}>${champ.libelle}${marque(champ)}</th>`)}
+      onDblClick=${() => choisirCible({ fiche: ENTETE, cle: champ.cle, libelle: champ.libelle }, true)}
+      ><${BoutonTri} libelle=${`${champ.libelle}${marque(champ)}`} /></th>`)}
     <th class="colonne-actions">Actions</th>
   </tr>`;
   const ligne = (position) => {
@@ -175,13 +190,14 @@ function TableBureau({ module, colonnes, disposition }) {
 
 function TableTelephone({ module }) {
   const { tri, liste } = lireEspace();
-  const colonnes = appeler('colonnesTelephone', { module: module.id }).colonnes.map((c) => ({
+  const colonnes = coeur.colonnesTelephone({ module: module.id }).colonnes.map((c) => ({
     ...c, champ: module.champs.find((f) => f.cle === c.cle),
   }));
   const marque = (c) => (tri.colonne === c.cle ? (tri.sens === 'asc' ? ' ▲' : ' ▼') : '');
   const entete = html`<tr>
     <th class="colonne-selection"><${CaseTout} /></th>
-    ${colonnes.map((c) => html`<th style=${`text-align:${c.alignement}`} onClick=${() => trierPar(c.cle)}>${c.entete}${marque(c)}</th>`)}
+    ${colonnes.map((c) => html`<th style=${`text-align:${c.alignement}`} data-cle=${c.cle} aria-sort=${ariaSort(tri, c.cle)}
+      onClick=${() => trierPar(c.cle)}><${BoutonTri} libelle=${`${c.entete}${marque(c)}`} /></th>`)}
     <th class="colonne-actions"></th>
   </tr>`;
   const ligne = (position) => {
@@ -189,8 +205,15 @@ function TableTelephone({ module }) {
     if (!fiche) return html`<tr class="ligne-attente" key=${position}><td colspan=${colonnes.length + 2}>…</td></tr>`;
     return html`<tr key=${fiche.id} data-id=${fiche.id}>
       <td class="colonne-selection"><${CaseSelection} id=${fiche.id} /></td>
-      ${colonnes.map((c, k) => html`<td style=${`text-align:${c.alignement}`} onClick=${() => ouvrirFiche(fiche)}>
-        ${contenuCellule({ ...c.champ, estMontant: c.montant }, fiche, k === 0, 'EX')}</td>`)}
+      ${colonnes.map((c, k) => {
+        const contenu = contenuCellule({ ...c.champ, estMontant: c.montant }, fiche, k === 0, 'EX');
+        // The first cell holds a real button, for the keyboard and screen readers; touching any
+        // other cell of the row opens the record all the same.
+        return k === 0
+          ? html`<td style=${`text-align:${c.alignement}`}><button type="button" class="ouvrir-ligne"
+              onClick=${() => ouvrirFiche(fiche)}>${contenu}</button></td>`
+          : html`<td style=${`text-align:${c.alignement}`} onClick=${() => ouvrirFiche(fiche)}>${contenu}</td>`;
+      })}
       <td class="colonne-actions"><button class="bouton petit" aria-label="Actions" onClick=${() => ouvrirDialogue({ type: 'actions', fiche })}>⋮</button></td>
     </tr>`;
   };

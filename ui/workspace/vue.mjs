@@ -1,10 +1,11 @@
 // The module workspace as the frame shows it: the list, the detail view or the form of the module
 // chosen in the menu, with the context bar of the two inner views and the open dialog.
 
-import { useEffect, useReducer } from 'preact/hooks';
+import { useEffect } from 'preact/hooks';
+import { useEtatPartage } from '../commun/etat.mjs';
 import { html, Icone } from '../commun/html.mjs';
 import { lireEtat as lireShell } from '../shell/shell.mjs';
-import { abonnerEspace, lireEspace, moduleCourant, ouvrirEspace, quitterFormulaire, revenirALaListe } from './espace.mjs';
+import { etatEspace, lireEspace, moduleCourant, ouvrirEspace, quitterFormulaire, revenirALaListe } from './espace.mjs';
 import { DialogueEspace, VueFiche } from './fiche.mjs';
 import { VueFormulaire } from './formulaire.mjs';
 import { Banniere, VueListe } from './liste.mjs';
@@ -23,11 +24,9 @@ function BarreContexte({ module }) {
 }
 
 export function EspaceModule() {
-  const [, rafraichir] = useReducer((n) => n + 1, 0);
-  useEffect(() => abonnerEspace(rafraichir), []);
+  const espace = useEtatPartage(etatEspace);
   const { moduleId, modeFormation } = lireShell();
   useEffect(() => ouvrirEspace(moduleId, modeFormation), [moduleId, modeFormation]);
-  const espace = lireEspace();
   const module = moduleCourant();
   if (!module || espace.moduleId !== moduleId) return null;
   return html`<div class="espace-module" data-module=${module.id} data-vue-module=${espace.vue}>

@@ -1,0 +1,322 @@
+// généré — ne pas modifier : tavrin-doc-operations --client-hote, depuis la table des commandes de l'hôte
+// Une fonction par commande du pont de l'hôte : elle rend une promesse de {data, error, code} et ne
+// lève jamais d'erreur, pour qu'un écran montre le message sans try/catch.
+
+import { commandeSansRejet } from './hote.mjs';
+
+/**
+ * Ce que la séquence de démarrage lit : comptes sans secrets, identité, invitations, compte connecté, identifiant court de l'appareil.
+ * Accès : libre.
+ * @returns {Promise<object>} {data: {ok, comptes, structure, invitations, connecte, idCourt}, error, code}
+ */
+export function etat_demarrage() {
+  return commandeSansRejet('etat_demarrage', {});
+}
+
+/**
+ * Crée le compte Propriétaire au premier démarrage et le connecte.
+ * Accès : libre.
+ * @param {object} args
+ * @param {string} args.identifiant identifiant saisi
+ * @param {string} args.pin code PIN de 6 chiffres
+ * @param {object} args.structure identité de l'entreprise
+ * @returns {Promise<object>} {data: {ok, compte, structure}, error, code}
+ */
+export function creer_proprietaire(args) {
+  return commandeSansRejet('creer_proprietaire', args);
+}
+
+/**
+ * Vérifie le code PIN d'un compte actif et le connecte.
+ * Accès : libre.
+ * @param {object} args
+ * @param {string} args.identifiant identifiant saisi ou choisi
+ * @param {string} args.pin code PIN
+ * @returns {Promise<object>} {data: {ok, compte}, error, code}
+ */
+export function deverrouiller(args) {
+  return commandeSansRejet('deverrouiller', args);
+}
+
+/**
+ * Verrouille l'application : plus aucun compte connecté.
+ * Accès : libre.
+ * @returns {Promise<object>} {data: {ok}, error, code}
+ */
+export function verrouiller() {
+  return commandeSansRejet('verrouiller', {});
+}
+
+/**
+ * Préférences de l'appareil (clés « tavrin-… »).
+ * Accès : libre.
+ * @returns {Promise<object>} {data: {ok, preferences}, error, code}
+ */
+export function lire_preferences() {
+  return commandeSansRejet('lire_preferences', {});
+}
+
+/**
+ * Écrit ou retire (valeur absente ou null) une préférence de l'appareil.
+ * Accès : libre.
+ * @param {object} args
+ * @param {string} args.cle clé « tavrin-… »
+ * @param {*} [args.valeur] valeur JSON
+ * @returns {Promise<object>} {data: {ok}, error, code}
+ */
+export function ecrire_preference(args) {
+  return commandeSansRejet('ecrire_preference', args);
+}
+
+/**
+ * Enregistre un fichier dans les Documents de l'utilisateur.
+ * Accès : connecte.
+ * @param {object} args
+ * @param {string} args.dossierApp sous-dossier
+ * @param {string} args.nomFichier nom du fichier
+ * @param {string} args.contenuBase64 contenu en Base64
+ * @param {boolean} args.ouvrirApres ouvrir le fichier ensuite
+ * @returns {Promise<object>} {data: {ok, chemin}, error, code}
+ */
+export function enregistrer_fichier_local(args) {
+  return commandeSansRejet('enregistrer_fichier_local', args);
+}
+
+/**
+ * Ouvre un lien WhatsApp dans le navigateur.
+ * Accès : connecte.
+ * @param {object} args
+ * @param {string} args.url lien
+ * @returns {Promise<object>} {data: {ok}, error, code}
+ */
+export function ouvrir_url_externe(args) {
+  return commandeSansRejet('ouvrir_url_externe', args);
+}
+
+/**
+ * Identifiant de la machine, ou « POSTE-LOCAL-FALLBACK ».
+ * Accès : connecte.
+ * @returns {Promise<object>} {data: {ok, source}, error, code}
+ */
+export function lire_source_appareil() {
+  return commandeSansRejet('lire_source_appareil', {});
+}
+
+/**
+ * Les fiches d'un module (de l'espace de formation avec `formation`).
+ * Accès : connecte.
+ * @param {object} args
+ * @param {string} args.table table d'un module ("depots_tickets_linge", …)
+ * @param {boolean} [args.formation] fiches de formation
+ * @returns {Promise<object>} {data: {ok, fiches}, error, code}
+ */
+export function lire_fiches(args) {
+  return commandeSansRejet('lire_fiches', args);
+}
+
+/**
+ * Enregistre une fiche au nom du compte connecté.
+ * Accès : peutEcrire.
+ * @param {object} args
+ * @param {string} args.table table d'un module ("depots_tickets_linge", …)
+ * @param {object} args.valeurs valeurs de la fiche
+ * @param {boolean} [args.formation] espace de formation
+ * @returns {Promise<object>} {data: {ok, fiche}, error, code}
+ */
+export function enregistrer_fiche(args) {
+  return commandeSansRejet('enregistrer_fiche', args);
+}
+
+/**
+ * Supprime des fiches et laisse leurs traces de suppression.
+ * Accès : peutSupprimer.
+ * @param {object} args
+ * @param {string} args.table table d'un module ("depots_tickets_linge", …)
+ * @param {Array} args.ids identifiants (textes)
+ * @param {boolean} [args.formation] espace de formation : seules ses fiches se suppriment
+ * @returns {Promise<object>} {data: {ok, nb}, error, code}
+ */
+export function supprimer_fiches(args) {
+  return commandeSansRejet('supprimer_fiches', args);
+}
+
+/**
+ * Une page des lignes affichées d'un module (recherche, filtre de statut, tri), avec l'en-tête, les chiffres clés et la ligne de total sur téléphone.
+ * Accès : connecte.
+ * @param {object} args
+ * @param {string} args.module `id` ou `table` du module
+ * @param {string} [args.recherche] texte de recherche
+ * @param {string} [args.filtre] statut, ou "TOUS"
+ * @param {object} [args.tri] {colonne, sens: "asc"|"desc"}
+ * @param {boolean} [args.formation] espace de formation
+ * @param {number} [args.debut] première ligne de la page (0)
+ * @param {number} [args.nombre] lignes de la page (50)
+ * @param {boolean} [args.identifiants] rendre aussi les id de toutes les lignes affichées
+ * @returns {Promise<object>} {data: {ok, total, lignes, entete, indicateurs, totalTelephone, ids?}, error, code}
+ */
+export function vue_liste(args) {
+  return commandeSansRejet('vue_liste', args);
+}
+
+/**
+ * Nombre de fiches de chaque module, fiches de formation exclues.
+ * Accès : connecte.
+ * @returns {Promise<object>} {data: {ok, nombres: {module1: n, …}}, error, code}
+ */
+export function compter_fiches() {
+  return commandeSansRejet('compter_fiches', {});
+}
+
+/**
+ * Charge les quinze fiches d'exemple.
+ * Accès : peutEcrire.
+ * @returns {Promise<object>} {data: {ok, nb}, error, code}
+ */
+export function generer_exemples() {
+  return commandeSansRejet('generer_exemples', {});
+}
+
+/**
+ * Retire les fiches d'exemple.
+ * Accès : peutGererParametres.
+ * @returns {Promise<object>} {data: {ok, nb}, error, code}
+ */
+export function effacer_exemples() {
+  return commandeSansRejet('effacer_exemples', {});
+}
+
+/**
+ * Vérifie la chaîne du journal d'audit.
+ * Accès : peutVoirAudit.
+ * @returns {Promise<object>} {data: {ok, intact, total, anomalieIndex?}, error, code}
+ */
+export function verifier_journal() {
+  return commandeSansRejet('verifier_journal', {});
+}
+
+/**
+ * Les dernières entrées du journal, les plus récentes d'abord.
+ * Accès : peutVoirAudit.
+ * @param {object} args
+ * @param {number} args.limite nombre d'entrées
+ * @returns {Promise<object>} {data: {ok, entrees}, error, code}
+ */
+export function lire_journal(args) {
+  return commandeSansRejet('lire_journal', args);
+}
+
+/**
+ * Identité de l'entreprise.
+ * Accès : connecte.
+ * @returns {Promise<object>} {data: {ok, structure}, error, code}
+ */
+export function lire_structure() {
+  return commandeSansRejet('lire_structure', {});
+}
+
+/**
+ * Enregistre l'identité de l'entreprise.
+ * Accès : peutGererParametres.
+ * @param {object} args
+ * @param {object} args.structure identité
+ * @returns {Promise<object>} {data: {ok, structure}, error, code}
+ */
+export function enregistrer_structure(args) {
+  return commandeSansRejet('enregistrer_structure', args);
+}
+
+/**
+ * Le PDF d'un document A4, en Base64.
+ * Accès : connecte.
+ * @param {object} args
+ * @param {object} args.document document A4
+ * @returns {Promise<object>} {data: {ok, base64, definition}, error, code}
+ */
+export function generer_pdf(args) {
+  return commandeSansRejet('generer_pdf', args);
+}
+
+/**
+ * Enregistre le PDF d'un document A4 dans les Documents de l'utilisateur.
+ * Accès : connecte.
+ * @param {object} args
+ * @param {object} args.document document A4
+ * @param {string} args.nomFichier nom du fichier (« .pdf » ajouté au besoin)
+ * @param {boolean} [args.ouvrirApres] ouvrir le fichier ensuite
+ * @returns {Promise<object>} {data: {ok, chemin, message, definition}, error, code}
+ */
+export function exporter_pdf(args) {
+  return commandeSansRejet('exporter_pdf', args);
+}
+
+/**
+ * Démarre le serveur Wi-Fi local avec une première copie des données.
+ * Accès : peutGererEquipe.
+ * @param {object} args
+ * @param {number} args.port premier port essayé (0 : 47820)
+ * @param {string} args.snapshotJson copie des données (texte JSON)
+ * @returns {Promise<object>} {data: {ok, actif, ip, port, url_base, sessions, revision}, error, code}
+ */
+export function demarrer_serveur_wifi(args) {
+  return commandeSansRejet('demarrer_serveur_wifi', args);
+}
+
+/**
+ * Arrête le serveur Wi-Fi local.
+ * Accès : peutGererEquipe.
+ * @returns {Promise<object>} {data: {ok}, error, code}
+ */
+export function arreter_serveur_wifi() {
+  return commandeSansRejet('arreter_serveur_wifi', {});
+}
+
+/**
+ * État du serveur Wi-Fi local et sessions actives, désignées par leur identifiant `session`, jamais par leur jeton.
+ * Accès : peutGererEquipe.
+ * @returns {Promise<object>} {data: {ok, actif, ip, port, url_base, sessions, revision}, error, code}
+ */
+export function etat_serveur_wifi() {
+  return commandeSansRejet('etat_serveur_wifi', {});
+}
+
+/**
+ * Remplace la copie des données servie aux appareils collaborateurs.
+ * Accès : peutGererEquipe.
+ * @param {object} args
+ * @param {string} args.snapshotJson copie des données (texte JSON)
+ * @returns {Promise<object>} {data: {ok, revision}, error, code}
+ */
+export function maj_snapshot_wifi(args) {
+  return commandeSansRejet('maj_snapshot_wifi', args);
+}
+
+/**
+ * Remet les modifications des collaborateurs pas encore remises ; elles restent en attente jusqu'à confirmation.
+ * Accès : peutGererEquipe.
+ * @returns {Promise<object>} {data: {ok, mutations, comptes_maj, invitations_maj, sessions, revision}, error, code}
+ */
+export function tirer_mutations_wifi() {
+  return commandeSansRejet('tirer_mutations_wifi', {});
+}
+
+/**
+ * Retire de l'attente les modifications remises que le magasin a enregistrées.
+ * Accès : peutGererEquipe.
+ * @param {object} args
+ * @param {Array} args.op_uuids identifiants des modifications (textes)
+ * @returns {Promise<object>} {data: {ok, nb}, error, code}
+ */
+export function confirmer_mutations_wifi(args) {
+  return commandeSansRejet('confirmer_mutations_wifi', args);
+}
+
+/**
+ * Révoque la session d'un appareil collaborateur.
+ * Accès : peutGererEquipe.
+ * @param {object} args
+ * @param {string} args.token identifiant `session` de la session, tel que l'état du serveur le montre
+ * @returns {Promise<object>} {data: {ok}, error, code}
+ */
+export function revoquer_session_wifi(args) {
+  return commandeSansRejet('revoquer_session_wifi', args);
+}
