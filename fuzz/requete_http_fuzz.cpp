@@ -25,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
   const std::string_view enTete = fin ? octets.substr(0, *fin - 4) : octets;
   const auto requete = tavrin::http::analyserEnTete(enTete);
   if (requete) {
-    if (requete->longueurCorps > tavrin::http::maxCorps) std::abort();
     if (!estUtf8Valide(requete->chemin)) std::abort();
     for (const char* nom : {"identifiant", "invite", "jeton", ""}) {
       const auto valeur = requete->parametre(nom);

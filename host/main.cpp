@@ -38,8 +38,6 @@ void afficherAide() {
 
 //! The command table as JSON, read at build time by the generator of the interface's host client.
 std::string tableDesCommandes() {
-  static constexpr std::string_view acces[] = {
-      "libre", "connecte", "peutEcrire", "peutSupprimer", "peutGererParametres", "peutVoirAudit", "peutGererEquipe"};
   tavrin::json::array commandes;
   for (const tavrin::CommandeHote& c : tavrin::commandesHote()) {
     tavrin::json::array arguments;
@@ -49,7 +47,7 @@ std::string tableDesCommandes() {
     }
     commandes.emplace_back(tavrin::json::object{{"nom", c.nom},
                                                 {"description", c.description},
-                                                {"acces", acces[static_cast<int>(c.acces)]},
+                                                {"acces", tavrin::nomAcces(c.acces)},
                                                 {"resultat", c.resultat},
                                                 {"arguments", std::move(arguments)}});
   }

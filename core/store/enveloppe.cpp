@@ -8,9 +8,14 @@ json::object estampiller(const Module& module, const json::object& fiche, const 
                          const Estampille& estampille) {
   json::object resultat = calculerChamps(module, fiche);
   const json::value* creeLe = stockee != nullptr ? stockee->if_contains("cree_le") : nullptr;
+  // A save may make a sample an ordinary record, never the reverse: a record marked as a sample
+  // would go with the next clearing of the samples, a deletion in the hands of a role that may
+  // only write.
   const json::value* exemple = resultat.if_contains("est_exemple");
-  const bool estExemple =
-      estampille.exemple.value_or(exemple != nullptr && exemple->is_bool() ? exemple->get_bool() : false);
+  const json::value* exempleStocke = stockee != nullptr ? stockee->if_contains("est_exemple") : nullptr;
+  const bool resteExemple = exempleStocke != nullptr && exempleStocke->is_bool() && exempleStocke->get_bool() &&
+                            !(exemple != nullptr && exemple->is_bool() && !exemple->get_bool());
+  const bool estExemple = estampille.exemple.value_or(resteExemple);
   resultat["id"] = estampille.id;
   resultat["op_uuid"] = estampille.opUuid;
   resultat["version_enregistrement"] = estampille.version;

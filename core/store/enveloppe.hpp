@@ -33,7 +33,8 @@ struct Estampille {
 //! The record as it is stored: `fiche` with its computed fields recomputed by the module's formulas
 //! (a page or a phone cannot store an amount that contradicts its inputs), then the envelope:
 //! id, op_uuid, version_enregistrement, cree_le (the stored record's, else now), modifie_le,
-//! est_exemple (the writer's choice, else the record's, else false) and est_formation.
+//! est_exemple (the writer's choice for samples; otherwise true only while a stored sample is not
+//! saved with false) and est_formation.
 json::object estampiller(const Module& module, const json::object& fiche, const json::object* stockee,
                          const Estampille& estampille);
 

@@ -9,8 +9,14 @@
 namespace tavrin {
 
 void JournalErreurs::noter(std::string_view contexte, std::string_view message) {
-  std::string ligne = isoDepuisMs(environnement_.maintenantMs()) + " [" + std::string(contexte) + "] ";
-  for (char c : message) ligne += c == '\n' || c == '\r' ? ' ' : c;
+  // A context can hold a phone's path: no control character reaches the file, so one line stays one entry.
+  const auto ajouter = [](std::string& ligne, std::string_view texte) {
+    for (char c : texte) ligne += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+  };
+  std::string ligne = isoDepuisMs(environnement_.maintenantMs()) + " [";
+  ajouter(ligne, contexte);
+  ligne += "] ";
+  ajouter(ligne, message);
   ligne += '\n';
   std::lock_guard verrou(verrou_);
   std::cerr << ligne;

@@ -22,7 +22,7 @@ class JournalErreurs {
   JournalErreurs(std::optional<std::filesystem::path> fichier, Environnement& environnement)
       : fichier_(std::move(fichier)), environnement_(environnement) {}
 
-  //! Appends "{instant} [{contexte}] {message}" as one line (line ends in the message replaced).
+  //! Appends "{instant} [{contexte}] {message}" as one line (control characters replaced by spaces).
   void noter(std::string_view contexte, std::string_view message);
 
   const std::optional<std::filesystem::path>& fichier() const { return fichier_; }

@@ -153,7 +153,7 @@ std::uint64_t longueurDuCorps(std::string_view valeur) {
     if (longueur > (UINT64_MAX - chiffre) / 10) return 0;
     longueur = longueur * 10 + chiffre;
   }
-  return std::min(longueur, maxCorps);
+  return longueur;
 }
 
 std::string jetonBearer(std::string_view autorisation) {

@@ -14,7 +14,7 @@ namespace tavrin::http {
 
 //! Largest header section (request line and headers) read before the connection is dropped.
 inline constexpr std::size_t maxEnTete = 65'535;
-//! Largest body read; a larger Content-Length is cut to this.
+//! Largest body a server reads unless told otherwise; a larger one is refused, never cut.
 inline constexpr std::uint64_t maxCorps = 4'194'304;
 
 struct Requete {
@@ -46,7 +46,7 @@ std::optional<std::size_t> finEnTete(std::string_view octets);
 std::optional<Requete> analyserEnTete(std::string_view enTete);
 
 //! Content-Length: decimal digits with an optional leading "+"; anything else, or an overflow of
-//! 64 bits, counts as 0; cut to maxCorps.
+//! 64 bits, counts as 0.
 std::uint64_t longueurDuCorps(std::string_view valeur);
 
 //! The token of "Bearer …" or "bearer …" (one space, rest trimmed); empty otherwise.

@@ -77,12 +77,12 @@ struct Serveur::Flux {
 
 Serveur::Serveur(const std::string& adresse, unsigned short port, int essais, bool portLibreEnDernier,
                  Gestionnaire gestionnaire, int fils, std::chrono::milliseconds delai, SignalErreur signalerErreur,
-                 int maxConnexions)
+                 Limites limites)
     : accepteur_(contexte_),
       gestionnaire_(std::move(gestionnaire)),
       signalerErreur_(std::move(signalerErreur)),
       delai_(delai),
-      maxConnexions_(maxConnexions) {
+      limites_(limites) {
   const asio::ip::address ip = asio::ip::make_address(adresse);
   boost::system::error_code erreur = asio::error::address_in_use;
   for (int i = 0; i <= essais && erreur; ++i) {
@@ -153,13 +153,25 @@ asio::awaitable<void> Serveur::accepter() {
       co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, erreur));
       continue;
     }
-    if (connexions_ >= maxConnexions_) {
-      socket.close(erreur);
-      continue;
+    std::string adresse = socket.remote_endpoint(erreur).address().to_string();
+    {
+      // One device cannot hold every connection either: the other phones of the shop keep theirs.
+      std::lock_guard verrou(verrouAdresses_);
+      int& deCetteAdresse = parAdresse_[adresse];
+      if (connexions_ >= limites_.connexions || deCetteAdresse >= limites_.connexionsParAdresse) {
+        if (deCetteAdresse == 0) parAdresse_.erase(adresse);
+        socket.close(erreur);
+        continue;
+      }
+      ++deCetteAdresse;
+      ++connexions_;
     }
-    ++connexions_;
     asio::co_spawn(socket.get_executor(), servir(std::move(socket)),
-                   [this](const std::exception_ptr&) { --connexions_; });
+                   [this, adresse = std::move(adresse)](const std::exception_ptr&) {
+                     std::lock_guard verrou(verrouAdresses_);
+                     if (--parAdresse_[adresse] <= 0) parAdresse_.erase(adresse);
+                     --connexions_;
+                   });
   }
 }
 
@@ -186,15 +198,28 @@ asio::awaitable<void> Serveur::servir(tcp::socket socket) {
   if (!requete) co_return;
   requete->adresseLocale = socket.local_endpoint(erreur).address().to_string();
   requete->adresseDistante = socket.remote_endpoint(erreur).address().to_string();
-  requete->corps = lu.substr(tailleEnTete);
-  if (requete->corps.size() > requete->longueurCorps) requete->corps.resize(requete->longueurCorps);
-  if (requete->corps.size() < requete->longueurCorps) {
-    const std::size_t deja = requete->corps.size();
-    requete->corps.resize(requete->longueurCorps);
-    co_await asio::async_read(socket, asio::buffer(requete->corps.data() + deja, requete->corps.size() - deja),
-                              asio::redirect_error(asio::use_awaitable, erreur));
+  if (requete->longueurCorps > limites_.corps) {
+    // Refused before a byte of it is read or a byte of memory is set aside for it.
+    const std::string texte = ecrireReponse({413,
+                                             "application/json; charset=utf-8",
+                                             R"({"ok":false,"erreur":"Requête trop volumineuse : )" +
+                                                 std::to_string(limites_.corps / 1'048'576) + R"( Mio au plus."})",
+                                             {}});
+    co_await asio::async_write(socket, asio::buffer(texte), asio::redirect_error(asio::use_awaitable, erreur));
+    minuterie.cancel();
+    socket.shutdown(tcp::socket::shutdown_both, erreur);
+    co_return;
+  }
+  requete->corps = lu.substr(tailleEnTete, requete->longueurCorps);
+  // The body grows as its bytes arrive: a client that announces much and sends little holds little.
+  char morceau[65'536];
+  while (requete->corps.size() < requete->longueurCorps) {
+    const std::size_t recus = co_await socket.async_read_some(
+        asio::buffer(morceau, std::min<std::uint64_t>(sizeof morceau, requete->longueurCorps - requete->corps.size())),
+        asio::redirect_error(asio::use_awaitable, erreur));
     // A body cut short was never finished by its sender: nothing of it runs, the connection closes.
     if (erreur) co_return;
+    requete->corps.append(morceau, recus);
   }
   minuterie.cancel();  // the handler's own time is not the peer's
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,6 +30,14 @@ struct Decision {
 };
 
 using Gestionnaire = std::function<Decision(const Requete&)>;
+//! What one server lets its clients hold. Past a connection bound a new connection is accepted and
+//! closed at once; a body larger than `corps` is answered 413 without being read.
+struct Limites {
+  int connexions = 256;            //!< open at once (streams included)
+  int connexionsParAdresse = 256;  //!< open at once from one client address
+  std::uint64_t corps = maxCorps;  //!< largest request body
+};
+
 //! Where the server reports a fault that escaped its handler: context, then the system's text.
 using SignalErreur = std::function<void(std::string_view contexte, std::string_view message)>;
 
@@ -36,12 +45,11 @@ class Serveur {
  public:
   //! Binds `adresse` on the first free port from `port` to `port + essais - 1`, then on any free
   //! port when `portLibreEnDernier`; throws when nothing can be bound. A connection that has not
-  //! been read and answered within `delai` is closed. Past `maxConnexions` open at once, a new
-  //! connection is accepted and closed at once: idle clients cannot take every descriptor of the
-  //! process, and the other server keeps its share.
+  //! been read and answered within `delai` is closed. The limits keep idle or greedy clients from
+  //! taking every descriptor or the memory of the process: the other server keeps its share.
   Serveur(const std::string& adresse, unsigned short port, int essais, bool portLibreEnDernier,
           Gestionnaire gestionnaire, int fils = 4, std::chrono::milliseconds delai = std::chrono::seconds(15),
-          SignalErreur signalerErreur = {}, int maxConnexions = 256);
+          SignalErreur signalerErreur = {}, Limites limites = {});
   ~Serveur();
   Serveur(const Serveur&) = delete;
   Serveur& operator=(const Serveur&) = delete;
@@ -71,8 +79,10 @@ class Serveur {
   SignalErreur signalerErreur_;
   unsigned short port_ = 0;
   std::chrono::milliseconds delai_;
-  int maxConnexions_;
+  Limites limites_;
   std::atomic<int> connexions_{0};
+  std::mutex verrouAdresses_;
+  std::map<std::string, int> parAdresse_;  //!< open connections by client address
   std::vector<std::thread> fils_;
 
   struct Flux;

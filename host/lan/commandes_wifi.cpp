@@ -52,7 +52,8 @@ Resultat<json::object> confirmerMutationsWifi(Pont& pont, const Arguments& a) {
   lan::WifiRuntime& wifi = pont.serveurWifi().runtime();
   std::lock_guard verrou(wifi.verrou);
   const std::size_t retirees = lan::confirmerMutations(wifi.etat, ops);
-  // Not written: the changes come back after a restart and the store recognises them by op_uuid.
+  // A failed write is logged and not refused: the changes would only come back after a restart,
+  // and the store recognises them by op_uuid.
   if (retirees > 0) lan::persisterEtat(wifi);
   return json::object{{"nb", retirees}};
 }

@@ -214,6 +214,7 @@ ReponseEtat preparerMutation(const EtatWifi& etat, const json::object& corps, st
     changement["id"] = id;
   } else {
     const Module* module = moduleParTable(table);
+    if (module == nullptr) return {400, erreur("Table inconnue."), {}};  // the route checked it already
     const json::value* envoye = corps.if_contains("record");
     if (envoye == nullptr || !envoye->is_object()) return {400, erreur("Enregistrement manquant."), {}};
     const json::object& fiche = envoye->get_object();
@@ -241,17 +242,17 @@ ReponseEtat preparerMutation(const EtatWifi& etat, const json::object& corps, st
       version = versionSuivante(std::max(actuelle, base.value_or(0)));
     }
     // The phone's record replaces the copy's whole; its envelope and computed fields are the host's.
-    json::object ecrite =
-        module != nullptr ? estampiller(*module, fiche, existante, {id, opUuid, version, horodatage}) : fiche;
+    json::object ecrite = estampiller(*module, fiche, existante, {id, opUuid, version, horodatage});
     reponse["record"] = ecrite;
     changement["record"] = std::move(ecrite);
   }
   changement["utilisateur"] = auteur;
   reponse["revision"] = etat.revision + 1;
-  return {200, std::move(reponse), std::move(changement)};
+  const std::size_t octets = json::serialize(changement).size();
+  return {200, std::move(reponse), std::move(changement), octets};
 }
 
-void accepterMutation(EtatWifi& etat, json::object changement, const std::string& horodatage) {
+void accepterMutation(EtatWifi& etat, json::object changement, const std::string& horodatage, std::size_t octets) {
   const std::string table = texteOu(changement, "table");
   const std::string type = texteOu(changement, "type");
   if (type == "delete") {
@@ -267,7 +268,7 @@ void accepterMutation(EtatWifi& etat, json::object changement, const std::string
   etat.applied_op_uuids.push_back(texteOu(changement, "op_uuid"));
   while (etat.applied_op_uuids.size() > maxOpAppliquees) etat.applied_op_uuids.pop_front();
   elaguerTombes(etat.tombstones);
-  const std::size_t octets = json::serialize(changement).size();
+  if (octets == 0) octets = json::serialize(changement).size();
   etat.mutations.push_back({std::move(changement), false, octets});
   ++etat.revision;
 }
@@ -355,6 +356,10 @@ void WifiRuntime::noterErreur(std::string_view contexte, std::string_view messag
 bool persisterEtat(WifiRuntime& runtime, const json::object* enPlus) {
   const std::optional<std::filesystem::path> fichier = runtime.fichierEtat();
   if (!fichier) return true;
+  if (runtime.etatBloque) {
+    runtime.noterErreur("serveur Wi-Fi", "État " + fichier->string() + " illisible et non mis de côté : pas écrasé");
+    return false;
+  }
   const EtatWifi& etat = runtime.etat;
   json::array sessions;
   for (const json::object& session : etat.sessions) {
@@ -389,16 +394,25 @@ void chargerEtat(WifiRuntime& runtime) {
   std::ifstream entree(*fichier, std::ios::binary);
   std::ostringstream texte;
   if (entree) texte << entree.rdbuf();
-  const std::optional<json::value> lu = entree ? lireJson(texte.str()) : std::nullopt;
+  if (!entree || entree.bad()) {
+    // Not read is not damaged: what it holds (maybe accepted changes) stays, and nothing is written
+    // over it until the program can read it again.
+    runtime.etatBloque = true;
+    runtime.noterErreur("serveur Wi-Fi", "Lecture impossible de l'état " + fichier->string());
+    return;
+  }
+  const std::optional<json::value> lu = lireJson(texte.str());
   if (!lu || !lu->is_object()) {
     // What it holds may be a collaborator's accepted change: kept aside for a person to look at.
     entree.close();
     const std::optional<std::filesystem::path> cote = mettreDeCote(*fichier, runtime.maintenantMs());
+    runtime.etatBloque = !cote;
     runtime.noterErreur("serveur Wi-Fi",
                         "État illisible " + fichier->string() +
                             (cote ? " : mis de côté sous " + cote->string() : " : impossible de le mettre de côté"));
     return;
   }
+  runtime.etatBloque = false;
   const json::object& contenu = lu->get_object();
   EtatWifi& etat = runtime.etat;
   const std::int64_t maintenant = runtime.maintenantMs();

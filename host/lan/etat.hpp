@@ -32,7 +32,8 @@ inline constexpr std::size_t maxTombstonesWifi = 2'000;
 //! a ticket is a few kilobytes. Past either bound a phone is asked to retry a moment later.
 inline constexpr std::size_t maxChangementsEnAttente = 500;
 inline constexpr std::size_t maxOctetsEnAttente = 8 * 1'048'576;
-//! Largest change a phone may send: a record of the five registers is a few kilobytes of text.
+//! Largest request body the LAN server reads (a change is the largest a phone sends): a record of
+//! the five registers is a few kilobytes of text.
 inline constexpr std::size_t maxCorpsChangement = 1'048'576;
 
 //! A change record of the queue, and whether this process already handed it to the principal.
@@ -86,6 +87,8 @@ class WifiRuntime {
   std::atomic<bool> serveurActif{false};
   std::mutex verrou;
   EtatWifi etat;
+  //! The state file could not be read nor moved aside: it is never written over (guarded by verrou).
+  bool etatBloque = false;
 
   std::int64_t maintenantMs() { return environnement_.maintenantMs(); }
   void noterErreur(std::string_view contexte, std::string_view message);
@@ -137,6 +140,7 @@ struct ReponseEtat {
   int code = 200;
   json::object corps;
   json::object changement;  //!< when accepted (200): the change record to queue
+  std::size_t octets = 0;   //!< size of its JSON text
 };
 
 //! Checks one upsert or delete (role, parameter and duplicate checks done) against the copy at
@@ -146,7 +150,8 @@ ReponseEtat preparerMutation(const EtatWifi& etat, const json::object& corps, st
                              const std::string& horodatage);
 
 //! Puts a prepared change into the state: the copy, tombstones, applied identifiers, queue and revision.
-void accepterMutation(EtatWifi& etat, json::object changement, const std::string& horodatage);
+//! `octets`: the change's JSON size when already known (0: measured here).
+void accepterMutation(EtatWifi& etat, json::object changement, const std::string& horodatage, std::size_t octets = 0);
 
 //! Takes what the principal pushed; changes not yet pulled are replayed on its tables.
 void appliquerSnapshot(EtatWifi& etat, const json::object& snapshot);

@@ -253,9 +253,6 @@ Reponse instantane(WifiRuntime& runtime, const Requete& requete) {
 }
 
 Reponse mutation(WifiRuntime& runtime, const Requete& requete) {
-  if (requete.corps.size() > maxCorpsChangement) {
-    return refus(413, "Modification trop volumineuse : une fiche ne dépasse pas 1 Mio.");
-  }
   const json::object corps = corpsJson(requete);
   std::lock_guard verrou(runtime.verrou);
   EtatWifi& etat = runtime.etat;
@@ -284,7 +281,7 @@ Reponse mutation(WifiRuntime& runtime, const Requete& requete) {
   const std::string horodatage = isoDepuisMs(maintenant);
   ReponseEtat reponse = preparerMutation(etat, corps, auteur, horodatage);
   if (reponse.code != 200) return enJson(reponse.code, reponse.corps);
-  if (!fileAccepte(etat, json::serialize(reponse.changement).size())) {
+  if (!fileAccepte(etat, reponse.octets)) {
     return refus(503,
                  "L'appareil maître a trop de modifications en attente. Votre modification sera renvoyée dans un "
                  "instant.");
@@ -292,7 +289,7 @@ Reponse mutation(WifiRuntime& runtime, const Requete& requete) {
   // The change is on disk before the phone hears it was accepted; a change that could not be
   // written is not kept at all, and the phone sends it again.
   if (!persisterEtat(runtime, &reponse.changement)) return refus(503, messageEcritureImpossible);
-  accepterMutation(etat, std::move(reponse.changement), horodatage);
+  accepterMutation(etat, std::move(reponse.changement), horodatage, reponse.octets);
   return enJson(200, reponse.corps);
 }
 

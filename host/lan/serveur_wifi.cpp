@@ -10,8 +10,10 @@ namespace tavrin::lan {
 namespace {
 
 constexpr auto delaiConnexion = std::chrono::seconds(5);
-// A shop's phones open a few connections each; hundreds more are someone holding them open.
+// A shop's phones open a few connections each; hundreds more are someone holding them open, and
+// one device holding more than a few dozen is not a phone of the shop at work.
 constexpr int maxConnexionsWifi = 512;
+constexpr int maxConnexionsParTelephone = 32;
 
 bool adresseUtilisable(const boost::asio::ip::address& adresse) {
   if (!adresse.is_v4()) return false;
@@ -67,7 +69,7 @@ Resultat<json::object> ServeurWifi::demarrer(std::uint16_t port, std::string_vie
         [runtime = runtime_](std::string_view contexte, std::string_view message) {
           runtime->noterErreur("serveur Wi-Fi " + std::string(contexte), message);
         },
-        maxConnexionsWifi);
+        http::Limites{maxConnexionsWifi, maxConnexionsParTelephone, maxCorpsChangement});
   } catch (const std::exception& e) {
     return Erreur{std::string("Impossible d'ouvrir le port Wi-Fi local : ") + e.what()};
   }

@@ -14,6 +14,19 @@ std::string auteurConnecte(Pont& pont) {
   return identifiant != nullptr && identifiant->is_string() ? std::string(identifiant->get_string()) : "proprietaire";
 }
 
+std::string_view nomAcces(Acces acces) {
+  switch (acces) {
+    case Acces::libre: return "libre";
+    case Acces::connecte: return "connecte";
+    case Acces::ecriture: return "peutEcrire";
+    case Acces::suppression: return "peutSupprimer";
+    case Acces::parametres: return "peutGererParametres";
+    case Acces::audit: return "peutVoirAudit";
+    case Acces::equipe: return "peutGererEquipe";
+  }
+  return "libre";
+}
+
 const std::vector<CommandeHote>& commandesHote() {
   static const std::vector<CommandeHote> commandes = [] {
     std::vector<CommandeHote> toutes;
@@ -63,12 +76,11 @@ std::string documentationDesCommandes() {
       "`POST /hote/{commande}` sur le pont local, en-tête `X-Tavrin-Jeton`, corps = objet JSON des arguments.\n"
       "Réponse 200 avec le résultat (qui porte `ok`), ou un statut d'erreur avec `{\"ok\": false, \"erreur\": "
       "texte}`.\n";
-  static constexpr std::string_view acces[] = {"libre",          "compte connecté",     "peutEcrire",
-                                               "peutSupprimer",  "peutGererParametres", "peutVoirAudit",
-                                               "peutGererEquipe"};
   for (const CommandeHote& c : commandesHote()) {
-    doc += sectionDocumentation(c.nom, c.description, "Accès : " + std::string(acces[static_cast<int>(c.acces)]),
-                                c.arguments, c.resultat);
+    doc += sectionDocumentation(
+        c.nom, c.description,
+        "Accès : " + std::string(c.acces == Acces::connecte ? "compte connecté" : nomAcces(c.acces)), c.arguments,
+        c.resultat);
   }
   return doc;
 }

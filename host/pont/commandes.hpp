@@ -43,6 +43,9 @@ std::vector<CommandeHote> commandesMagasin();    //!< records, samples, journal,
 std::vector<CommandeHote> commandesDocuments();  //!< A4 documents
 std::vector<CommandeHote> commandesWifi();       //!< the LAN server for the collaborators' phones
 
+//! The permission a level needs, as the tables and the interface's client name it ("peutEcrire"…).
+std::string_view nomAcces(Acces acces);
+
 const std::vector<CommandeHote>& commandesHote();
 const CommandeHote* commandeHote(std::string_view nom);
 

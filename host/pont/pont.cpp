@@ -14,6 +14,8 @@ constexpr std::string_view politiqueContenu =
 
 // The window and its event stream need a handful; the cap is the LAN side's too, held apart.
 constexpr int maxConnexionsPont = 64;
+// The largest the page sends is a file to save (a long statement's PDF, in Base64).
+constexpr std::uint64_t maxCorpsPont = 32 * 1'048'576;
 
 http::Reponse refus(int code, std::string_view message) {
   return {
@@ -30,6 +32,7 @@ Pont::Pont(Magasin& magasin, Environnement& environnement, OptionsPont options)
                environnement_),
       preferences_(options_.dossierDonnees / "preferences.json", environnement_, erreurs_) {
   if (options_.jeton.empty()) options_.jeton = jetonAleatoire();
+  magasin_.signalerErreursA(&erreurs_);
   serveurWifi_ = std::make_unique<lan::ServeurWifi>(
       std::make_shared<lan::WifiRuntime>(environnement_, options_.baseEtatWifi, &erreurs_),
       lan::FichiersInterface{[](std::string_view chemin) { return actifs::lire(chemin); }, options_.dossierDist});
@@ -40,7 +43,7 @@ Pont::Pont(Magasin& magasin, Environnement& environnement, OptionsPont options)
       [this](std::string_view contexte, std::string_view message) {
         erreurs_.noter("pont " + std::string(contexte), message);
       },
-      maxConnexionsPont);
+      http::Limites{maxConnexionsPont, maxConnexionsPont, maxCorpsPont});
 }
 
 Pont::~Pont() {

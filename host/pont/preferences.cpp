@@ -18,7 +18,12 @@ Resultat<json::object> Preferences::lireSansVerrou() {
   std::ifstream entree(fichier_, std::ios::binary);
   std::ostringstream texte;
   if (entree) texte << entree.rdbuf();
-  std::optional<json::value> lu = entree ? lireJson(texte.str()) : std::nullopt;
+  if (!entree || entree.bad()) {
+    // Not read is not damaged: the file stays where it is, untouched, and nothing is written over it.
+    erreurs_.noter("préférences", "Lecture impossible de " + fichier_.string());
+    return Erreur{"Lecture des préférences de l'appareil impossible."};
+  }
+  std::optional<json::value> lu = lireJson(texte.str());
   if (lu && lu->is_object()) return std::move(lu->get_object());
   entree.close();
   const std::optional<std::filesystem::path> cote = mettreDeCote(fichier_, environnement_.maintenantMs());

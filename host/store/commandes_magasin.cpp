@@ -13,13 +13,8 @@ namespace {
 
 using A = TypeArgument;
 
-std::optional<bool> filtreFormation(const Arguments& a) {
-  const json::value* formation = a.valeur("formation");
-  return formation != nullptr ? std::optional<bool>(formation->get_bool()) : std::nullopt;
-}
-
 Resultat<json::object> lireFiches(Pont& pont, const Arguments& a) {
-  Resultat<json::array> fiches = pont.magasin().lireFiches(a.texte("table"), filtreFormation(a).value_or(false));
+  Resultat<json::array> fiches = pont.magasin().lireFiches(a.texte("table"), a.booleen("formation"));
   if (!fiches) return Erreur{fiches.erreur()};
   return json::object{{"fiches", std::move(fiches).valeur()}};
 }

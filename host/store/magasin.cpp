@@ -5,12 +5,14 @@
 #include "commun/arene.hpp"
 #include "commun/crypto.hpp"
 #include "commun/instants.hpp"
+#include "commun/journal_erreurs.hpp"
 #include "commun/nombres.hpp"
 #include "shell/identite.hpp"
 #include "store/enveloppe.hpp"
 #include "store/schema.hpp"
 #include "store/sqlite.hpp"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -154,12 +156,17 @@ void lireParLots(sqlite::Requete& requete, Traitement&& traiter) {
   if (echec) std::rethrow_exception(echec);
 }
 
+//! Runs one operation of the store; a fault of the database becomes a French refusal for the
+//! person, and its system text (English, technical) goes to the error log with what was under way.
 template <class T, class Fonction>
-Resultat<T> protege(std::string_view quoi, Fonction&& fonction) {
+Resultat<T> protege(JournalErreurs* erreurs, std::string_view quoi, Fonction&& fonction) {
   try {
     return fonction();
   } catch (const std::exception& e) {
-    return Erreur{std::string(quoi) + " impossible : " + e.what()};
+    if (erreurs != nullptr) erreurs->noter("magasin", std::string(quoi) + " : " + e.what());
+    return Erreur{std::string(quoi) +
+                  " impossible : la base de données a refusé l'opération (le détail est noté dans le journal des "
+                  "erreurs)."};
   }
 }
 
@@ -170,28 +177,35 @@ Resultat<std::unique_ptr<Magasin>> Magasin::ouvrir(const std::filesystem::path& 
   std::filesystem::create_directories(dossier, erreur);
   if (erreur) return Erreur{"Création du dossier " + dossier.string() + " impossible : " + erreur.message()};
   const std::filesystem::path fichier = dossier / nomFichierBase();
-  return protege<std::unique_ptr<Magasin>>("Ouverture de la base", [&]() -> Resultat<std::unique_ptr<Magasin>> {
-    auto connexion = std::make_unique<sqlite::Connexion>(fichier.string());
-    const std::int64_t application = connexion->entier("PRAGMA application_id");
-    const std::int64_t version = connexion->entier("PRAGMA user_version");
-    if (application != 0 && application != identifiantApplication) {
-      return Erreur{"Le fichier " + fichier.string() + " n'est pas une base TAVRIN Blanvello Pro."};
-    }
-    if (version > versionDuSchema) {
-      return Erreur{"La base " + fichier.string() + " vient d'une version plus récente du programme."};
-    }
-    // WAL with a full sync on each commit: a save that returned survives a power cut.
-    // Reads map the file rather than copying it page by page through the cache: a whole
-    // register is read in one go when its list first opens.
-    connexion->executer("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA mmap_size=1073741824;");
-    sqlite::Transaction transaction(*connexion);
-    connexion->executer(sqlDuSchema());
-    connexion->executer("PRAGMA application_id=" + std::to_string(identifiantApplication) +
-                        "; PRAGMA user_version=" + std::to_string(versionDuSchema) + ";");
-    transaction.valider();
-    return std::unique_ptr<Magasin>(new Magasin(std::move(connexion), fichier, environnement));
-  });
+  // Opening fails before any log exists: the system's text goes with the message to the console.
+  try {
+    return [&]() -> Resultat<std::unique_ptr<Magasin>> {
+      auto connexion = std::make_unique<sqlite::Connexion>(fichier.string());
+      const std::int64_t application = connexion->entier("PRAGMA application_id");
+      const std::int64_t version = connexion->entier("PRAGMA user_version");
+      if (application != 0 && application != identifiantApplication) {
+        return Erreur{"Le fichier " + fichier.string() + " n'est pas une base TAVRIN Blanvello Pro."};
+      }
+      if (version > versionDuSchema) {
+        return Erreur{"La base " + fichier.string() + " vient d'une version plus récente du programme."};
+      }
+      // WAL with a full sync on each commit: a save that returned survives a power cut.
+      // Reads map the file rather than copying it page by page through the cache: a whole
+      // register is read in one go when its list first opens.
+      connexion->executer("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA mmap_size=1073741824;");
+      sqlite::Transaction transaction(*connexion);
+      connexion->executer(sqlDuSchema());
+      connexion->executer("PRAGMA application_id=" + std::to_string(identifiantApplication) +
+                          "; PRAGMA user_version=" + std::to_string(versionDuSchema) + ";");
+      transaction.valider();
+      return std::unique_ptr<Magasin>(new Magasin(std::move(connexion), fichier, environnement));
+    }();
+  } catch (const std::exception& e) {
+    return Erreur{"Ouverture de la base impossible : " + std::string(e.what())};
+  }
 }
+
+void Magasin::signalerErreursA(JournalErreurs* erreurs) { erreurs_ = erreurs; }
 
 Magasin::Magasin(std::unique_ptr<sqlite::Connexion> connexion, std::filesystem::path fichier,
                  Environnement& environnement)
@@ -250,7 +264,7 @@ json::object Magasin::ajouterAuJournal(std::string_view auteur, std::string_view
 Resultat<json::object> Magasin::journaliser(std::string_view auteur, std::string_view action, std::string_view cible,
                                             std::string_view details) {
   std::lock_guard verrou(verrou_);
-  return protege<json::object>("Écriture dans le journal", [&]() -> Resultat<json::object> {
+  return protege<json::object>(erreurs_, "Écriture dans le journal", [&]() -> Resultat<json::object> {
     sqlite::Transaction transaction(*db_);
     json::object entree = ajouterAuJournal(auteur, action, cible, details);
     transaction.valider();
@@ -260,7 +274,7 @@ Resultat<json::object> Magasin::journaliser(std::string_view auteur, std::string
 
 Resultat<VerificationJournal> Magasin::verifierJournal() {
   std::lock_guard verrou(verrou_);
-  return protege<VerificationJournal>("Vérification du journal", [&]() -> Resultat<VerificationJournal> {
+  return protege<VerificationJournal>(erreurs_, "Vérification du journal", [&]() -> Resultat<VerificationJournal> {
     VerificationJournal verification;
     CalculSha256 sha;
     std::string attendu(hashInitial);
@@ -292,7 +306,7 @@ Resultat<VerificationJournal> Magasin::verifierJournal() {
 
 Resultat<json::array> Magasin::lireJournal(std::int64_t limite) {
   std::lock_guard verrou(verrou_);
-  return protege<json::array>("Lecture du journal", [&]() -> Resultat<json::array> {
+  return protege<json::array>(erreurs_, "Lecture du journal", [&]() -> Resultat<json::array> {
     json::array entrees;
     sqlite::Requete lecture(*db_,
                             "SELECT id, horodatage, utilisateur, action, cible, details, hash_precedent, hash_courant "
@@ -347,13 +361,14 @@ json::array Magasin::tombstones() {
 
 Resultat<json::array> Magasin::lireTombstones() {
   std::lock_guard verrou(verrou_);
-  return protege<json::array>("Lecture des suppressions", [&]() -> Resultat<json::array> { return tombstones(); });
+  return protege<json::array>(erreurs_, "Lecture des suppressions",
+                              [&]() -> Resultat<json::array> { return tombstones(); });
 }
 
 Resultat<json::array> Magasin::fusionnerTombstones(const json::value& recus) {
   std::lock_guard verrou(verrou_);
   if (!recus.is_array()) return Erreur{"Les tombstones reçues doivent former une liste."};
-  return protege<json::array>("Fusion des suppressions", [&]() -> Resultat<json::array> {
+  return protege<json::array>(erreurs_, "Fusion des suppressions", [&]() -> Resultat<json::array> {
     sqlite::Transaction transaction(*db_);
     for (const json::value& tombstone : recus.get_array()) {
       if (tombstone.is_object()) poserTombstone(tombstone.get_object());
@@ -372,22 +387,23 @@ Resultat<std::int64_t> Magasin::appliquerTombstones(const json::value& recus, st
   {
     std::lock_guard verrou(verrou_);
     // Each deletion stands by itself: a failure keeps the ones already made.
-    const Resultat<bool> suppressions = protege<bool>("Application des suppressions", [&]() -> Resultat<bool> {
-      for (const json::value& tombstone : recus.get_array()) {
-        std::string_view table;
-        std::string_view id;
-        if (!tombstone.is_object() || !lirePaire(tombstone.get_object(), table, id) || id.empty() ||
-            moduleParTable(table) == nullptr) {
-          continue;
-        }
-        Curseur c(requete("DELETE FROM " + identifiant(table) + " WHERE id = ?1"));
-        c->lier(1, id);
-        c->executer();
-        if (db_->changements() > 0) changer(table);
-        supprimees += db_->changements();
-      }
-      return true;
-    });
+    const Resultat<bool> suppressions =
+        protege<bool>(erreurs_, "Application des suppressions", [&]() -> Resultat<bool> {
+          for (const json::value& tombstone : recus.get_array()) {
+            std::string_view table;
+            std::string_view id;
+            if (!tombstone.is_object() || !lirePaire(tombstone.get_object(), table, id) || id.empty() ||
+                moduleParTable(table) == nullptr) {
+              continue;
+            }
+            Curseur c(requete("DELETE FROM " + identifiant(table) + " WHERE id = ?1"));
+            c->lier(1, id);
+            c->executer();
+            if (db_->changements() > 0) changer(table);
+            supprimees += db_->changements();
+          }
+          return true;
+        });
     if (!suppressions) return Erreur{suppressions.erreur()};
   }
   const Resultat<json::array> fusion = fusionnerTombstones(recus);
@@ -414,7 +430,7 @@ Resultat<json::object> Magasin::enregistrerFiche(std::string_view table, const j
   if (opDonnee != nullptr && !opDonnee->is_string()) return Erreur{"L'identifiant d'opération doit être un texte."};
 
   std::lock_guard verrou(verrou_);
-  return protege<json::object>("Enregistrement", [&]() -> Resultat<json::object> {
+  return protege<json::object>(erreurs_, "Enregistrement", [&]() -> Resultat<json::object> {
     const std::int64_t maintenantMs = environnement_.maintenantMs();
     const std::string maintenant = isoDepuisMs(maintenantMs);
     const std::string id = idDonne != nullptr && !idDonne->get_string().empty() ? std::string(idDonne->get_string())
@@ -423,21 +439,22 @@ Resultat<json::object> Magasin::enregistrerFiche(std::string_view table, const j
                                                                                   : environnement_.nouvelUuid();
     sqlite::Transaction transaction(*db_);
     const std::optional<json::object> stockee = ficheStockee(table, id);
+    // Practice records and real ones never meet: neither space can overwrite, nor read back through
+    // a repeated operation, the other's record.
+    if (stockee && estFormation(*stockee) != formation) {
+      return Erreur{formation ? std::string(messageFicheReelle) : std::string(messageFicheFormation)};
+    }
     if (stockee) {
       const json::value* opStockee = stockee->if_contains("op_uuid");
       // The same operation applied a second time (a collaborator's change pulled twice): nothing to do.
       if (opStockee != nullptr && opStockee->is_string() && opStockee->get_string() == op) return *stockee;
-    }
-    // Practice records and real ones never meet: neither space can overwrite the other's record.
-    if (stockee && estFormation(*stockee) != formation) {
-      return Erreur{formation ? std::string(messageFicheReelle) : std::string(messageFicheFormation)};
     }
     json::object valeursFiche = stockee.value_or(json::object());
     for (const auto& membre : donnees) valeursFiche[membre.key()] = membre.value();
     // A stored version read as a number, bounded before it becomes an integer (1e300 is no version).
     const double lue = stockee ? nombreOuZero(stockee->if_contains("version_enregistrement")) : 0.0;
     const std::int64_t version =
-        versionSuivante(lue >= static_cast<double>(versionMax) ? versionMax : static_cast<std::int64_t>(lue));
+        versionSuivante(static_cast<std::int64_t>(std::clamp(lue, 0.0, static_cast<double>(versionMax))));
     const json::object fiche =
         estampiller(*module, valeursFiche, stockee ? &*stockee : nullptr, {id, op, version, maintenant, formation});
     ecrireFiche(table, id, fiche);
@@ -463,15 +480,27 @@ Resultat<std::int64_t> Magasin::supprimerFiches(std::string_view table, const js
   if (nombre == 0) return std::int64_t{0};
 
   std::lock_guard verrou(verrou_);
-  return protege<std::int64_t>("Suppression", [&]() -> Resultat<std::int64_t> {
+  return protege<std::int64_t>(erreurs_, "Suppression", [&]() -> Resultat<std::int64_t> {
     const std::string maintenant = isoDepuisMs(environnement_.maintenantMs());
     sqlite::Transaction transaction(*db_);
     if (formation) {
-      // A practice deletion never reaches a real record: checked for all before any is deleted.
+      // A practice deletion never reaches a real record (checked for all before any is deleted),
+      // and leaves nothing that travels: no tombstone could push a real one out of the list, no
+      // entry fills the journal in a learner's name.
+      std::int64_t supprimees = 0;
       for (const json::value& valeur : ids.get_array()) {
         const std::optional<json::object> stockee = ficheStockee(table, valeur.get_string());
         if (stockee && !estFormation(*stockee)) return Erreur{std::string(messageFicheReelle)};
       }
+      for (const json::value& valeur : ids.get_array()) {
+        Curseur c(requete("DELETE FROM " + identifiant(table) + " WHERE id = ?1"));
+        c->lier(1, valeur.get_string());
+        c->executer();
+        supprimees += db_->changements();
+      }
+      transaction.valider();
+      changer(table);
+      return supprimees;
     }
     for (const json::value& valeur : ids.get_array()) {
       const std::string_view id = valeur.get_string();
@@ -494,7 +523,7 @@ Resultat<json::array> Magasin::lireFiches(std::string_view table, std::optional<
                                           const VisiteFiche& visiter) {
   if (moduleParTable(table) == nullptr) return erreurTableInconnue(table);
   std::lock_guard verrou(verrou_);
-  return protege<json::array>("Lecture", [&]() -> Resultat<json::array> {
+  return protege<json::array>(erreurs_, "Lecture", [&]() -> Resultat<json::array> {
     // One arena for the whole table: the records are read together and dropped together.
     const json::storage_ptr arene = nouvelleArene();
     json::array fiches(arene);
@@ -516,7 +545,7 @@ Resultat<std::optional<json::object>> Magasin::lireFiche(std::string_view table,
   if (moduleParTable(table) == nullptr) return erreurTableInconnue(table);
   std::lock_guard verrou(verrou_);
   return protege<std::optional<json::object>>(
-      "Lecture", [&]() -> Resultat<std::optional<json::object>> { return ficheStockee(table, id); });
+      erreurs_, "Lecture", [&]() -> Resultat<std::optional<json::object>> { return ficheStockee(table, id); });
 }
 
 std::uint64_t Magasin::generation(std::string_view table) {
@@ -528,7 +557,7 @@ std::uint64_t Magasin::generation(std::string_view table) {
 Resultat<std::int64_t> Magasin::compterFiches(std::string_view table) {
   if (moduleParTable(table) == nullptr) return erreurTableInconnue(table);
   std::lock_guard verrou(verrou_);
-  return protege<std::int64_t>("Comptage", [&]() -> Resultat<std::int64_t> {
+  return protege<std::int64_t>(erreurs_, "Comptage", [&]() -> Resultat<std::int64_t> {
     Curseur c(requete("SELECT count(*) FROM " + identifiant(table) +
                       " WHERE json_type(enregistrement, '$.est_formation') IS NOT 'true'"));
     return c->ligne() ? c->entier(0) : 0;
@@ -539,7 +568,7 @@ Resultat<std::int64_t> Magasin::compterFiches(std::string_view table) {
 
 Resultat<std::int64_t> Magasin::genererExemples(std::string_view auteur) {
   std::lock_guard verrou(verrou_);
-  return protege<std::int64_t>("Chargement des exemples", [&]() -> Resultat<std::int64_t> {
+  return protege<std::int64_t>(erreurs_, "Chargement des exemples", [&]() -> Resultat<std::int64_t> {
     const std::string maintenant = isoDepuisMs(environnement_.maintenantMs());
     std::int64_t crees = 0;
     sqlite::Transaction transaction(*db_);
@@ -562,7 +591,7 @@ Resultat<std::int64_t> Magasin::genererExemples(std::string_view auteur) {
 
 Resultat<std::int64_t> Magasin::effacerExemples(std::string_view auteur) {
   std::lock_guard verrou(verrou_);
-  return protege<std::int64_t>("Effacement des exemples", [&]() -> Resultat<std::int64_t> {
+  return protege<std::int64_t>(erreurs_, "Effacement des exemples", [&]() -> Resultat<std::int64_t> {
     std::int64_t supprimes = 0;
     sqlite::Transaction transaction(*db_);
     for (const Module& module : catalogue()) {
@@ -609,20 +638,20 @@ void Magasin::ecrireCleValeur(std::string_view table, std::string_view cle, cons
 Resultat<std::optional<json::value>> Magasin::lireParametre(std::string_view cle) {
   std::lock_guard verrou(verrou_);
   return protege<std::optional<json::value>>(
-      "Lecture de « " + std::string(cle) + " »",
+      erreurs_, "Lecture de « " + std::string(cle) + " »",
       [&]() -> Resultat<std::optional<json::value>> { return lireCleValeur("parametres", cle); });
 }
 
 Resultat<std::optional<json::value>> Magasin::lireMeta(std::string_view cle) {
   std::lock_guard verrou(verrou_);
   return protege<std::optional<json::value>>(
-      "Lecture de « " + std::string(cle) + " »",
+      erreurs_, "Lecture de « " + std::string(cle) + " »",
       [&]() -> Resultat<std::optional<json::value>> { return lireCleValeur("meta", cle); });
 }
 
 Resultat<bool> Magasin::ecrireCle(std::string_view table, std::string_view cle, const json::value& valeur) {
   std::lock_guard verrou(verrou_);
-  return protege<bool>("Enregistrement de « " + std::string(cle) + " »", [&]() -> Resultat<bool> {
+  return protege<bool>(erreurs_, "Enregistrement de « " + std::string(cle) + " »", [&]() -> Resultat<bool> {
     sqlite::Transaction transaction(*db_);
     ecrireCleValeur(table, cle, valeur);
     transaction.valider();
@@ -640,7 +669,7 @@ Resultat<bool> Magasin::ecrireMeta(std::string_view cle, const json::value& vale
 
 Resultat<json::array> Magasin::lireComptes() {
   std::lock_guard verrou(verrou_);
-  return protege<json::array>("Lecture des comptes", [&]() -> Resultat<json::array> {
+  return protege<json::array>(erreurs_, "Lecture des comptes", [&]() -> Resultat<json::array> {
     json::array comptes;
     Curseur c(requete("SELECT enregistrement FROM comptes ORDER BY id"));
     while (c->ligne()) comptes.emplace_back(lireObjet(c->texte(0)));
@@ -657,7 +686,7 @@ Resultat<json::object> Magasin::creerProprietaire(const json::object& compte, co
   }
   const json::value* nom = structure.get_object().if_contains("nomOrganisme");
   std::lock_guard verrou(verrou_);
-  return protege<json::object>("Création du compte Propriétaire", [&]() -> Resultat<json::object> {
+  return protege<json::object>(erreurs_, "Création du compte Propriétaire", [&]() -> Resultat<json::object> {
     sqlite::Transaction transaction(*db_);
     {
       Curseur c(requete("SELECT count(*) FROM comptes WHERE role = 'proprietaire'"));
@@ -687,7 +716,7 @@ Resultat<json::object> Magasin::enregistrerStructure(const json::value& structur
   const std::string_view auteur = acteur.empty() ? std::string_view("proprietaire") : acteur;
   const json::value* nom = structure.get_object().if_contains("nomOrganisme");
   std::lock_guard verrou(verrou_);
-  return protege<json::object>("Enregistrement de l'identité", [&]() -> Resultat<json::object> {
+  return protege<json::object>(erreurs_, "Enregistrement de l'identité", [&]() -> Resultat<json::object> {
     sqlite::Transaction transaction(*db_);
     ecrireCleValeur("parametres", "structure", structure);
     ajouterAuJournal(auteur, "MAJ_PARAMETRES", "structure", nom != nullptr ? texteDe(*nom) : std::string());

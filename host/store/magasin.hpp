@@ -27,6 +27,8 @@
 
 namespace tavrin {
 
+class JournalErreurs;
+
 namespace sqlite {
 class Connexion;
 class Requete;
@@ -50,6 +52,9 @@ class Magasin {
   Magasin& operator=(const Magasin&) = delete;
 
   const std::filesystem::path& fichier() const { return fichier_; }
+  //! Where the system's text of a database fault goes; the person gets a French refusal either way.
+  //! Set before the servers start.
+  void signalerErreursA(JournalErreurs* erreurs);
 
   // Records of the module tables.
   //! Saves one record (insert or replace by id) with a new version, its computed fields recomputed;
@@ -58,7 +63,8 @@ class Magasin {
   Resultat<json::object> enregistrerFiche(std::string_view table, const json::value& valeurs, std::string_view auteur,
                                           bool formation = false);
   //! Deletes records by id, leaves a tombstone for each and one journal entry; the number of ids given.
-  //! With `formation`, refused as a whole when an id names a real record.
+  //! With `formation`: refused as a whole when an id names a real record; otherwise the practice
+  //! records named are deleted with neither tombstone nor journal entry, and their number returned.
   Resultat<std::int64_t> supprimerFiches(std::string_view table, const json::value& ids, std::string_view auteur,
                                          bool formation = false);
   //! Every record of a table; with `formation`, only those whose est_formation is that value.
@@ -126,6 +132,7 @@ class Magasin {
   std::unique_ptr<sqlite::Connexion> db_;
   std::filesystem::path fichier_;
   Environnement& environnement_;
+  JournalErreurs* erreurs_ = nullptr;
   std::unordered_map<std::string, std::unique_ptr<sqlite::Requete>> requetes_;
   std::unordered_map<std::string, std::uint64_t> generations_;
   void changer(std::string_view table) { ++generations_[std::string(table)]; }

@@ -21,10 +21,10 @@ TEST(RequeteHttp, LongueurDuCorps) {
       {"12a", 0},
       {" 12", 0},
       {"++1", 0},
-      {"18446744073709551615", maxCorps},  // fits 64 bits, cut
-      {"18446744073709551616", 0},         // overflows: counts 0
+      {"18446744073709551615", 18'446'744'073'709'551'615U},  // fits 64 bits: the server refuses it
+      {"18446744073709551616", 0},                            // overflows: counts 0
       {"99999999999999999999999", 0},
-      {"10000000", maxCorps},
+      {"10000000", 10'000'000},
       {"4194304", 4194304},
   };
   for (const auto& [texte, attendu] : cas) EXPECT_EQ(longueurDuCorps(texte), attendu) << texte;

@@ -179,6 +179,25 @@ TEST(ServeurWifi, SessionsInactiviteExpirationEtRevocation) {
             "Session expirée (durée maximale de 24 heures atteinte).");
 }
 
+TEST(ServeurWifi, UneSessionSeRevoqueParSonJetonSonEmpreinteOuSonIdentifiant) {
+  const std::string jeton(64, 'e');
+  const std::string empreinte = sha256Hex(jeton);
+  const std::pair<std::string, std::size_t> cas[] = {
+      {jeton, 1},
+      {empreinte, 1},
+      {empreinte.substr(0, 16), 1},
+      {empreinte.substr(0, 15), 0},  // too short to name one session
+      {"0123456789abcdef", 0},
+      {"", 0},
+  };
+  for (const auto& [designation, revoquees] : cas) {
+    lan::EtatWifi etat;
+    etat.sessions.push_back({{"jeton_sha256", empreinte}, {"revoquee", false}});
+    EXPECT_EQ(lan::revoquerSession(etat, designation), revoquees) << designation;
+    EXPECT_EQ(etat.sessions[0].at("revoquee"), revoquees == 1) << designation;
+  }
+}
+
 TEST(ServeurWifi, LeRedemarrageRestaureLesSessionsSansGarderLesJetons) {
   BancWifi banc;
   const std::string jeton = banc.connecter();
@@ -413,24 +432,24 @@ TEST(ServeurWifi, ProtocoleHttp) {
   EXPECT_EQ(lireReponse(envoyerBrut(banc.port, "GET /api/wifi/info HTTP/1.1\r\n\r\n")).code, 403);
 }
 
-TEST(ServeurWifi, UnCorpsTropLongEstLuJusquAQuatreMioEtUnChangementJusquAUnMio) {
+TEST(ServeurWifi, UnCorpsTropGrandEstRefuseSansEtreLu) {
   BancWifi banc;
   const std::string jeton = banc.connecter();
-  // A body of exactly 4 194 304 bytes announced as 10 000 000: the server answers without waiting
-  // for the rest, from exactly those bytes.
-  std::string corps = json::serialize(json::object{{"identifiant", "moussa"}, {"pin_hash_hex", pinMoussa}});
-  corps.insert(corps.size() - 1, std::string(http::maxCorps - corps.size(), ' '));
-  const std::string requete = "POST /api/wifi/login HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(banc.port) +
-                              "\r\nContent-Length: 10000000\r\n\r\n" + corps;
-  const auto lue = lireReponse(envoyerBrut(banc.port, requete));
-  EXPECT_EQ(lue.code, 200) << lue.corps;
+  // Announced far larger than it is, then nothing: answered at once, never cut and run.
+  const std::string annonce = "POST /api/wifi/mutate HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(banc.port) +
+                              "\r\nAuthorization: Bearer " + jeton + "\r\nContent-Length: 10000000\r\n\r\n{}";
+  const auto lue = lireReponse(envoyerBrut(banc.port, annonce));
+  EXPECT_EQ(lue.code, 413);
+  EXPECT_EQ(json::parse(lue.corps).at("erreur"), "Requête trop volumineuse : 1 Mio au plus.");
 
-  // A change is a record of a few kilobytes: past 1 MiB it is refused before anything is read of it.
+  // A change is a record of a few kilobytes: 1 MiB is the bound, to the byte.
+  const std::string unDePlus = "POST /api/wifi/mutate HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(banc.port) +
+                               "\r\nContent-Length: " + std::to_string(lan::maxCorpsChangement + 1) + "\r\n\r\n";
+  EXPECT_EQ(lireReponse(envoyerBrut(banc.port, unDePlus)).code, 413);
   std::string changement = json::serialize(ecriture("gros", "g1"));
-  changement.insert(changement.size() - 1, std::string(lan::maxCorpsChangement + 1 - changement.size(), ' '));
-  EXPECT_EQ(banc.envoyer("POST", "/api/wifi/mutate", changement, jeton).code, 413);
-  changement.erase(changement.size() - 2, 1);
+  changement.insert(changement.size() - 1, std::string(lan::maxCorpsChangement - changement.size(), ' '));
   EXPECT_EQ(banc.envoyer("POST", "/api/wifi/mutate", changement, jeton).code, 200);
+  EXPECT_EQ(banc.tirer().at("mutations").as_array().size(), 1U);
 }
 
 TEST(ServeurWifi, FichiersHorsDuDossierIntrouvables) {

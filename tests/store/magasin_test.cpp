@@ -148,9 +148,24 @@ TEST_F(MagasinTest, LaFormationEtLeReelNeSeTouchentJamais) {
   EXPECT_EQ(magasin->lireFiche(tickets, "reel").valeur(), reel);
   EXPECT_TRUE(magasin->lireFiche(tickets, "essai")->has_value());
   EXPECT_EQ(magasin->lireJournal(100).valeur(), journal);
-  // Practice records alone are deleted in training.
-  EXPECT_EQ(*magasin->supprimerFiches(tickets, json::array{"essai"}, "kofi", true), 1);
+  // Practice records alone are deleted in training, and leave nothing that travels: no tombstone
+  // that could push a real one out of the list, no journal entry.
+  const auto tombstones = magasin->lireTombstones().valeur();
+  EXPECT_EQ(*magasin->supprimerFiches(tickets, json::array{"essai", "inconnue"}, "kofi", true), 1);
   EXPECT_FALSE(magasin->lireFiche(tickets, "essai")->has_value());
+  EXPECT_EQ(magasin->lireTombstones().valeur(), tombstones);
+  EXPECT_EQ(magasin->lireJournal(100).valeur(), journal);
+}
+
+TEST_F(MagasinTest, UnEnregistrementNeFaitJamaisDUneFicheUnExemple) {
+  // Marked as a sample, a real record would go with the next clearing: a deletion by a role that
+  // may only write.
+  EXPECT_EQ(enregistrer({{"id", "r1"}, {"est_exemple", true}}).at("est_exemple"), false);
+  EXPECT_EQ(enregistrer({{"id", "r1"}, {"est_exemple", true}}).at("est_exemple"), false);
+  ASSERT_EQ(*magasin->genererExemples("p"), 15);
+  EXPECT_EQ(enregistrer({{"id", "ex-module1-2"}, {"designation", "autre"}}).at("est_exemple"), true);
+  EXPECT_EQ(*magasin->effacerExemples("p"), 15);
+  EXPECT_TRUE(magasin->lireFiche(tickets, "r1")->has_value());
 }
 
 TEST_F(MagasinTest, LesChampsCalculesSontRecalculesAChaqueEcriture) {
