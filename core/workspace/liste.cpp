@@ -16,36 +16,6 @@ namespace tavrin {
 
 namespace {
 
-// Base letter of each precomposed Latin letter from U+00C0 to U+024F ('\0': no plain base),
-// what canonical decomposition followed by removing the combining accents leaves.
-constexpr std::string_view basesLatines = std::string_view(
-    "AAAAAA\0CEEEEIIII\0NOOOOO\0\0UUUUY\0\0aaaaaa\0ceeeeiiii\0nooooo\0\0uuuuy\0yAaAaAaCcCcCcCcDd\0\0EeEeEeEeEeGgGgGgGgH"
-    "h\0\0IiIiIiIiI\0\0\0JjKk\0LlLlLl\0\0\0\0NnNnNn\0\0\0OoOoOo\0\0RrRrRrSsSsSsSsTtTt\0\0UuUuUuUuUuUuWwYyYZzZzZz\0\0\0"
-    "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0Oo\0\0\0\0\0\0\0\0\0\0\0\0\0Uu\0\0\0\0\0\0\0\0\0\0\0\0"
-    "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0AaIiOoUuUuUuUuUu\0AaAa\0\0\0\0GgKkOoOo\0\0j\0\0\0Gg\0\0NnAa\0\0\0\0AaAaEeEeIiIiOoO"
-    "oRrRrUuUuSsTt\0\0Hh\0\0\0\0\0\0AaEeOoOoOoOoYy\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0",
-    0x250 - 0xC0);
-
-char32_t sansAccent(char32_t c) {
-  if (c >= 0xC0 && c < 0xC0 + basesLatines.size()) {
-    const char base = basesLatines[c - 0xC0];
-    if (base != '\0') return static_cast<char32_t>(base);
-  }
-  return c;
-}
-
-bool estAccentCombinant(char32_t c) { return c >= 0x300 && c <= 0x36F; }
-
-//! Letters without accents and in lower case: the primary strength of the French collation.
-std::u32string plier(std::u32string_view texte) {
-  std::u32string plie;
-  plie.reserve(texte.size());
-  for (char32_t c : texte) {
-    if (!estAccentCombinant(c)) plie.push_back(minuscule(sansAccent(c)));
-  }
-  return plie;
-}
-
 std::string texteDeValeur(const json::value& v) {
   if (v.is_null()) return "null";
   return texteDe(v);

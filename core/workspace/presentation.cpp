@@ -15,49 +15,22 @@ using Texte = std::u32string;
 
 Texte u(std::string_view texte) { return versCodePoints(texte); }
 
-bool estEspaceU(char32_t c) { return c == U' ' || c == U'\t' || c == 0xA0 || c == 0x202F; }
-
 Texte rognerU(Texte t) {
-  while (!t.empty() && estEspaceU(t.front())) t.erase(t.begin());
-  while (!t.empty() && estEspaceU(t.back())) t.pop_back();
+  while (!t.empty() && estEspace(t.front())) t.erase(t.begin());
+  while (!t.empty() && estEspace(t.back())) t.pop_back();
   return t;
 }
 
-//! Case- and accent-insensitive key of a text, for the few comparisons the rules make.
+//! Case- and accent-insensitive key of a text, position for position, so that a fragment found in
+//! the key is edited at the same place in the text.
 Texte cleComparaison(std::u32string_view t) {
-  Texte cle = enMinuscules(t);
-  for (char32_t& c : cle) {
-    switch (c) {
-      case 0xE0:
-      case 0xE2:
-      case 0xE4: c = U'a'; break;
-      case 0xE9:
-      case 0xE8:
-      case 0xEA:
-      case 0xEB: c = U'e'; break;
-      case 0xEE:
-      case 0xEF: c = U'i'; break;
-      case 0xF4:
-      case 0xF6: c = U'o'; break;
-      case 0xF9:
-      case 0xFB:
-      case 0xFC: c = U'u'; break;
-      case 0xE7: c = U'c'; break;
-      default: break;
-    }
-  }
+  Texte cle(t);
+  for (char32_t& c : cle) c = plierCaractere(c);
   return cle;
 }
 
 bool contientU(std::u32string_view t, std::u32string_view fragment) {
   return t.find(fragment) != std::u32string_view::npos;
-}
-
-bool contientUnDe(std::string_view texte, std::initializer_list<std::string_view> fragments) {
-  for (std::string_view f : fragments) {
-    if (contient(texte, f)) return true;
-  }
-  return false;
 }
 
 constexpr std::array<std::u32string_view, 7> codesDevise = {U"FCFA", U"XAF", U"XOF", U"CDF", U"USD", U"EUR", U"F CFA"};
@@ -68,7 +41,7 @@ Texte sansMentionDevise(Texte t) {
     const Texte motif = U"(" + Texte(code) + U")";
     for (std::size_t p; (p = cleComparaison(t).find(cleComparaison(motif))) != Texte::npos;) {
       std::size_t debut = p;
-      while (debut > 0 && estEspaceU(t[debut - 1])) --debut;
+      while (debut > 0 && estEspace(t[debut - 1])) --debut;
       t.erase(debut, p + motif.size() - debut);
     }
   }
@@ -81,7 +54,7 @@ Texte sansParentheses(Texte t) {
     const std::size_t fermante = t.find(U')', ouvrante);
     if (fermante == Texte::npos) break;
     std::size_t debut = ouvrante;
-    while (debut > 0 && estEspaceU(t[debut - 1])) --debut;
+    while (debut > 0 && estEspace(t[debut - 1])) --debut;
     t.erase(debut, fermante + 1 - debut);
   }
   return t;
@@ -109,8 +82,8 @@ Texte remplacer(Texte t, std::u32string_view motif, std::initializer_list<std::u
 Texte espacesSimples(const Texte& t) {
   Texte r;
   for (char32_t c : t) {
-    if (estEspaceU(c) && !r.empty() && estEspaceU(r.back())) continue;
-    r.push_back(estEspaceU(c) ? U' ' : c);
+    if (estEspace(c) && !r.empty() && estEspace(r.back())) continue;
+    r.push_back(estEspace(c) ? U' ' : c);
   }
   return r;
 }

@@ -1,5 +1,6 @@
 #include "workspace/table.hpp"
 
+#include "commun/densites.hpp"
 #include "commun/texte.hpp"
 
 #include <array>
@@ -16,13 +17,6 @@ bool parmi(std::string_view valeur, std::initializer_list<std::string_view> perm
   return false;
 }
 
-bool contientUnDe(std::string_view texte, std::initializer_list<std::string_view> fragments) {
-  for (std::string_view f : fragments) {
-    if (contient(texte, f)) return true;
-  }
-  return false;
-}
-
 //! The settings {h, v, pad} of an entry, keeping only known values.
 json::object reglagesValides(const json::value& valeur) {
   json::object reglages;
@@ -33,7 +27,8 @@ json::object reglagesValides(const json::value& valeur) {
   };
   garder("h", {"left", "center", "right"});
   garder("v", {"top", "middle", "bottom"});
-  garder("pad", {"compact", "normal", "confort"});
+  const json::value* pad = valeur.get_object().if_contains("pad");
+  if (pad != nullptr && pad->is_string() && estDensite(pad->get_string())) reglages["pad"] = pad->get_string();
   return reglages;
 }
 
@@ -86,7 +81,7 @@ json::object lireDispositionTable(const json::value* stocke, std::string_view mo
   const json::value* module = stocke->get_object().if_contains(moduleId);
   if (module == nullptr || !module->is_object()) return disposition;
   const json::value* densite = module->get_object().if_contains("densiteGlobale");
-  if (densite != nullptr && densite->is_string() && parmi(densite->get_string(), {"compact", "normal", "confort"})) {
+  if (densite != nullptr && densite->is_string() && estDensite(densite->get_string())) {
     disposition["densiteGlobale"] = densite->get_string();
   }
   disposition["colonnes"] = tableDeReglages(module->get_object().if_contains("colonnes"));
@@ -112,7 +107,7 @@ DispositionCellule dispositionCellule(const json::object& disposition, std::stri
       densite != nullptr && densite->is_string() ? std::string_view(densite->get_string()) : std::string_view("normal");
   DispositionCellule resultat{
       choisir("h", alignementParDefaut(cle, type)), choisir("v", "middle"), choisir("pad", parDefaut), {}};
-  resultat.marge = resultat.pad == "compact" ? "6px 9px" : resultat.pad == "confort" ? "14px 16px" : "10px 12px";
+  resultat.marge = margeDensite(resultat.pad);
   return resultat;
 }
 
