@@ -26,6 +26,11 @@ using Formule = double (*)(const Valeurs&);
 using Fiches = std::span<const json::object* const>;
 using FormuleIndicateur = double (*)(Fiches);
 
+//! True when a field is shown, sorted and totalled as an amount: kind `montant`, or a computed
+//! field whose key names a sum of money (total, reste, valeur, montant, cout, recette). The one
+//! answer for every screen, document and list engine that formats, sorts or totals amounts.
+bool estChampMontant(std::string_view cle, TypeChamp type);
+
 struct Champ {
   std::string_view cle;
   std::string_view libelle;
@@ -36,6 +41,8 @@ struct Champ {
   std::vector<std::string_view> options = {};
   Formule calcule = nullptr;
   std::string_view reference = {};
+
+  bool estMontant() const { return estChampMontant(cle, type); }
 };
 
 struct Indicateur {

@@ -126,11 +126,9 @@ std::string cleAffichage(const json::object& fiche) {
 bool estChampMontant(std::string_view cle, TypeChamp type) {
   if (type == TypeChamp::montant) return true;
   if (type != TypeChamp::calcule) return false;
-  static constexpr std::array<std::string_view, 6> indices = {"total", "reste", "valeur", "montant", "cout", "recette"};
-  for (std::string_view indice : indices) {
-    if (contient(cle, indice)) return true;
-  }
-  return false;
+  static constexpr std::array<std::string_view, 6> clesDeMontant = {"total",   "reste", "valeur",
+                                                                    "montant", "cout",  "recette"};
+  return contientUnDe(cle, clesDeMontant);
 }
 
 }  // namespace tavrin

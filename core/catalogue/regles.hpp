@@ -1,6 +1,6 @@
 #pragma once
 //! The rules by which the engine reads a module definition: initial values, computed fields, key
-//! figures, status colours, display keys and amount fields.
+//! figures, status colours and display keys (the amount flag is declared with the field).
 
 #include "catalogue/definition.hpp"
 
@@ -39,8 +39,5 @@ std::string_view couleurStatut(std::string_view statut);
 
 //! The one text that names a record in suggestions, action sheets and confirmations.
 std::string cleAffichage(const json::object& fiche);
-
-//! True when a field is shown, sorted and totalled as an amount.
-bool estChampMontant(std::string_view cle, TypeChamp type);
 
 }  // namespace tavrin

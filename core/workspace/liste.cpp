@@ -7,6 +7,7 @@
 #include "workspace/presentation.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
@@ -75,14 +76,18 @@ int comparerFrancais(std::string_view a, std::string_view b) {
   return comparerFrancais(cleFrancaise(a), cleFrancaise(b));
 }
 
+GenreTri genreTri(const Champ* champ) {
+  if (champ == nullptr) return GenreTri::texte;
+  if (champ->estMontant() || champ->type == TypeChamp::entier) return GenreTri::nombre;
+  return champ->type == TypeChamp::date ? GenreTri::date : GenreTri::texte;
+}
+
 CleTri cleTri(const Module& module, std::string_view colonne, const json::object& fiche) {
-  const Champ* champ = module.champ(colonne);
+  const GenreTri genre = genreTri(module.champ(colonne));
   const json::value* valeur = fiche.if_contains(colonne);
-  if (champ != nullptr && (estChampMontant(champ->cle, champ->type) || champ->type == TypeChamp::entier)) {
-    return {nombreOuZero(valeur), {}};
-  }
+  if (genre == GenreTri::nombre) return {nombreOuZero(valeur), {}};
   const std::string texte = valeur != nullptr ? texteDe(*valeur) : std::string();
-  if (champ != nullptr && champ->type == TypeChamp::date) {
+  if (genre == GenreTri::date) {
     const std::optional<DateCivile> date = lireDateFr(texte);
     if (!date) return {0, texte};
     char iso[16];
@@ -115,17 +120,14 @@ std::vector<std::size_t> lignesAffichees(const Module& module, const std::vector
     lignes.push_back(i);
   }
   if (tri.colonne.empty()) return lignes;
-  const Champ* champ = module.champ(tri.colonne);
-  const bool numerique =
-      champ != nullptr && (estChampMontant(champ->cle, champ->type) || champ->type == TypeChamp::entier);
-  const bool date = champ != nullptr && champ->type == TypeChamp::date;
+  const GenreTri genre = genreTri(module.champ(tri.colonne));
   std::vector<CleTri> cles(fiches.size());
   for (std::size_t i : lignes) cles[i] = cleTri(module, tri.colonne, *fiches[i]);
   const auto comparer = [&](std::size_t a, std::size_t b) {
     int c = 0;
-    if (numerique) {
+    if (genre == GenreTri::nombre) {
       c = cles[a].nombre < cles[b].nombre ? -1 : (cles[a].nombre > cles[b].nombre ? 1 : 0);
-    } else if (date) {
+    } else if (genre == GenreTri::date) {
       c = cles[a].texte.compare(cles[b].texte);
     } else {
       c = comparerFrancais(cles[a].texte, cles[b].texte);
@@ -178,16 +180,19 @@ std::string enTeteCourt(std::string_view libelle) {
 
 namespace {
 
+//! Key fragments of the computed columns that a phone takes as its money column: the one figure it
+//! has room for beside the reference and the status, what is owed, paid or charged. Averages and
+//! percentages are figures but not money.
+constexpr std::array<std::string_view, 10> clesColonneArgent = {"montant", "solde",  "total", "verse", "attendu",
+                                                                "arriere", "avance", "cout",  "prix",  "part_"};
+constexpr std::array<std::string_view, 2> clesPasArgent = {"moyenne", "pct"};
+
+//! The phone list's money column: shown as an amount, aligned right and summed in its total row.
 bool estColonneArgent(const Champ& c) {
   if (c.type == TypeChamp::montant) return true;
   if (c.type != TypeChamp::calcule) return false;
   const std::string cle = minusculesAscii(c.cle);
-  if (contient(cle, "moyenne") || contient(cle, "pct")) return false;
-  for (std::string_view f :
-       {"montant", "solde", "total", "verse", "attendu", "arriere", "avance", "cout", "prix", "part_"}) {
-    if (contient(cle, f)) return true;
-  }
-  return false;
+  return !contientUnDe(cle, clesPasArgent) && contientUnDe(cle, clesColonneArgent);
 }
 
 }  // namespace
@@ -281,7 +286,7 @@ VueFiche vueFiche(const Module& module, const json::object& fiche, std::string_v
   for (const Champ& champ : module.champs) {
     const json::value* valeur = fiche.if_contains(champ.cle);
     std::string texte;
-    if (estChampMontant(champ.cle, champ.type)) {
+    if (champ.estMontant()) {
       texte = formaterMontant(valeur != nullptr ? *valeur : json::value(0), devise);
     } else if (valeur == nullptr || valeur->is_null()) {
       texte = "—";

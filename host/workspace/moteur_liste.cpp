@@ -100,10 +100,9 @@ const std::vector<std::uint32_t>& MoteurListe::groupesDe(const Module& module, C
   const std::size_t n = cache.ordre.size();
   std::vector<CleTri> cles(n);
   for (std::size_t i = 0; i < n; ++i) cles[i] = cleTri(module, colonne, *cache.ordre[i]);
-  const Champ* champ = module.champ(colonne);
-  const bool numerique =
-      champ != nullptr && (estChampMontant(champ->cle, champ->type) || champ->type == TypeChamp::entier);
-  const bool date = champ != nullptr && champ->type == TypeChamp::date;
+  const GenreTri genre = genreTri(module.champ(colonne));
+  const bool numerique = genre == GenreTri::nombre;
+  const bool date = genre == GenreTri::date;
   std::vector<CleFrancaise> francaises;
   if (!numerique && !date) {
     francaises.reserve(n);
