@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 namespace tavrin {
@@ -82,24 +83,19 @@ class MoteurListeTest : public ::testing::Test {
     }
   }
 
-  //! What a phone's list shows for the same records and the same choices.
-  json::object listeDuCoeur(const Module& module, bool formation, std::string_view recherche, std::string_view filtre,
-                            const Tri& tri) {
-    json::object arguments{{"module", module.id},
-                           {"fiches", *magasin->lireFiches(module.table, formation)},
-                           {"recherche", recherche},
-                           {"filtre", filtre}};
-    if (!tri.colonne.empty()) arguments["tri"] = {{"colonne", tri.colonne}, {"sens", tri.descendant ? "desc" : "asc"}};
-    return appelerJson("calculerListe", arguments);
-  }
-
-  //! Empty when the engine's page shows what the core's list shows; else the first difference.
+  //! Empty when the engine's page shows what a phone's list shows (the core's calculerListe) for
+  //! the same records and the same choices; else the first difference.
   std::string ecart(MoteurListe& moteur, const Module& module, bool formation, std::string_view recherche,
                     std::string_view filtre, const Tri& tri) {
     const RequeteListe requete{
         std::string(module.id), std::string(recherche), std::string(filtre), tri, formation, 0, 100'000};
     const PageListe page = *moteur.vue(requete);
-    const json::object attendu = listeDuCoeur(module, formation, recherche, filtre, tri);
+    json::object& arguments = argumentsDuCoeur(module, formation);
+    arguments["recherche"] = recherche;
+    arguments["filtre"] = filtre;
+    arguments.erase("tri");
+    if (!tri.colonne.empty()) arguments["tri"] = {{"colonne", tri.colonne}, {"sens", tri.descendant ? "desc" : "asc"}};
+    const json::object attendu = appelerJson("calculerListe", arguments);
     const json::array& ids = attendu.at("ids").get_array();
     if (page.total != ids.size() || page.lignes.size() != ids.size()) {
       return "lignes : " + std::to_string(page.total) + " au lieu de " + std::to_string(ids.size());
@@ -116,9 +112,19 @@ class MoteurListeTest : public ::testing::Test {
     return {};
   }
 
+  //! The arguments of the core's list for a register, its records read once from the store.
+  json::object& argumentsDuCoeur(const Module& module, bool formation) {
+    json::object& arguments = arguments_[{std::string(module.id), formation}];
+    if (arguments.empty()) {
+      arguments = {{"module", module.id}, {"fiches", *magasin->lireFiches(module.table, formation)}};
+    }
+    return arguments;
+  }
+
   test::DossierTemporaire dossier;
   test::EnvironnementFictif environnement;
   std::unique_ptr<Magasin> magasin;
+  std::map<std::pair<std::string, bool>, json::object> arguments_;
 };
 
 TEST_F(MoteurListeTest, MemesPagesQueLaListeDuCoeurDansChaqueModule) {
