@@ -4,7 +4,6 @@
 
 #include "commun/json.hpp"
 
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -22,9 +21,14 @@ enum class Generateur { aucun, codeReference, aujourdhui };
 using Valeurs = json::object;
 using Formule = double (*)(const Valeurs&);
 
-//! The records over which an indicator is evaluated.
-using Fiches = std::span<const json::object* const>;
-using FormuleIndicateur = double (*)(Fiches);
+//! What one record brings to a key figure: a field's value, or 1 for a record that is counted;
+//! 0 for a record that the figure's condition leaves out.
+using TermeIndicateur = double (*)(const json::object& fiche);
+
+//! True when a field is shown, sorted and totalled as an amount: kind `montant`, or a computed
+//! field whose key names a sum of money (total, reste, valeur, montant, cout, recette). The one
+//! answer for every screen, document and list engine that formats, sorts or totals amounts.
+bool estChampMontant(std::string_view cle, TypeChamp type);
 
 struct Champ {
   std::string_view cle;
@@ -36,12 +40,19 @@ struct Champ {
   std::vector<std::string_view> options = {};
   Formule calcule = nullptr;
   std::string_view reference = {};
+
+  bool estMontant() const { return estChampMontant(cle, type); }
 };
 
+//! A key figure: the sum over the records of their `terme` (a conditional sum, or a count), minus,
+//! for a balance, the sum of their `deduit`, subtracted once both sums are made. Every figure of
+//! the catalogue has this shape, which lets a figure be built record by record: the host's list
+//! engine keeps each record's terms and adds them up again at each keystroke (regles.hpp).
 struct Indicateur {
   std::string_view libelle;
   bool estMontant = false;
-  FormuleIndicateur formule = nullptr;
+  TermeIndicateur terme = nullptr;
+  TermeIndicateur deduit = nullptr;
 };
 
 struct DocumentModule {

@@ -22,21 +22,16 @@ bool statutEst(const json::object& fiche, std::string_view statut) {
   return valeur != nullptr && valeur->is_string() && valeur->get_string() == statut;
 }
 
-//! Sum of a numeric field over the records whose status is not exactly "Annulée".
-double sommeHorsAnnulees(Fiches fiches, std::string_view cle) {
-  double somme = 0.0;
-  for (const json::object* fiche : fiches) {
-    if (!statutEst(*fiche, "Annulée")) somme += nz(*fiche, cle);
-  }
-  return somme;
-}
+bool annulee(const json::object& fiche) { return statutEst(fiche, "Annulée"); }
 
-double compterStatut(Fiches fiches, std::string_view statut) {
-  return static_cast<double>(
-      std::count_if(fiches.begin(), fiches.end(), [&](const json::object* f) { return statutEst(*f, statut); }));
-}
+//! A record's share of the sum of a numeric field over the records whose status is not exactly "Annulée".
+double horsAnnulee(const json::object& fiche, std::string_view cle) { return annulee(fiche) ? 0.0 : nz(fiche, cle); }
 
-double compter(Fiches fiches) { return static_cast<double>(fiches.size()); }
+//! A record's share of the number of records with the given status.
+double siStatut(const json::object& fiche, std::string_view statut) { return statutEst(fiche, statut) ? 1.0 : 0.0; }
+
+//! A record's share of the number of records.
+double uneFiche(const json::object&) { return 1.0; }
 
 //! A cash movement is an entry when its type, in lower case, begins with "entr".
 bool estEntree(const json::object& mouvement) {
@@ -44,12 +39,9 @@ bool estEntree(const json::object& mouvement) {
   return type != nullptr && minusculesAscii(texteDe(*type)).rfind("entr", 0) == 0;
 }
 
-double sommeMouvements(Fiches fiches, bool entrees) {
-  double somme = 0.0;
-  for (const json::object* fiche : fiches) {
-    if (!statutEst(*fiche, "Annulée") && estEntree(*fiche) == entrees) somme += nz(*fiche, "montant_mvt");
-  }
-  return somme;
+//! A movement's share of the entries (or of the exits) that are not cancelled.
+double mouvement(const json::object& fiche, bool entrees) {
+  return !annulee(fiche) && estEntree(fiche) == entrees ? nz(fiche, "montant_mvt") : 0.0;
 }
 
 double produitPositif(const Valeurs& v, std::string_view a, std::string_view b) {
@@ -126,11 +118,12 @@ Module depots() {
       .triDefaut = {"date_depot", "desc"},
       .indicateurs =
           {
-              {"Total montant total (fcfa)", true, [](Fiches f) { return sommeHorsAnnulees(f, "montant_total"); }},
-              {"Reste à recouvrer", true, [](Fiches f) { return sommeHorsAnnulees(f, "reste_a_payer"); }},
+              {"Total montant total (fcfa)", true,
+               [](const json::object& f) { return horsAnnulee(f, "montant_total"); }},
+              {"Reste à recouvrer", true, [](const json::object& f) { return horsAnnulee(f, "reste_a_payer"); }},
               {"Dépôts & Tickets (Prêt pour retrait)", false,
-               [](Fiches f) { return compterStatut(f, "Prêt pour retrait"); }},
-              {"Total dépôts & tickets", false, compter},
+               [](const json::object& f) { return siStatut(f, "Prêt pour retrait"); }},
+              {"Total dépôts & tickets", false, uneFiche},
           },
       .documents = {{"ticket-pressing", "Ticket de dépôt pressing A4", true},
                     {"recu-retrait", "Facture blanchisserie et reçu de retrait A4", true}},
@@ -222,10 +215,11 @@ Module atelier() {
       .triDefaut = {"date_traitement", "desc"},
       .indicateurs =
           {
-              {"Total coût interne lot (fcfa)", true, [](Fiches f) { return sommeHorsAnnulees(f, "montant_total"); }},
+              {"Total coût interne lot (fcfa)", true,
+               [](const json::object& f) { return horsAnnulee(f, "montant_total"); }},
               {"Atelier (Contrôlé & Sur portant)", false,
-               [](Fiches f) { return compterStatut(f, "Contrôlé & Sur portant"); }},
-              {"Total atelier", false, compter},
+               [](const json::object& f) { return siStatut(f, "Contrôlé & Sur portant"); }},
+              {"Total atelier", false, uneFiche},
           },
       .documents = {{"fiche-lot-atelier", "Fiche de suivi lot atelier A4", true},
                     {"planning-atelier", "Planning journalier machines & repassage A4", false}},
@@ -304,10 +298,11 @@ Module clientsPro() {
       .triDefaut = {"code_client", "asc"},
       .indicateurs =
           {
-              {"Total encaissé", true, [](Fiches f) { return sommeHorsAnnulees(f, "montant_verse"); }},
-              {"Reste à recouvrer", true, [](Fiches f) { return sommeHorsAnnulees(f, "reste_a_payer"); }},
-              {"Clients Pro (Actif — À jour)", false, [](Fiches f) { return compterStatut(f, "Actif — À jour"); }},
-              {"Total clients pro", false, compter},
+              {"Total encaissé", true, [](const json::object& f) { return horsAnnulee(f, "montant_verse"); }},
+              {"Reste à recouvrer", true, [](const json::object& f) { return horsAnnulee(f, "reste_a_payer"); }},
+              {"Clients Pro (Actif — À jour)", false,
+               [](const json::object& f) { return siStatut(f, "Actif — À jour"); }},
+              {"Total clients pro", false, uneFiche},
           },
       .documents = {{"facture-pro-pressing", "Facture mensuelle blanchisserie pro A4", true},
                     {"bon-collecte-pro", "Bon de collecte et livraison linge pro A4", true}},
@@ -388,15 +383,14 @@ Module stock() {
       .triDefaut = {"reference_article", "asc"},
       .indicateurs =
           {
-              {"Valeur totale du stock", true, [](Fiches f) { return sommeHorsAnnulees(f, "valeur_stock"); }},
+              {"Valeur totale du stock", true, [](const json::object& f) { return horsAnnulee(f, "valeur_stock"); }},
               {"Articles en alerte stock", false,
-               [](Fiches f) {
-                 return static_cast<double>(std::count_if(f.begin(), f.end(), [](const json::object* a) {
-                   return statutEst(*a, "Stock bas") || nz(*a, "quantite_stock") <= nz(*a, "seuil_alerte");
-                 }));
+               [](const json::object& a) {
+                 return statutEst(a, "Stock bas") || nz(a, "quantite_stock") <= nz(a, "seuil_alerte") ? 1.0 : 0.0;
                }},
-              {"Stocks & Machines (Disponible)", false, [](Fiches f) { return compterStatut(f, "Disponible"); }},
-              {"Total stocks & machines", false, compter},
+              {"Stocks & Machines (Disponible)", false,
+               [](const json::object& f) { return siStatut(f, "Disponible"); }},
+              {"Total stocks & machines", false, uneFiche},
           },
       .documents = {{"inventaire-pressing", "Inventaire produits lessiviels et consommables A4", true},
                     {"bon-commande-atelier", "Bon de réapprovisionnement atelier A4", true}},
@@ -459,10 +453,13 @@ Module caisse() {
       .triDefaut = {"date_mvt", "desc"},
       .indicateurs =
           {
-              {"Total entrées", true, [](Fiches f) { return sommeMouvements(f, true); }},
-              {"Total sorties", true, [](Fiches f) { return sommeMouvements(f, false); }},
-              {"Solde net", true, [](Fiches f) { return sommeMouvements(f, true) - sommeMouvements(f, false); }},
-              {"Caisse (Validé)", false, [](Fiches f) { return compterStatut(f, "Validé"); }},
+              {"Total entrées", true, [](const json::object& f) { return mouvement(f, true); }},
+              {"Total sorties", true, [](const json::object& f) { return mouvement(f, false); }},
+              // The entries minus the exits, each summed first: not a sum of signed amounts,
+              // which would round otherwise once amounts have fractions.
+              {"Solde net", true, [](const json::object& f) { return mouvement(f, true); },
+               [](const json::object& f) { return mouvement(f, false); }},
+              {"Caisse (Validé)", false, [](const json::object& f) { return siStatut(f, "Validé"); }},
           },
       .documents = {{"bordereau-pressing", "Bordereau de caisse pressing A4", true},
                     {"bilan-pressing", "Bilan financier atelier blanchisserie A4", true}},

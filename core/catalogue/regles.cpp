@@ -52,20 +52,46 @@ bool estExemple(const json::object& fiche) {
   return valeur != nullptr && valeur->is_bool() && valeur->get_bool();
 }
 
-std::vector<ValeurIndicateur> evaluerIndicateurs(const Module& module, const std::vector<const json::object*>& fiches) {
-  std::vector<const json::object*> reelles;
-  reelles.reserve(fiches.size());
-  for (const json::object* fiche : fiches) {
-    if (!estExemple(*fiche)) reelles.push_back(fiche);
+std::size_t nombreTermes(const Module& module) { return 2 * module.indicateurs.size(); }
+
+void termesIndicateurs(const Module& module, const json::object& fiche, std::span<double> termes) {
+  for (std::size_t k = 0; k < module.indicateurs.size(); ++k) {
+    const Indicateur& indicateur = module.indicateurs[k];
+    termes[2 * k] = indicateur.terme(fiche);
+    termes[2 * k + 1] = indicateur.deduit != nullptr ? indicateur.deduit(fiche) : 0.0;
   }
+}
+
+CumulIndicateurs::CumulIndicateurs(const Module& module)
+    : module_(module), reelles_(nombreTermes(module), 0.0), exemples_(nombreTermes(module), 0.0) {}
+
+void CumulIndicateurs::ajouter(std::span<const double> termes, bool exemple) {
+  std::vector<double>& sommes = exemple ? exemples_ : reelles_;
+  for (std::size_t k = 0; k < sommes.size(); ++k) sommes[k] += termes[k];
+  reelle_ = reelle_ || !exemple;
+}
+
+std::vector<ValeurIndicateur> CumulIndicateurs::valeurs() const {
   // Samples count only while nothing else is shown.
-  const std::vector<const json::object*>& retenues = reelles.empty() ? fiches : reelles;
+  const std::vector<double>& sommes = reelle_ ? reelles_ : exemples_;
   std::vector<ValeurIndicateur> resultats;
-  resultats.reserve(module.indicateurs.size());
-  for (const Indicateur& indicateur : module.indicateurs) {
-    resultats.push_back({indicateur.libelle, indicateur.formule(retenues), indicateur.estMontant});
+  resultats.reserve(module_.indicateurs.size());
+  for (std::size_t k = 0; k < module_.indicateurs.size(); ++k) {
+    const Indicateur& indicateur = module_.indicateurs[k];
+    const double valeur = indicateur.deduit != nullptr ? sommes[2 * k] - sommes[2 * k + 1] : sommes[2 * k];
+    resultats.push_back({indicateur.libelle, valeur, indicateur.estMontant});
   }
   return resultats;
+}
+
+std::vector<ValeurIndicateur> evaluerIndicateurs(const Module& module, const std::vector<const json::object*>& fiches) {
+  CumulIndicateurs cumul(module);
+  std::vector<double> termes(nombreTermes(module));
+  for (const json::object* fiche : fiches) {
+    termesIndicateurs(module, *fiche, termes);
+    cumul.ajouter(termes, estExemple(*fiche));
+  }
+  return cumul.valeurs();
 }
 
 json::array indicateursEnJson(const std::vector<ValeurIndicateur>& valeurs, std::string_view devise) {
@@ -126,11 +152,9 @@ std::string cleAffichage(const json::object& fiche) {
 bool estChampMontant(std::string_view cle, TypeChamp type) {
   if (type == TypeChamp::montant) return true;
   if (type != TypeChamp::calcule) return false;
-  static constexpr std::array<std::string_view, 6> indices = {"total", "reste", "valeur", "montant", "cout", "recette"};
-  for (std::string_view indice : indices) {
-    if (contient(cle, indice)) return true;
-  }
-  return false;
+  static constexpr std::array<std::string_view, 6> clesDeMontant = {"total",   "reste", "valeur",
+                                                                    "montant", "cout",  "recette"};
+  return contientUnDe(cle, clesDeMontant);
 }
 
 }  // namespace tavrin

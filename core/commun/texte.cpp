@@ -26,15 +26,24 @@ char32_t pointDeCode(std::string_view texte, std::size_t position, std::size_t& 
   return 0;
 }
 
-bool estPointEspace(char32_t c) {
+// Base letter of each precomposed Latin letter from U+00C0 to U+024F ('\0': no plain base).
+constexpr std::string_view basesLatines = std::string_view(
+    "AAAAAA\0CEEEEIIII\0NOOOOO\0\0UUUUY\0\0aaaaaa\0ceeeeiiii\0nooooo\0\0uuuuy\0yAaAaAaCcCcCcCcDd\0\0EeEeEeEeEeGgGgGgGgH"
+    "h\0\0IiIiIiIiI\0\0\0JjKk\0LlLlLl\0\0\0\0NnNnNn\0\0\0OoOoOo\0\0RrRrRrSsSsSsSsTtTt\0\0UuUuUuUuUuUuWwYyYZzZzZz\0\0\0"
+    "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0Oo\0\0\0\0\0\0\0\0\0\0\0\0\0Uu\0\0\0\0\0\0\0\0\0\0\0\0"
+    "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0AaIiOoUuUuUuUuUu\0AaAa\0\0\0\0GgKkOoOo\0\0j\0\0\0Gg\0\0NnAa\0\0\0\0AaAaEeEeIiIiOoO"
+    "oRrRrUuUuSsTt\0\0Hh\0\0\0\0\0\0AaEeOoOoOoOoYy\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0",
+    0x250 - 0xC0);
+
+}  // namespace
+
+bool estEspace(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
          c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
 
-}  // namespace
-
 bool estEspace(std::string_view texte, std::size_t position, std::size_t& longueur) {
-  return estPointEspace(pointDeCode(texte, position, longueur));
+  return estEspace(pointDeCode(texte, position, longueur));
 }
 
 std::string_view rogner(std::string_view texte) {
@@ -136,6 +145,27 @@ std::u32string enMinuscules(std::u32string_view texte) {
   std::u32string resultat(texte);
   for (char32_t& c : resultat) c = minuscule(c);
   return resultat;
+}
+
+char32_t sansAccent(char32_t c) {
+  if (c >= 0xC0 && c < 0xC0 + basesLatines.size()) {
+    const char base = basesLatines[c - 0xC0];
+    if (base != '\0') return static_cast<char32_t>(base);
+  }
+  return c;
+}
+
+bool estAccentCombinant(char32_t c) { return c >= 0x300 && c <= 0x36F; }
+
+char32_t plierCaractere(char32_t c) { return minuscule(sansAccent(c)); }
+
+std::u32string plier(std::u32string_view texte) {
+  std::u32string plie;
+  plie.reserve(texte.size());
+  for (char32_t c : texte) {
+    if (!estAccentCombinant(c)) plie.push_back(plierCaractere(c));
+  }
+  return plie;
 }
 
 }  // namespace tavrin

@@ -1,6 +1,7 @@
 // The two renditions of a DocumentA4: the description the host's PDF engine draws, and the print
 // page the window prints. Both follow the same identity header, table and signature block.
 
+#include "commun/densites.hpp"
 #include "commun/lecture.hpp"
 #include "commun/texte.hpp"
 #include "documents/document.hpp"
@@ -257,9 +258,7 @@ std::string echapper(std::string_view t) {
   return resultat;
 }
 
-std::string paddingCss(std::string_view pad) {
-  return pad == "compact" ? "6px 9px" : pad == "confort" ? "14px 16px" : "10px 12px";
-}
+std::string paddingCss(std::string_view pad) { return std::string(margeDensite(pad)); }
 
 std::string celluleHtml(std::string_view balise, const std::string& contenu, const json::object& triple,
                         const std::string& alignement, const std::string& densite) {

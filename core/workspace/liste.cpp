@@ -7,6 +7,7 @@
 #include "workspace/presentation.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
@@ -15,36 +16,6 @@
 namespace tavrin {
 
 namespace {
-
-// Base letter of each precomposed Latin letter from U+00C0 to U+024F ('\0': no plain base),
-// what canonical decomposition followed by removing the combining accents leaves.
-constexpr std::string_view basesLatines = std::string_view(
-    "AAAAAA\0CEEEEIIII\0NOOOOO\0\0UUUUY\0\0aaaaaa\0ceeeeiiii\0nooooo\0\0uuuuy\0yAaAaAaCcCcCcCcDd\0\0EeEeEeEeEeGgGgGgGgH"
-    "h\0\0IiIiIiIiI\0\0\0JjKk\0LlLlLl\0\0\0\0NnNnNn\0\0\0OoOoOo\0\0RrRrRrSsSsSsSsTtTt\0\0UuUuUuUuUuUuWwYyYZzZzZz\0\0\0"
-    "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0Oo\0\0\0\0\0\0\0\0\0\0\0\0\0Uu\0\0\0\0\0\0\0\0\0\0\0\0"
-    "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0AaIiOoUuUuUuUuUu\0AaAa\0\0\0\0GgKkOoOo\0\0j\0\0\0Gg\0\0NnAa\0\0\0\0AaAaEeEeIiIiOoO"
-    "oRrRrUuUuSsTt\0\0Hh\0\0\0\0\0\0AaEeOoOoOoOoYy\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0",
-    0x250 - 0xC0);
-
-char32_t sansAccent(char32_t c) {
-  if (c >= 0xC0 && c < 0xC0 + basesLatines.size()) {
-    const char base = basesLatines[c - 0xC0];
-    if (base != '\0') return static_cast<char32_t>(base);
-  }
-  return c;
-}
-
-bool estAccentCombinant(char32_t c) { return c >= 0x300 && c <= 0x36F; }
-
-//! Letters without accents and in lower case: the primary strength of the French collation.
-std::u32string plier(std::u32string_view texte) {
-  std::u32string plie;
-  plie.reserve(texte.size());
-  for (char32_t c : texte) {
-    if (!estAccentCombinant(c)) plie.push_back(minuscule(sansAccent(c)));
-  }
-  return plie;
-}
 
 std::string texteDeValeur(const json::value& v) {
   if (v.is_null()) return "null";
@@ -105,14 +76,18 @@ int comparerFrancais(std::string_view a, std::string_view b) {
   return comparerFrancais(cleFrancaise(a), cleFrancaise(b));
 }
 
+GenreTri genreTri(const Champ* champ) {
+  if (champ == nullptr) return GenreTri::texte;
+  if (champ->estMontant() || champ->type == TypeChamp::entier) return GenreTri::nombre;
+  return champ->type == TypeChamp::date ? GenreTri::date : GenreTri::texte;
+}
+
 CleTri cleTri(const Module& module, std::string_view colonne, const json::object& fiche) {
-  const Champ* champ = module.champ(colonne);
+  const GenreTri genre = genreTri(module.champ(colonne));
   const json::value* valeur = fiche.if_contains(colonne);
-  if (champ != nullptr && (estChampMontant(champ->cle, champ->type) || champ->type == TypeChamp::entier)) {
-    return {nombreOuZero(valeur), {}};
-  }
+  if (genre == GenreTri::nombre) return {nombreOuZero(valeur), {}};
   const std::string texte = valeur != nullptr ? texteDe(*valeur) : std::string();
-  if (champ != nullptr && champ->type == TypeChamp::date) {
+  if (genre == GenreTri::date) {
     const std::optional<DateCivile> date = lireDateFr(texte);
     if (!date) return {0, texte};
     char iso[16];
@@ -145,17 +120,14 @@ std::vector<std::size_t> lignesAffichees(const Module& module, const std::vector
     lignes.push_back(i);
   }
   if (tri.colonne.empty()) return lignes;
-  const Champ* champ = module.champ(tri.colonne);
-  const bool numerique =
-      champ != nullptr && (estChampMontant(champ->cle, champ->type) || champ->type == TypeChamp::entier);
-  const bool date = champ != nullptr && champ->type == TypeChamp::date;
+  const GenreTri genre = genreTri(module.champ(tri.colonne));
   std::vector<CleTri> cles(fiches.size());
   for (std::size_t i : lignes) cles[i] = cleTri(module, tri.colonne, *fiches[i]);
   const auto comparer = [&](std::size_t a, std::size_t b) {
     int c = 0;
-    if (numerique) {
+    if (genre == GenreTri::nombre) {
       c = cles[a].nombre < cles[b].nombre ? -1 : (cles[a].nombre > cles[b].nombre ? 1 : 0);
-    } else if (date) {
+    } else if (genre == GenreTri::date) {
       c = cles[a].texte.compare(cles[b].texte);
     } else {
       c = comparerFrancais(cles[a].texte, cles[b].texte);
@@ -208,16 +180,19 @@ std::string enTeteCourt(std::string_view libelle) {
 
 namespace {
 
+//! Key fragments of the computed columns that a phone takes as its money column: the one figure it
+//! has room for beside the reference and the status, what is owed, paid or charged. Averages and
+//! percentages are figures but not money.
+constexpr std::array<std::string_view, 10> clesColonneArgent = {"montant", "solde",  "total", "verse", "attendu",
+                                                                "arriere", "avance", "cout",  "prix",  "part_"};
+constexpr std::array<std::string_view, 2> clesPasArgent = {"moyenne", "pct"};
+
+//! The phone list's money column: shown as an amount, aligned right and summed in its total row.
 bool estColonneArgent(const Champ& c) {
   if (c.type == TypeChamp::montant) return true;
   if (c.type != TypeChamp::calcule) return false;
   const std::string cle = minusculesAscii(c.cle);
-  if (contient(cle, "moyenne") || contient(cle, "pct")) return false;
-  for (std::string_view f :
-       {"montant", "solde", "total", "verse", "attendu", "arriere", "avance", "cout", "prix", "part_"}) {
-    if (contient(cle, f)) return true;
-  }
-  return false;
+  return !contientUnDe(cle, clesPasArgent) && contientUnDe(cle, clesColonneArgent);
 }
 
 }  // namespace
@@ -311,7 +286,7 @@ VueFiche vueFiche(const Module& module, const json::object& fiche, std::string_v
   for (const Champ& champ : module.champs) {
     const json::value* valeur = fiche.if_contains(champ.cle);
     std::string texte;
-    if (estChampMontant(champ.cle, champ.type)) {
+    if (champ.estMontant()) {
       texte = formaterMontant(valeur != nullptr ? *valeur : json::value(0), devise);
     } else if (valeur == nullptr || valeur->is_null()) {
       texte = "—";

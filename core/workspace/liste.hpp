@@ -42,8 +42,13 @@ struct CleFrancaise {
 CleFrancaise cleFrancaise(std::string_view texte);
 int comparerFrancais(const CleFrancaise& a, const CleFrancaise& b);
 
-//! The key by which a column sorts one record: numbers for amounts and whole numbers, AAAA-MM-JJ
-//! for dates, a French collation key for other texts.
+//! How a column sorts: amount fields and whole numbers as numbers (missing values as 0), dates as
+//! AAAA-MM-JJ, every other column, and a key that is no field, as text in French collation.
+enum class GenreTri { nombre, date, texte };
+GenreTri genreTri(const Champ* champ);
+
+//! The key by which a column sorts one record: the number for a numeric column, AAAA-MM-JJ for a
+//! date, the text as it is otherwise.
 struct CleTri {
   double nombre = 0;
   std::string texte;

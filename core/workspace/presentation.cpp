@@ -15,37 +15,17 @@ using Texte = std::u32string;
 
 Texte u(std::string_view texte) { return versCodePoints(texte); }
 
-bool estEspaceU(char32_t c) { return c == U' ' || c == U'\t' || c == 0xA0 || c == 0x202F; }
-
 Texte rognerU(Texte t) {
-  while (!t.empty() && estEspaceU(t.front())) t.erase(t.begin());
-  while (!t.empty() && estEspaceU(t.back())) t.pop_back();
+  while (!t.empty() && estEspace(t.front())) t.erase(t.begin());
+  while (!t.empty() && estEspace(t.back())) t.pop_back();
   return t;
 }
 
-//! Case- and accent-insensitive key of a text, for the few comparisons the rules make.
+//! Case- and accent-insensitive key of a text, position for position, so that a fragment found in
+//! the key is edited at the same place in the text.
 Texte cleComparaison(std::u32string_view t) {
-  Texte cle = enMinuscules(t);
-  for (char32_t& c : cle) {
-    switch (c) {
-      case 0xE0:
-      case 0xE2:
-      case 0xE4: c = U'a'; break;
-      case 0xE9:
-      case 0xE8:
-      case 0xEA:
-      case 0xEB: c = U'e'; break;
-      case 0xEE:
-      case 0xEF: c = U'i'; break;
-      case 0xF4:
-      case 0xF6: c = U'o'; break;
-      case 0xF9:
-      case 0xFB:
-      case 0xFC: c = U'u'; break;
-      case 0xE7: c = U'c'; break;
-      default: break;
-    }
-  }
+  Texte cle(t);
+  for (char32_t& c : cle) c = plierCaractere(c);
   return cle;
 }
 
@@ -53,22 +33,34 @@ bool contientU(std::u32string_view t, std::u32string_view fragment) {
   return t.find(fragment) != std::u32string_view::npos;
 }
 
-bool contientUnDe(std::string_view texte, std::initializer_list<std::string_view> fragments) {
-  for (std::string_view f : fragments) {
-    if (contient(texte, f)) return true;
-  }
-  return false;
-}
+//! The currency codes of the region that a label may name: a bracketed one is no hint, and a
+//! computed field whose label names one carries the currency of the settings instead.
+constexpr std::array<std::u32string_view, 4> codesDevise = {U"FCFA", U"XAF", U"XOF", U"CDF"};
 
-constexpr std::array<std::u32string_view, 7> codesDevise = {U"FCFA", U"XAF", U"XOF", U"CDF", U"USD", U"EUR", U"F CFA"};
+//! The bracketed currency mentions that the short label drops, wider than the codes above since
+//! labels written elsewhere name dollars, euros or spell the franc "F CFA".
+constexpr std::array<std::u32string_view, 7> mentionsDevise = {U"FCFA", U"XAF", U"XOF",  U"CDF",
+                                                               U"USD",  U"EUR", U"F CFA"};
+
+//! Key fragments of the computed fields that read as money on a form and carry the currency after
+//! their label; averages and percentages are computed too but are not money.
+constexpr std::array<std::string_view, 9> clesAvecDevise = {"montant", "solde",  "total", "part_", "reste",
+                                                            "arriere", "avance", "cout",  "prix"};
+constexpr std::array<std::string_view, 3> clesSansDevise = {"moyenne", "pct", "pourcent"};
+
+//! Key fragments of whole numbers that are money, years or measures rather than counts of pieces:
+//! they keep a moderate box, where a count gets a compact one.
+constexpr std::array<std::string_view, 17> clesEntierNonCompte = {
+    "montant", "prix", "cout",   "valeur", "solde",    "reste",    "verse",   "attendu",   "salaire",
+    "loyer",   "taxe", "budget", "annee",  "compteur", "kilometr", "surface", "superficie"};
 
 //! Removes "(FCFA)"-like mentions and the white space before them.
 Texte sansMentionDevise(Texte t) {
-  for (std::u32string_view code : codesDevise) {
+  for (std::u32string_view code : mentionsDevise) {
     const Texte motif = U"(" + Texte(code) + U")";
     for (std::size_t p; (p = cleComparaison(t).find(cleComparaison(motif))) != Texte::npos;) {
       std::size_t debut = p;
-      while (debut > 0 && estEspaceU(t[debut - 1])) --debut;
+      while (debut > 0 && estEspace(t[debut - 1])) --debut;
       t.erase(debut, p + motif.size() - debut);
     }
   }
@@ -81,7 +73,7 @@ Texte sansParentheses(Texte t) {
     const std::size_t fermante = t.find(U')', ouvrante);
     if (fermante == Texte::npos) break;
     std::size_t debut = ouvrante;
-    while (debut > 0 && estEspaceU(t[debut - 1])) --debut;
+    while (debut > 0 && estEspace(t[debut - 1])) --debut;
     t.erase(debut, fermante + 1 - debut);
   }
   return t;
@@ -109,8 +101,8 @@ Texte remplacer(Texte t, std::u32string_view motif, std::initializer_list<std::u
 Texte espacesSimples(const Texte& t) {
   Texte r;
   for (char32_t c : t) {
-    if (estEspaceU(c) && !r.empty() && estEspaceU(r.back())) continue;
-    r.push_back(estEspaceU(c) ? U' ' : c);
+    if (estEspace(c) && !r.empty() && estEspace(r.back())) continue;
+    r.push_back(estEspace(c) ? U' ' : c);
   }
   return r;
 }
@@ -152,7 +144,7 @@ std::string partieEntreParentheses(std::string_view libelle) {
   const Texte dedans = rognerU(t.substr(ouvrante + 1, fermante - ouvrante - 1));
   if (dedans.empty()) return {};
   const Texte cle = cleComparaison(dedans);
-  for (std::u32string_view code : {U"FCFA", U"XAF", U"XOF", U"CDF"}) {
+  for (std::u32string_view code : codesDevise) {
     if (cle == cleComparaison(code)) return {};
   }
   if (cle == U"auto") return {};
@@ -200,16 +192,16 @@ std::string libelleCourt(std::string_view libelleComplet) {
   return versUtf8(t);
 }
 
-bool estChampMontantAffiche(const Champ& champ) {
+bool libelleAvecDevise(const Champ& champ) {
   if (champ.type == TypeChamp::montant) return true;
   if (champ.type != TypeChamp::calcule) return false;
   const std::string cle = minusculesAscii(champ.cle);
-  if (contientUnDe(cle, {"moyenne", "pct", "pourcent"})) return false;
+  if (contientUnDe(cle, clesSansDevise)) return false;
   const Texte libelle = cleComparaison(u(champ.libelle));
-  for (std::u32string_view code : {U"fcfa", U"xaf", U"xof", U"cdf"}) {
-    if (contientU(libelle, code)) return true;
+  for (std::u32string_view code : codesDevise) {
+    if (contientU(libelle, cleComparaison(code))) return true;
   }
-  return contientUnDe(cle, {"montant", "solde", "total", "part_", "reste", "arriere", "avance", "cout", "prix"});
+  return contientUnDe(cle, clesAvecDevise);
 }
 
 double estimerLargeurLibelle(std::string_view libelle) {
@@ -236,7 +228,7 @@ PresentationChamp presentationChamp(const Champ& champ, std::string_view devise)
   PresentationChamp p;
   p.libelleComplet = champ.libelle;
   const std::string court = libelleCourt(champ.libelle);
-  p.libelleCourt = estChampMontantAffiche(champ) ? court + " (" + std::string(devise) + ")" : court;
+  p.libelleCourt = libelleAvecDevise(champ) ? court + " (" + std::string(devise) + ")" : court;
   p.libelleAffiche = champ.obligatoire ? p.libelleCourt + " *" : p.libelleCourt;
 
   const std::string entreParentheses = partieEntreParentheses(champ.libelle);
@@ -309,9 +301,7 @@ std::pair<Profil, int> profilEtPoids(const Champ& champ) {
     if (cle == exacte) return {Profil::compacte, 10};
   }
   if (commencePar("nb_") || commencePar("nombre_")) return {Profil::compacte, 10};
-  if (champ.type == TypeChamp::entier &&
-      !contientUnDe(cle, {"montant", "prix", "cout", "valeur", "solde", "reste", "verse", "attendu", "salaire", "loyer",
-                          "taxe", "budget", "annee", "compteur", "kilometr", "surface", "superficie"})) {
+  if (champ.type == TypeChamp::entier && !contientUnDe(cle, clesEntierNonCompte)) {
     return {Profil::compacte, 10};
   }
   if (champ.type == TypeChamp::date || champ.type == TypeChamp::montant || champ.type == TypeChamp::calcule ||

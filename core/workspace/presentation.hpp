@@ -25,8 +25,11 @@ struct PresentationChamp {
 //! The short label of a full label (without currency, without " *").
 std::string libelleCourt(std::string_view libelleComplet);
 
-//! True when the field is shown with the currency after its label.
-bool estChampMontantAffiche(const Champ& champ);
+//! True when the field's short label ends with the currency of the settings: the fields that read
+//! as money on a form (amount-like). A rule of the labels of its own, wider than the amount flag of
+//! the catalogue (estChampMontant): a computed balance ("solde") or price is money on a form even
+//! where the lists do not total it.
+bool libelleAvecDevise(const Champ& champ);
 
 //! Estimated width of a label in em, by the weights of its characters.
 double estimerLargeurLibelle(std::string_view libelle);

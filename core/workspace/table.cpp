@@ -1,5 +1,6 @@
 #include "workspace/table.hpp"
 
+#include "commun/densites.hpp"
 #include "commun/texte.hpp"
 
 #include <array>
@@ -16,13 +17,6 @@ bool parmi(std::string_view valeur, std::initializer_list<std::string_view> perm
   return false;
 }
 
-bool contientUnDe(std::string_view texte, std::initializer_list<std::string_view> fragments) {
-  for (std::string_view f : fragments) {
-    if (contient(texte, f)) return true;
-  }
-  return false;
-}
-
 //! The settings {h, v, pad} of an entry, keeping only known values.
 json::object reglagesValides(const json::value& valeur) {
   json::object reglages;
@@ -33,7 +27,8 @@ json::object reglagesValides(const json::value& valeur) {
   };
   garder("h", {"left", "center", "right"});
   garder("v", {"top", "middle", "bottom"});
-  garder("pad", {"compact", "normal", "confort"});
+  const json::value* pad = valeur.get_object().if_contains("pad");
+  if (pad != nullptr && pad->is_string() && estDensite(pad->get_string())) reglages["pad"] = pad->get_string();
   return reglages;
 }
 
@@ -56,27 +51,44 @@ std::string_view reglage(const json::object& table, std::string_view cle, std::s
 
 }  // namespace
 
+namespace {
+
+// The default alignment of a column: figures to the right, so that their digits line up; codes,
+// dates and statuses centred; free text to the left. Its key lists are its own, wider than the
+// amount flag of the catalogue: a quantity, a rate or a mark is a figure without being money.
+
+//! Key fragments of the computed columns that are figures.
+constexpr std::array<std::string_view, 21> clesCalculeesChiffrees = {
+    "total", "reste",   "valeur", "montant", "cout", "recette", "solde", "net",      "brut", "prix",  "part",
+    "ecart", "arriere", "avance", "moyenne", "note", "taux",    "qte",   "quantite", "nb",   "nombre"};
+
+//! Key fragments of the other columns that hold figures although their kind does not say so.
+constexpr std::array<std::string_view, 16> clesChiffrees = {
+    "montant", "prix",  "total",   "reste",   "solde",     "tarif", "cout",     "recette",
+    "salaire", "frais", "ecolage", "acompte", "versement", "qte",   "quantite", "moyenne"};
+
+//! Key beginnings of reference codes and numbers.
+constexpr std::array<std::string_view, 9> debutsDeCode = {
+    "code", "ref", "reference", "numero", "num", "matricule", "immatriculation", "prefixe", "identifiant"};
+
+//! Key fragments of the other centred columns.
+constexpr std::array<std::string_view, 3> clesCentrees = {"date", "statut", "etat"};
+
+}  // namespace
+
 std::string_view alignementParDefaut(std::string_view cleChamp, TypeChamp type) {
   const std::string cle = minusculesAscii(cleChamp);
   if (type == TypeChamp::montant || type == TypeChamp::entier) return "right";
-  if (type == TypeChamp::calcule) {
-    if (contientUnDe(cle, {"total",   "reste", "valeur", "montant", "cout",     "recette", "solde",
-                           "net",     "brut",  "prix",   "part",    "ecart",    "arriere", "avance",
-                           "moyenne", "note",  "taux",   "qte",     "quantite", "nb",      "nombre"})) {
-      return "right";
-    }
-  } else if (contientUnDe(cle, {"montant", "prix", "total", "reste", "solde", "tarif", "cout", "recette", "salaire",
-                                "frais", "ecolage", "acompte", "versement", "qte", "quantite", "moyenne"})) {
-    return "right";
-  }
+  const bool chiffree =
+      type == TypeChamp::calcule ? contientUnDe(cle, clesCalculeesChiffrees) : contientUnDe(cle, clesChiffrees);
+  if (chiffree) return "right";
   if (type == TypeChamp::date || type == TypeChamp::statut) return "center";
-  for (std::string_view debut :
-       {"code", "ref", "reference", "numero", "num", "matricule", "immatriculation", "prefixe", "identifiant"}) {
+  for (std::string_view debut : debutsDeCode) {
     if (cle.rfind(debut, 0) == 0) return "center";
   }
   // The word id: "id" itself or "id_…", not a key that merely starts with the letters.
   if (cle == "id" || cle.rfind("id_", 0) == 0) return "center";
-  if (contientUnDe(cle, {"date", "statut", "etat"})) return "center";
+  if (contientUnDe(cle, clesCentrees)) return "center";
   return "left";
 }
 
@@ -86,7 +98,7 @@ json::object lireDispositionTable(const json::value* stocke, std::string_view mo
   const json::value* module = stocke->get_object().if_contains(moduleId);
   if (module == nullptr || !module->is_object()) return disposition;
   const json::value* densite = module->get_object().if_contains("densiteGlobale");
-  if (densite != nullptr && densite->is_string() && parmi(densite->get_string(), {"compact", "normal", "confort"})) {
+  if (densite != nullptr && densite->is_string() && estDensite(densite->get_string())) {
     disposition["densiteGlobale"] = densite->get_string();
   }
   disposition["colonnes"] = tableDeReglages(module->get_object().if_contains("colonnes"));
@@ -112,7 +124,7 @@ DispositionCellule dispositionCellule(const json::object& disposition, std::stri
       densite != nullptr && densite->is_string() ? std::string_view(densite->get_string()) : std::string_view("normal");
   DispositionCellule resultat{
       choisir("h", alignementParDefaut(cle, type)), choisir("v", "middle"), choisir("pad", parDefaut), {}};
-  resultat.marge = resultat.pad == "compact" ? "6px 9px" : resultat.pad == "confort" ? "14px 16px" : "10px 12px";
+  resultat.marge = margeDensite(resultat.pad);
   return resultat;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <span>
 
 namespace tavrin {
 
@@ -31,10 +32,11 @@ Resultat<MoteurListe::Cache*> MoteurListe::cacheAJour(const Module& module, bool
     std::string modifieLe;
     std::uint16_t statut = 0;
     bool exemple = false;
-    std::array<double, maxIndicateurs> parts{};
   };
   std::vector<Lue> lues;
   std::vector<std::size_t> positions;
+  const std::size_t nombre = nombreTermes(module);
+  std::vector<double> termesLus;  //!< in reading order, `nombre` per record
   const auto visiter = [&](std::size_t position, const json::value& valeur) {
     if (!valeur.is_object()) return;
     const json::object& fiche = valeur.get_object();
@@ -47,12 +49,9 @@ Resultat<MoteurListe::Cache*> MoteurListe::cacheAJour(const Module& module, bool
     if (modifie.size() > 16) lue.modifieLe = modifie.substr(16);
     lue.statut = cache.idStatut(texteOuVide(fiche, "statut"));
     lue.exemple = estExemple(fiche);
-    // Every key figure of the catalogue is a sum or a count over records, so a set's figure is the
-    // sum of its records' shares: each share is computed once here, not at every keystroke.
-    const std::array<const json::object*, 1> seule = {&fiche};
-    for (std::size_t k = 0; k < module.indicateurs.size() && k < maxIndicateurs; ++k) {
-      lue.parts[k] = module.indicateurs[k].formule(seule);
-    }
+    // A record's terms of the key figures depend on it alone: computed once here, added up at each view.
+    termesLus.resize(termesLus.size() + nombre);
+    termesIndicateurs(module, fiche, std::span(termesLus).last(nombre));
     lues.push_back(std::move(lue));
     positions.push_back(position);
   };
@@ -74,12 +73,14 @@ Resultat<MoteurListe::Cache*> MoteurListe::cacheAJour(const Module& module, bool
   cache.ordre.reserve(rangs.size());
   cache.statuts.reserve(rangs.size());
   cache.exemples.reserve(rangs.size());
-  cache.parts.reserve(rangs.size());
+  cache.nombreTermes = nombre;
+  cache.termes.reserve(termesLus.size());
   for (std::uint32_t r : rangs) {
     cache.ordre.push_back(&(*cache.fiches)[positions[r]].get_object());
     cache.statuts.push_back(lues[r].statut);
     cache.exemples.push_back(lues[r].exemple);
-    cache.parts.push_back(lues[r].parts);
+    const auto debut = termesLus.begin() + static_cast<std::ptrdiff_t>(r * nombre);
+    cache.termes.insert(cache.termes.end(), debut, debut + static_cast<std::ptrdiff_t>(nombre));
   }
   return &cache;
 }
@@ -100,10 +101,9 @@ const std::vector<std::uint32_t>& MoteurListe::groupesDe(const Module& module, C
   const std::size_t n = cache.ordre.size();
   std::vector<CleTri> cles(n);
   for (std::size_t i = 0; i < n; ++i) cles[i] = cleTri(module, colonne, *cache.ordre[i]);
-  const Champ* champ = module.champ(colonne);
-  const bool numerique =
-      champ != nullptr && (estChampMontant(champ->cle, champ->type) || champ->type == TypeChamp::entier);
-  const bool date = champ != nullptr && champ->type == TypeChamp::date;
+  const GenreTri genre = genreTri(module.champ(colonne));
+  const bool numerique = genre == GenreTri::nombre;
+  const bool date = genre == GenreTri::date;
   std::vector<CleFrancaise> francaises;
   if (!numerique && !date) {
     francaises.reserve(n);
@@ -166,22 +166,14 @@ Resultat<PageListe> MoteurListe::vue(const RequeteListe& requete) {
 
   PageListe page;
   page.total = lignes.size();
-  bool tousExemples = !lignes.empty();
-  std::array<double, maxIndicateurs> reelles{};
-  std::array<double, maxIndicateurs> echantillons{};
+  // The core's figures, from the kept terms added in the order of the shown rows.
+  CumulIndicateurs cumul(*module);
+  const std::span<const double> termes(cache.termes);
   for (std::uint32_t i : lignes) {
-    tousExemples = tousExemples && cache.exemples[i];
-    std::array<double, maxIndicateurs>& somme = cache.exemples[i] ? echantillons : reelles;
-    for (std::size_t k = 0; k < maxIndicateurs; ++k) somme[k] += cache.parts[i][k];
+    cumul.ajouter(termes.subspan(i * cache.nombreTermes, cache.nombreTermes), cache.exemples[i]);
   }
-  page.entete = texteEnTete(lignes.size(), tousExemples, requete.peutEcrire);
-  // Samples count only while nothing else is shown.
-  const std::array<double, maxIndicateurs>& retenues = tousExemples ? echantillons : reelles;
-  std::vector<ValeurIndicateur> valeurs;
-  for (std::size_t k = 0; k < module->indicateurs.size() && k < maxIndicateurs; ++k) {
-    valeurs.push_back({module->indicateurs[k].libelle, retenues[k], module->indicateurs[k].estMontant});
-  }
-  page.indicateurs = indicateursEnJson(valeurs, requete.devise);
+  page.entete = texteEnTete(lignes.size(), cumul.queDesExemples(), requete.peutEcrire);
+  page.indicateurs = indicateursEnJson(cumul.valeurs(), requete.devise);
   std::vector<const json::object*> affichees;
   affichees.reserve(lignes.size());
   for (std::uint32_t i : lignes) affichees.push_back(cache.ordre[i]);

@@ -3,15 +3,15 @@
 //! figures and the phone total, by the core's list rules, fast at a hundred thousand records.
 //!
 //! Each table's records are read once and kept with what every keystroke would otherwise redo:
-//! the normalised search text of each record (made on the first search), its status, its share
-//! of each key figure, and per sorted column the rank of each record. The cache is rebuilt when
-//! the store's generation of the table moves.
+//! the normalised search text of each record (made on the first search), its status, its terms of
+//! the key figures (the core's, added up at each view as the core's list adds them), and per sorted
+//! column the rank of each record. The cache is rebuilt when the store's generation of the table
+//! moves.
 
 #include "commun/resultat.hpp"
 #include "store/magasin.hpp"
 #include "workspace/liste.hpp"
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -49,7 +49,6 @@ class MoteurListe {
   Resultat<PageListe> vue(const RequeteListe& requete);
 
  private:
-  static constexpr std::size_t maxIndicateurs = 8;
   struct Cache {
     std::uint64_t generation = 0;
     std::optional<json::array> fiches;       //!< as read (in its own arena), kept alive for the pointers below
@@ -59,7 +58,8 @@ class MoteurListe {
     std::vector<std::uint16_t> statuts;      //!< each record's status id
     std::uint16_t idStatut(std::string_view statut);
     std::vector<bool> exemples;
-    std::vector<std::array<double, maxIndicateurs>> parts;      //!< each record's share of each key figure
+    std::size_t nombreTermes = 0;
+    std::vector<double> termes;  //!< each record's terms of the key figures, nombreTermes each
     std::map<std::string, std::vector<std::uint32_t>> groupes;  //!< per column: rank of equal keys
   };
 

@@ -137,7 +137,7 @@ TEST(Catalogue, ChampsMontantDuCatalogue) {
   std::set<std::string> montants;
   for (const Module& m : catalogue()) {
     for (const Champ& c : m.champs) {
-      if (estChampMontant(c.cle, c.type)) montants.insert(std::string(m.id) + "." + std::string(c.cle));
+      if (c.estMontant()) montants.insert(std::string(m.id) + "." + std::string(c.cle));
     }
   }
   const std::set<std::string> attendus = {"module1.prix_unitaire",   "module1.montant_total", "module1.montant_verse",

@@ -3,6 +3,7 @@
 #include "workspace/liste.hpp"
 #include "catalogue/regles.hpp"
 #include "workspace/formulaire.hpp"
+#include "workspace/presentation.hpp"
 #include "workspace/table.hpp"
 
 #include <gtest/gtest.h>
@@ -53,9 +54,41 @@ TEST(Liste, ColonnesDeBureauEtAlignements) {
     for (std::string_view cle : m.colonnes) {
       const Champ& c = *m.champ(cle);
       texte += (texte.empty() ? "" : ", ") + std::string(cle) + " " + std::string(alignementParDefaut(cle, c.type)) +
-               (estChampMontant(cle, c.type) ? " A" : "");
+               (c.estMontant() ? " A" : "");
     }
     EXPECT_EQ(texte, colonnes) << id;
+  }
+}
+
+// Three rules ask about the figure fields, each with its own keys: the catalogue's amount flag
+// (formatted, sorted and totalled as an amount), the form's currency after the label, and the
+// table's right alignment. Keys outside the catalogue show where they part.
+TEST(Liste, MontantDeviseEtAlignementChacunSaRegle) {
+  struct Cas {
+    const char* cle;
+    TypeChamp type;
+    const char* libelle;
+    bool montant;
+    bool devise;
+    const char* alignement;
+  };
+  const Cas cas[] = {
+      {"montant_verse", TypeChamp::montant, "Versé", true, true, "right"},
+      {"solde_client", TypeChamp::calcule, "Solde client", false, true, "right"},
+      {"ecart_caisse", TypeChamp::calcule, "Écart de caisse (FCFA)", false, true, "right"},
+      {"valeur_stock", TypeChamp::calcule, "Valeur du stock", true, false, "right"},
+      {"recette_jour", TypeChamp::calcule, "Recette du jour", true, false, "right"},
+      {"moyenne_montant", TypeChamp::calcule, "Moyenne", true, false, "right"},
+      {"taux_remise", TypeChamp::calcule, "Taux de remise", false, false, "right"},
+      {"prix_conseille", TypeChamp::texte, "Prix conseillé", false, false, "right"},
+      {"nb_pieces", TypeChamp::entier, "Nombre de pièces", false, false, "right"},
+      {"note_interne", TypeChamp::texte, "Note interne", false, false, "left"},
+  };
+  for (const Cas& c : cas) {
+    const Champ champ{c.cle, c.libelle, c.type};
+    EXPECT_EQ(champ.estMontant(), c.montant) << c.cle;
+    EXPECT_EQ(libelleAvecDevise(champ), c.devise) << c.cle;
+    EXPECT_EQ(alignementParDefaut(c.cle, c.type), c.alignement) << c.cle;
   }
 }
 

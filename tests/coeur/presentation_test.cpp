@@ -30,6 +30,8 @@ TEST(Presentation, LibellesCourts) {
       {"Tarif unitaire (FCFA)", "Tarif unitaire"},
       {"Machine industrielle ou poste repassage", "Machine industrielle"},
       {"  statut (interne)  ", "Statut"},
+      // A label pasted from a document: a thin space before the bracket and a line break after it.
+      {"Remarques\u2009(atelier)\n", "Remarques"},
   };
   for (const auto& [complet, court] : cas) EXPECT_EQ(libelleCourt(complet), court) << complet;
 }

@@ -1,25 +1,56 @@
-// The principal's list engine gives exactly what the core's list rules give (the phones compute
-// with those), on a varied register, and follows the store's writes.
+// The principal's list engine gives exactly what the core's list gives a phone for the same
+// records (calculerListe), in every register and on the training records too, and follows the
+// store's writes.
 
 #include "workspace/moteur_liste.hpp"
+#include "appel/appel.hpp"
 #include "catalogue/regles.hpp"
 #include "commun/dossier_temporaire.hpp"
 #include "commun/environnement_fictif.hpp"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 namespace tavrin {
 namespace {
+
+//! A value of the field's kind with the oddities that an import or an older device brings: numbers
+//! written as text (fractions and non-numbers among them), empty texts, statuses outside the list.
+json::value valeurAuHasard(const Champ& champ, std::mt19937& hasard) {
+  static const char* const textes[] = {"Élodie Mabiala",  "elodie mabiala", "Zoé", "Hôtel du Fleuve",
+                                       "hotel du fleuve", "Abel",           ""};
+  static const char* const nombresEnTexte[] = {"2500", "0.1", "0.2", "0.4", " 1500 ", "abc", ""};
+  switch (champ.type) {
+    case TypeChamp::date: {
+      if (hasard() % 8 == 0) return "";
+      const unsigned jour = 10 + hasard() % 18;
+      const unsigned mois = 1 + hasard() % 9;
+      return json::value(std::to_string(jour) + "/0" + std::to_string(mois) + "/2026");
+    }
+    case TypeChamp::select:
+    case TypeChamp::statut: {
+      std::vector<std::string_view> choix = champ.options;
+      if (champ.type == TypeChamp::statut) choix.insert(choix.end(), {"Annulée", "Annulée", "Hors liste"});
+      return json::value(choix[hasard() % choix.size()]);
+    }
+    case TypeChamp::entier:
+    case TypeChamp::montant:
+    case TypeChamp::calcule:
+      if (hasard() % 4 == 0) return nombresEnTexte[hasard() % 7];
+      return 500 * static_cast<int>(hasard() % 5);
+    default: return textes[hasard() % 7];
+  }
+}
 
 class MoteurListeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     magasin = std::move(Magasin::ouvrir(dossier.chemin(), environnement)).valeur();
     ASSERT_EQ(*magasin->genererExemples("p"), 15);
-    // 300 tickets with repeated and accented names, equal amounts and dates, so that ties matter.
     std::mt19937 hasard(42);
+    // 300 tickets with repeated and accented names, equal amounts and dates, so that ties matter.
     const char* clients[] = {"Élodie Mabiala", "elodie mabiala", "Zoé", "Hôtel du Fleuve", "hotel du fleuve", "Abel"};
     const char* statuts[] = {"Prêt pour retrait", "En lavage machine", "Annulée", "Retiré & Soldé"};
     for (int i = 0; i < 300; ++i) {
@@ -36,51 +67,131 @@ class MoteurListeTest : public ::testing::Test {
       ASSERT_TRUE(
           magasin->enregistrerFiche("depots_tickets_linge", calculerChamps(*moduleParId("module1"), fiche), "p").ok());
     }
+    // In every register: records with missing fields, numbers as text, stored computed values
+    // that were never recomputed, one record without any field, and one in six in training.
+    for (const Module& module : catalogue()) {
+      for (int i = 0; i < 48; ++i) {
+        environnement.avancer(static_cast<std::int64_t>(hasard() % 3));
+        json::object fiche;
+        for (const Champ& champ : module.champs) {
+          if (hasard() % 10 != 0) fiche[champ.cle] = valeurAuHasard(champ, hasard);
+        }
+        if (hasard() % 4 != 0) fiche = calculerChamps(module, fiche);
+        ASSERT_TRUE(magasin->enregistrerFiche(module.table, fiche, "p", i % 6 == 0).ok());
+      }
+      ASSERT_TRUE(magasin->enregistrerFiche(module.table, json::object{}, "p").ok());
+    }
+  }
+
+  //! Empty when the engine's page shows what a phone's list shows (the core's calculerListe) for
+  //! the same records and the same choices; else the first difference.
+  std::string ecart(MoteurListe& moteur, const Module& module, bool formation, std::string_view recherche,
+                    std::string_view filtre, const Tri& tri) {
+    const RequeteListe requete{
+        std::string(module.id), std::string(recherche), std::string(filtre), tri, formation, 0, 100'000};
+    const PageListe page = *moteur.vue(requete);
+    json::object& arguments = argumentsDuCoeur(module, formation);
+    arguments["recherche"] = recherche;
+    arguments["filtre"] = filtre;
+    arguments.erase("tri");
+    if (!tri.colonne.empty()) arguments["tri"] = {{"colonne", tri.colonne}, {"sens", tri.descendant ? "desc" : "asc"}};
+    const json::object attendu = appelerJson("calculerListe", arguments);
+    const json::array& ids = attendu.at("ids").get_array();
+    if (page.total != ids.size() || page.lignes.size() != ids.size()) {
+      return "lignes : " + std::to_string(page.total) + " au lieu de " + std::to_string(ids.size());
+    }
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+      if (page.lignes[k].at("id") != ids[k]) return "ligne " + std::to_string(k);
+    }
+    if (page.entete != attendu.at("entete").get_string()) return "en-tête « " + page.entete + " »";
+    if (json::value(page.indicateurs) != attendu.at("indicateurs")) {
+      return "chiffres clés " + json::serialize(page.indicateurs) + " au lieu de " +
+             json::serialize(attendu.at("indicateurs"));
+    }
+    if (json::value(page.totalTelephone) != attendu.at("totalTelephone")) return "ligne de total";
+    return {};
+  }
+
+  //! The arguments of the core's list for a register, its records read once from the store.
+  json::object& argumentsDuCoeur(const Module& module, bool formation) {
+    json::object& arguments = arguments_[{std::string(module.id), formation}];
+    if (arguments.empty()) {
+      arguments = {{"module", module.id}, {"fiches", *magasin->lireFiches(module.table, formation)}};
+    }
+    return arguments;
   }
 
   test::DossierTemporaire dossier;
   test::EnvironnementFictif environnement;
   std::unique_ptr<Magasin> magasin;
+  std::map<std::pair<std::string, bool>, json::object> arguments_;
 };
 
-TEST_F(MoteurListeTest, MemesLignesQueLesReglesDuCoeur) {
+TEST_F(MoteurListeTest, MemesPagesQueLaListeDuCoeurDansChaqueModule) {
   MoteurListe moteur(*magasin);
-  const Module& depots = *moduleParId("module1");
-  const json::array toutes = *magasin->lireFiches("depots_tickets_linge");
-  std::vector<const json::object*> fiches;
-  for (const json::value& f : toutes) fiches.push_back(&f.get_object());
-  ordonnerParModification(fiches);
-
-  for (const char* recherche : {"", "elodie", "HOTEL", "costume", "true", "dep-1"}) {
-    for (const char* filtre : {"TOUS", "Annulée", "Prêt pour retrait", "En séchage"}) {
-      for (const Tri& tri : {Tri{}, Tri{"client_nom", false}, Tri{"client_nom", true}, Tri{"montant_total", true},
-                             Tri{"date_retrait_prevue", false}, Tri{"quantite", true}}) {
-        SCOPED_TRACE(std::string(recherche) + " / " + filtre + " / " + tri.colonne + (tri.descendant ? " desc" : ""));
-        RequeteListe requete{"module1", recherche, filtre, tri, false, 0, 10'000};
-        const PageListe page = *moteur.vue(requete);
-        const std::vector<std::size_t> attendues = lignesAffichees(depots, fiches, filtre, recherche, tri);
-        ASSERT_EQ(page.total, attendues.size());
-        for (std::size_t k = 0; k < attendues.size(); ++k) {
-          ASSERT_EQ(page.lignes[k].at("id"), fiches[attendues[k]]->at("id")) << "ligne " << k;
+  std::vector<std::string> ecarts;
+  for (const Module& module : catalogue()) {
+    std::vector<Tri> tris = {Tri{}, Tri{std::string(module.triDefaut.colonne), module.triDefaut.sens == "desc"}};
+    for (std::string_view colonne : module.colonnes) {
+      tris.push_back({std::string(colonne), false});
+      tris.push_back({std::string(colonne), true});
+    }
+    for (bool formation : {false, true}) {
+      for (const char* recherche : {"", "elodie", "HOTEL", "true"}) {
+        for (const char* filtre : {"TOUS", "Annulée", "Hors liste", "Inconnu"}) {
+          for (const Tri& tri : tris) {
+            const std::string difference = ecart(moteur, module, formation, recherche, filtre, tri);
+            if (difference.empty()) continue;
+            ecarts.push_back(std::string(module.id) + (formation ? " formation" : "") + " / « " + recherche + " » / " +
+                             filtre + " / " + tri.colonne + (tri.descendant ? " desc" : "") + " : " + difference);
+          }
         }
-        std::vector<const json::object*> affichees;
-        for (std::size_t i : attendues) affichees.push_back(fiches[i]);
-        const auto indicateurs = evaluerIndicateurs(depots, affichees);
-        for (std::size_t k = 0; k < indicateurs.size(); ++k) {
-          EXPECT_EQ(page.indicateurs[k].at("valeur"), valeurNombre(indicateurs[k].valeur)) << indicateurs[k].libelle;
+      }
+      // Each status of the list as a filter, without search or sort.
+      for (const Champ& champ : module.champs) {
+        if (champ.type != TypeChamp::statut) continue;
+        for (std::string_view statut : champ.options) {
+          const std::string difference = ecart(moteur, module, formation, "", statut, {});
+          if (!difference.empty())
+            ecarts.push_back(std::string(module.id) + " / " + std::string(statut) + " : " + difference);
         }
       }
     }
   }
+  EXPECT_TRUE(ecarts.empty()) << ecarts.size() << " pages différentes, dont : " << ecarts.front();
+}
+
+// A balance is the sum of the entries minus the sum of the exits, as the cash register's cards
+// read; adding each movement's signed amount in turn rounds differently once amounts have
+// fractions (an import brings "0.1"), and the card would then read 0 on the PC and -1 on a phone.
+TEST_F(MoteurListeTest, UnSoldeSuitLaRegleDuCoeur) {
+  MoteurListe moteur(*magasin);
+  const Module& caisse = *moduleParId("module5");
+  // Saved oldest first: the list shows the entry, then 0.2 out, then 0.4 out.
+  for (const auto& [type, montant] : {std::pair{"Sortie — Eau, électricité & carburant groupe", "0.4"},
+                                      std::pair{"Sortie — Achats lessives, détachants & housses", "0.2"},
+                                      std::pair{"Entrée — Encaissements comptoir particuliers", "0.1"}}) {
+    environnement.avancer(1);
+    ASSERT_TRUE(magasin
+                    ->enregistrerFiche(caisse.table,
+                                       json::object{{"type_mouvement", type},
+                                                    {"montant_mvt", montant},
+                                                    {"statut", "Validé"},
+                                                    {"libelle_operation", "Fraction importée"}},
+                                       "p", true)
+                    .ok());
+  }
+  EXPECT_EQ(ecart(moteur, caisse, true, "fraction", "TOUS", {}), "");
+  EXPECT_EQ(ecart(moteur, caisse, true, "fraction", "TOUS", {"montant_mvt", true}), "");
 }
 
 TEST_F(MoteurListeTest, PagesEtEcrituresSuivies) {
   MoteurListe moteur(*magasin);
   RequeteListe requete{"module1", "", "TOUS", {}, false, 10, 5};
   const PageListe premiere = *moteur.vue(requete);
-  EXPECT_EQ(premiere.total, 303u);
+  EXPECT_EQ(premiere.total, 344u);
   EXPECT_EQ(premiere.lignes.size(), 5u);
-  EXPECT_EQ(premiere.entete, "303 éléments");
+  EXPECT_EQ(premiere.entete, "344 éléments");
 
   environnement.avancer(60'000);
   ASSERT_TRUE(
@@ -88,10 +199,10 @@ TEST_F(MoteurListeTest, PagesEtEcrituresSuivies) {
           .ok());
   requete.debut = 0;
   const PageListe apres = *moteur.vue(requete);
-  EXPECT_EQ(apres.total, 304u);
+  EXPECT_EQ(apres.total, 345u);
   EXPECT_EQ(apres.lignes[0].at("id"), "neuve");  // newest first
   ASSERT_TRUE(magasin->supprimerFiches("depots_tickets_linge", json::array{"neuve"}, "p").ok());
-  EXPECT_EQ(moteur.vue(requete)->total, 303u);
+  EXPECT_EQ(moteur.vue(requete)->total, 344u);
 
   requete.recherche = "aucune fiche ne contient ce texte";
   EXPECT_EQ(moteur.vue(requete)->entete, "0 élément");
@@ -100,7 +211,7 @@ TEST_F(MoteurListeTest, PagesEtEcrituresSuivies) {
 
 TEST_F(MoteurListeTest, LesExemplesSeulsDonnentLeursChiffres) {
   MoteurListe moteur(*magasin);
-  const PageListe stock = *moteur.vue(RequeteListe{"module4"});
+  const PageListe stock = *moteur.vue(RequeteListe{"module4", "28/11/2026"});  // the samples only
   EXPECT_EQ(stock.entete, "3 éléments (exemples)");
   EXPECT_EQ(stock.indicateurs[0].at("texte"), "263 000 FCFA");
   EXPECT_TRUE(stock.totalTelephone.empty());
