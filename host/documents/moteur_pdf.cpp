@@ -4,6 +4,7 @@
 #include "commandes/fichiers.hpp"
 #include "commun/fichier_atomique.hpp"
 #include "commun/lecture.hpp"
+#include "documents/document.hpp"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -98,6 +99,26 @@ std::string enMilliers(std::int64_t n) {
   }
   return texte;
 }
+
+//! Characters, not bytes: what a reader of the message counts.
+std::size_t caracteres(std::string_view t) {
+  return static_cast<std::size_t>(
+      std::count_if(t.begin(), t.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// What a description may ask. The work of a document grows with these counts, not with the size of
+// its JSON: a thousand empty rows under a thousand headers take 7 KB and make a million cells.
+// Our documents hold some thirty elements; a cell shows at most about 4 000 characters on a page,
+// since a row never breaks. A year of a busy workshop's tickets, 25 000 rows (the largest table),
+// holds about 3.1 million characters and fills some 1 150 landscape pages. Each distinct text is
+// laid out once (10 000 rows make about 10 000 lines): all 225 000 cells on lines of their own
+// would still pass.
+constexpr std::size_t maxElements = 10'000;
+constexpr std::size_t maxCaracteresTexte = 5'000;
+constexpr std::size_t maxCaracteres = 4'000'000;
+constexpr std::size_t maxCaracteresPied = 200;  // laid out again on every page
+constexpr std::size_t maxLignesTexte = 500'000;
+constexpr std::size_t maxPages = 2'000;
 
 // A 6000 × 4000 photograph (24 megapixels, what a phone takes) goes through; a side past cairo's
 // largest surface (32 767) or a file that unpacks into gigabytes does not. Sizes come from the
@@ -283,11 +304,16 @@ std::string_view adresseDe(const json::object& n) {
   return v != nullptr && v->is_string() ? std::string_view(v->get_string()) : std::string_view();
 }
 
-//! Reads the images a description holds before anything is laid out or decoded, and refuses them
-//! past the bounds with a message the user reads.
+//! Counts what a description asks of the engine before anything is laid out or decoded, and refuses
+//! it past the bounds with a message the user reads.
 class Inventaire {
  public:
   explicit Inventaire(const json::object& d) {
+    if (const json::value* pied = objetOu(d, "pied").if_contains("droite");
+        pied != nullptr && pied->is_string() && caracteres(pied->get_string()) > maxCaracteresPied) {
+      throw DescriptionInvalide("Pied de page trop long pour le PDF (au plus " + enMilliers(maxCaracteresPied) +
+                                " caractères).");
+    }
     for (const json::value& n : listeOu(d, "contenu")) element(n);
   }
 
@@ -307,26 +333,87 @@ class Inventaire {
   }
 
  private:
+  void compter(std::size_t n) {
+    if ((elements_ += n) > maxElements) {
+      throw DescriptionInvalide("Document trop chargé pour le PDF (au plus " + enMilliers(maxElements) + " éléments).");
+    }
+  }
+
+  void texte(const json::object& n) {
+    const json::value* t = n.if_contains("texte");
+    if (t == nullptr || !t->is_string()) return;
+    const std::size_t c = caracteres(t->get_string());
+    if (c > maxCaracteresTexte) {
+      throw DescriptionInvalide("Texte trop long pour le PDF (au plus " + enMilliers(maxCaracteresTexte) +
+                                " caractères par texte).");
+    }
+    if ((caracteres_ += c) > maxCaracteres) {
+      throw DescriptionInvalide("Document trop long pour le PDF (au plus " + enMilliers(maxCaracteres) +
+                                " caractères de texte).");
+    }
+  }
+
   // Walks what the layout reads; what it would refuse for its shape is left to its own message.
   void element(const json::value& v) {
+    compter(1);
     if (!v.is_object()) return;
     const json::object& n = v.get_object();
     const std::string type = texteOu(n, "type");
-    if (type == "image") {
+    if (type == "texte") {
+      texte(n);
+    } else if (type == "image") {
       image(adresseDe(n));
     } else if (type == "images") {
       for (const json::value& i : listeOu(n, "images")) {
+        compter(1);
         if (i.is_object()) image(adresseDe(i.get_object()));
       }
+    } else if (type == "rectangles" || type == "traits") {
+      compter(listeOu(n, type).size());
     } else if (type == "colonnes") {
       for (const json::value& c : listeOu(n, "colonnes")) {
+        compter(1);
         if (c.is_object()) {
           for (const json::value& e : listeOu(c.get_object(), "contenu")) element(e);
         }
       }
+    } else if (type == "tableau") {
+      tableau(n);
     }
   }
 
+  void tableau(const json::object& n) {
+    const std::size_t colonnes = listeOu(n, "largeurs").size();
+    const json::array& lignes = listeOu(n, "lignes");
+    if (colonnes > maxColonnesPdf) {
+      throw DescriptionInvalide("Tableau trop large pour le PDF (au plus " + enMilliers(maxColonnesPdf) +
+                                " colonnes).");
+    }
+    if (lignes.size() > maxLignesPdf) {
+      throw DescriptionInvalide("Tableau trop long pour le PDF (au plus " + enMilliers(maxLignesPdf) +
+                                " lignes) : imprimez une sélection plus courte.");
+    }
+    // Every row is drawn across every column, a missing cell as an empty one; the header always.
+    cellules_ += (lignes.size() + 1 + (n.contains("totaux") ? 1 : 0)) * colonnes;
+    if (cellules_ > maxCellulesPdf) {
+      throw DescriptionInvalide("Tableau trop grand pour le PDF (au plus " + enMilliers(maxCellulesPdf) +
+                                " cellules) : imprimez une sélection plus courte.");
+    }
+    const auto textes = [&](const json::array& ligne) {
+      for (std::size_t i = 0; i < std::min(ligne.size(), colonnes); ++i) {
+        if (ligne[i].is_object()) texte(ligne[i].get_object());
+      }
+    };
+    textes(listeOu(n, "entete"));
+    for (const json::value& l : lignes) {
+      if (l.is_array()) textes(l.get_array());
+    }
+    textes(listeOu(n, "totaux"));
+  }
+
+  std::size_t elements_ = 0;
+  std::size_t caracteres_ = 0;
+  std::size_t cellules_ = 0;
   std::int64_t pixels_ = 0;
   std::map<std::string_view, Image> images_;  // views into the description, which outlives the rendering
 };
@@ -437,7 +524,7 @@ class Rendu {
     return trouvee->second;
   }
 
-  Mise nouvelleMise(const std::string& t, const StyleTexte& s, double largeur) const {
+  Mise nouvelleMise(const std::string& t, const StyleTexte& s, double largeur) {
     PangoLayout* layout = pango_layout_new(contexte_);
     PangoFontDescription* police = pango_font_description_new();
     pango_font_description_set_family(police, "Roboto");
@@ -450,7 +537,13 @@ class Rendu {
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     pango_layout_set_alignment(layout, s.alignement);
     pango_layout_set_text(layout, t.c_str(), static_cast<int>(t.size()));
-    return Mise(layout, g_object_unref);
+    Mise m(layout, g_object_unref);
+    lignesTexte_ += static_cast<std::size_t>(pango_layout_get_line_count(layout));
+    if (lignesTexte_ > maxLignesTexte) {
+      throw DescriptionInvalide("Document trop long pour le PDF (au plus " + enMilliers(maxLignesTexte) +
+                                " lignes de texte).");
+    }
+    return m;
   }
 
   static double hauteurDe(const Mise& m) {
@@ -603,6 +696,10 @@ class Rendu {
 
   // ------------------------------------------------------------------ flow and pages
   void nouvellePage() {
+    if (pages_.size() == maxPages) {
+      throw DescriptionInvalide("Document trop long pour le PDF (au plus " + enMilliers(maxPages) +
+                                " pages) : imprimez une sélection plus courte.");
+    }
     pages_.emplace_back();
     y_ = haut_;
   }
@@ -810,6 +907,7 @@ class Rendu {
   StyleTexte parDefaut_;
   double y_ = 0;
   Inventaire inventaire_;
+  std::size_t lignesTexte_ = 0;
   std::vector<std::vector<Trace>> pages_;
   std::map<std::string_view, Surface> images_;
   std::unordered_map<std::string, Mise> mises_;

@@ -4,6 +4,7 @@
 #include "documents/moteur_pdf.hpp"
 #include "catalogue/regles.hpp"
 #include "commun/dossier_temporaire.hpp"
+#include "commun/lecture.hpp"
 #include "documents/document.hpp"
 #include "shell/identite.hpp"
 
@@ -284,6 +285,74 @@ TEST_F(MoteurPdfTest, ImagesMesureesAvantDecodage) {
   const std::filesystem::path fichier = ecrire(rendre(document), "fiche-photo.pdf");
   const std::string images = executer("pdfimages -list '" + fichier.string() + "'");
   EXPECT_TRUE(std::regex_search(images, std::regex("6000\\s+4000\\s+rgb\\s+3\\s+8\\s+jpeg"))) << images;
+}
+
+TEST_F(MoteurPdfTest, TableauDeMilleColonnesSurMilleLignesRefuseSansEtreConstruit) {
+  // 7 KB asking for a million cells: the description stays the size of the largest table drawn.
+  json::object document{{"orientation", "landscape"}, {"titre", "Grille"}};
+  document["entetes"] = json::array(1'000, "c");
+  document["lignes"] = json::array(1'000, json::array());
+  const json::object description = construireDescriptionPdf(document);
+  std::size_t cellules = 0;
+  for (const json::value& noeud : description.at("contenu").get_array()) {
+    for (const json::value& ligne : listeOu(noeud.get_object(), "lignes")) cellules += ligne.get_array().size();
+  }
+  EXPECT_LE(cellules, maxCellulesPdf + maxColonnesPdf + 1);
+  EXPECT_EQ(issue(moteur.rendre(description)), "Tableau trop large pour le PDF (au plus 40 colonnes).");
+}
+
+TEST_F(MoteurPdfTest, DescriptionsTropLourdesRefuseesAvantLeRendu) {
+  const auto tableau = [](std::size_t colonnes, json::array lignes) {
+    return json::object{{"type", "tableau"}, {"largeurs", json::array(colonnes, 10)}, {"lignes", std::move(lignes)}};
+  };
+  // 101 different texts of 4 998 lines each.
+  json::array lignesDeTexte;
+  for (int i = 0; i < 101; ++i) {
+    lignesDeTexte.emplace_back(
+        json::object{{"type", "texte"}, {"texte", std::to_string(i) + std::string(4'997, '\n')}});
+  }
+  // Every block pushed past the bottom of its page opens a new one.
+  const json::object basDePage{{"type", "traits"}, {"avant", 14'400}};
+  struct Cas {
+    std::string nom;
+    json::value contenu;
+    std::string message;
+  };
+  const std::vector<Cas> cas = {
+      {"41 colonnes", {tableau(41, {})}, "Tableau trop large pour le PDF (au plus 40 colonnes)."},
+      {"25 001 lignes",
+       {tableau(1, json::array(25'001, json::array()))},
+       "Tableau trop long pour le PDF (au plus 25 000 lignes) : imprimez une sélection plus courte."},
+      {"30 colonnes de 9 000 lignes",
+       {tableau(30, json::array(9'000, json::array()))},
+       "Tableau trop grand pour le PDF (au plus 250 000 cellules) : imprimez une sélection plus courte."},
+      // Wrapping a word without spaces took minutes from 200 000 characters on.
+      {"texte d'un million de caractères",
+       {{{"type", "texte"}, {"texte", std::string(1'000'000, 'a')}}},
+       "Texte trop long pour le PDF (au plus 5 000 caractères par texte)."},
+      {"cellule de 5 001 caractères",
+       {tableau(1, {{{{"texte", std::string(5'001, 'a')}}}})},
+       "Texte trop long pour le PDF (au plus 5 000 caractères par texte)."},
+      {"801 textes de 5 000 caractères",
+       json::array(801, json::object{{"type", "texte"}, {"texte", std::string(5'000, 'a')}}),
+       "Document trop long pour le PDF (au plus 4 000 000 caractères de texte)."},
+      {"505 000 lignes de texte", lignesDeTexte, "Document trop long pour le PDF (au plus 500 000 lignes de texte)."},
+      {"2 001 pages de blocs", json::array(2'001, basDePage),
+       "Document trop long pour le PDF (au plus 2 000 pages) : imprimez une sélection plus courte."},
+      {"2 001 lignes plus hautes qu'une page",
+       {tableau(1, json::array(2'001, {{{"texte", "x"}, {"espaceAvant", 14'400}}}))},
+       "Document trop long pour le PDF (au plus 2 000 pages) : imprimez une sélection plus courte."},
+      {"10 001 éléments",
+       {{{"type", "rectangles"}, {"rectangles", json::array(10'001, json::object{{"largeur", 1}})}}},
+       "Document trop chargé pour le PDF (au plus 10 000 éléments)."},
+  };
+  for (const Cas& c : cas) {
+    EXPECT_EQ(issue(moteur.rendre({{"contenu", c.contenu}})), c.message) << c.nom;
+  }
+  // The page number line is laid out again on every page.
+  const json::object pied{{"droite", std::string(201, 'x')}};
+  EXPECT_EQ(issue(moteur.rendre({{"contenu", json::array()}, {"pied", pied}})),
+            "Pied de page trop long pour le PDF (au plus 200 caractères).");
 }
 
 }  // namespace
