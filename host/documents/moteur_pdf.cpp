@@ -537,6 +537,10 @@ class Rendu {
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     pango_layout_set_alignment(layout, s.alignement);
     pango_layout_set_text(layout, t.c_str(), static_cast<int>(t.size()));
+    if (PangoAttrList* coupes = coupesDesMotsLongs(t)) {
+      pango_layout_set_attributes(layout, coupes);
+      pango_attr_list_unref(coupes);
+    }
     Mise m(layout, g_object_unref);
     lignesTexte_ += static_cast<std::size_t>(pango_layout_get_line_count(layout));
     if (lignesTexte_ > maxLignesTexte) {
@@ -544,6 +548,33 @@ class Rendu {
                                 " lignes de texte).");
     }
     return m;
+  }
+
+  //! Pango wraps a word wider than its line by measuring it again from each line's start to its end:
+  //! a 5 000-character run without a space took 1.6 s in a narrow column, and the bounds let a
+  //! hundred of them through. Cut into items of 64 bytes, each line measures one item. The cuts are
+  //! ranges of an attribute left at its default (the font fallback): no glyph changes, only the
+  //! kerning across a cut, inside words too long for their line anyway.
+  static PangoAttrList* coupesDesMotsLongs(std::string_view t) {
+    constexpr std::size_t morceau = 64;
+    PangoAttrList* coupes = nullptr;
+    const auto blanc = [](char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; };
+    for (std::size_t debut = 0; debut < t.size();) {
+      std::size_t fin = debut;
+      while (fin < t.size() && !blanc(t[fin])) ++fin;
+      for (std::size_t i = debut; fin - debut > morceau && i < fin;) {
+        std::size_t j = std::min(i + morceau, fin);
+        while (j < fin && (static_cast<unsigned char>(t[j]) & 0xC0) == 0x80) ++j;  // whole characters
+        if (coupes == nullptr) coupes = pango_attr_list_new();
+        PangoAttribute* a = pango_attr_fallback_new(TRUE);
+        a->start_index = static_cast<guint>(i);
+        a->end_index = static_cast<guint>(j);
+        pango_attr_list_insert(coupes, a);
+        i = j;
+      }
+      debut = fin + 1;
+    }
+    return coupes;
   }
 
   static double hauteurDe(const Mise& m) {

@@ -355,5 +355,20 @@ TEST_F(MoteurPdfTest, DescriptionsTropLourdesRefuseesAvantLeRendu) {
             "Pied de page trop long pour le PDF (au plus 200 caractères).");
 }
 
+TEST_F(MoteurPdfTest, MotSansEspacePlusLongQueSaColonneImprimeEntier) {
+  // Wrapping cuts long words into pieces of whole characters: none lost, none split mid-byte.
+  std::string mot;
+  for (int i = 0; i < 60; ++i) mot += "aé€";
+  const json::object description{
+      {"contenu",
+       {{{"type", "colonnes"},
+         {"colonnes", {{{"largeur", 40}, {"contenu", {{{"type", "texte"}, {"texte", mot}}}}}}}}}}};
+  const std::filesystem::path fichier = ecrire(*moteur.rendre(description), "mot-long.pdf");
+  std::string lu = executer("pdftotext '" + fichier.string() + "' -");
+  // What the wrapping adds: line ends, the hyphens of words broken across lines, the page end.
+  lu = std::regex_replace(lu, std::regex("-\n|\n|\f"), "");
+  EXPECT_EQ(lu, mot);
+}
+
 }  // namespace
 }  // namespace tavrin
