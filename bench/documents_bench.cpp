@@ -74,4 +74,21 @@ void EtatDeDixMilleLignesEnPaysage(benchmark::State& s) {
 }
 BENCHMARK(EtatDeDixMilleLignesEnPaysage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// Words without spaces in a narrow column, wrapped letter by letter: 20 different texts of 5 000
+// characters (the longest text a description may hold) in a column of 20 points.
+void MotsSansEspaceEnColonneEtroite(benchmark::State& s) {
+  documents::MoteurPdf moteur(std::filesystem::temp_directory_path() / "tavrin-banc-polices");
+  json::array textes;
+  for (char c = 'a'; c < 'a' + 20; ++c) {
+    textes.emplace_back(json::object{{"type", "texte"}, {"texte", std::string(5'000, c)}});
+  }
+  const json::object description{
+      {"contenu", {{{"type", "colonnes"}, {"colonnes", {{{"largeur", 20}, {"contenu", std::move(textes)}}}}}}}};
+  for (auto _ : s) {
+    const Resultat<std::string> pdf = moteur.rendre(description);
+    if (!pdf) s.SkipWithError(pdf.erreur().c_str());
+  }
+}
+BENCHMARK(MotsSansEspaceEnColonneEtroite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 }  // namespace

@@ -59,7 +59,14 @@ struct FicheVierge {
 };
 FicheVierge decrireFicheVierge(const Module& module, std::string_view orientation, const ContexteDocument& contexte);
 
-//! The declarative description the PDF engine draws (pages, margins, styles, blocks, footer).
+//! The largest table the PDF engine draws; it refuses a description beyond. Our widest document has
+//! 11 columns, and a year of a busy workshop's tickets (25 000 rows of 9 columns) is 225 000 cells.
+inline constexpr std::size_t maxColonnesPdf = 40;
+inline constexpr std::size_t maxLignesPdf = 25'000;
+inline constexpr std::size_t maxCellulesPdf = 250'000;  //!< header and totals rows included
+
+//! The declarative description the PDF engine draws (pages, margins, styles, blocks, footer). A
+//! table past the engine's bounds is copied only a row or a column beyond them, to be refused.
 json::object construireDescriptionPdf(const json::object& document);
 
 //! The self-contained print page, every text escaped.

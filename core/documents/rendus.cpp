@@ -6,6 +6,7 @@
 #include "commun/texte.hpp"
 #include "documents/document.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavrin {
@@ -156,7 +157,9 @@ void espacementVertical(json::object& cellule, const json::object& triple) {
 }
 
 json::object tableauPdf(const Lecture& l) {
-  const std::size_t n = l.colonnes();
+  // Past the engine's bounds the table is refused: a column and a row beyond are enough to say so,
+  // where copying it all would build a million cells for a 7 KB document of 1 000 × 1 000.
+  const std::size_t n = std::min(l.colonnes(), maxColonnesPdf + 1);
   const bool paysage = l.orientation == "landscape";
   const double taille = paysage ? (n >= 8 ? 8 : 8.5) : (n >= 6 ? 8.2 : 9);
   json::array largeurs;
@@ -179,7 +182,9 @@ json::object tableauPdf(const Lecture& l) {
   }
   json::array lignes;
   const json::array& donnees = listeOu(l.document, "lignes");
-  for (std::size_t r = 0; r < donnees.size(); ++r) {
+  const std::size_t copiees =
+      std::min({donnees.size(), maxLignesPdf + 1, maxCellulesPdf / std::max<std::size_t>(n, 1) + 1});
+  for (std::size_t r = 0; r < copiees; ++r) {
     json::array ligne;
     const json::array& valeurs = donnees[r].is_array() ? donnees[r].get_array() : json::array();
     for (std::size_t i = 0; i < n; ++i) {

@@ -4,6 +4,7 @@
 #include "commandes/fichiers.hpp"
 #include "commun/fichier_atomique.hpp"
 #include "commun/lecture.hpp"
+#include "documents/document.hpp"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -86,17 +87,162 @@ Couleur couleur(std::string_view hex) {
 
 void peindre(cairo_t* cr, const Couleur& c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
 
+// ---------------------------------------------------------------------------- bounds
+
+//! "25 000": the bounds as the messages write them.
+std::string enMilliers(std::int64_t n) {
+  const std::string chiffres = std::to_string(n);
+  std::string texte;
+  for (std::size_t i = 0; i < chiffres.size(); ++i) {
+    if (i > 0 && (chiffres.size() - i) % 3 == 0) texte += ' ';
+    texte += chiffres[i];
+  }
+  return texte;
+}
+
+//! Characters, not bytes: what a reader of the message counts.
+std::size_t caracteres(std::string_view t) {
+  return static_cast<std::size_t>(
+      std::count_if(t.begin(), t.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// What a description may ask. The work of a document grows with these counts, not with the size of
+// its JSON: a thousand empty rows under a thousand headers take 7 KB and make a million cells.
+// Our documents hold some thirty elements; a cell shows at most about 4 000 characters on a page,
+// since a row never breaks. A year of a busy workshop's tickets, 25 000 rows (the largest table),
+// holds about 3.1 million characters and fills some 1 150 landscape pages. Each distinct text is
+// laid out once (10 000 rows make about 10 000 lines): all 225 000 cells on lines of their own
+// would still pass.
+constexpr std::size_t maxElements = 10'000;
+constexpr std::size_t maxCaracteresTexte = 5'000;
+constexpr std::size_t maxCaracteres = 4'000'000;
+constexpr std::size_t maxCaracteresPied = 200;  // laid out again on every page
+constexpr std::size_t maxLignesTexte = 500'000;
+constexpr std::size_t maxPages = 2'000;
+
+// A 6000 × 4000 photograph (24 megapixels, what a phone takes) goes through; a side past cairo's
+// largest surface (32 767) or a file that unpacks into gigabytes does not. Sizes come from the
+// file's header, before any pixel is decoded: a 200-byte PNG may announce 40 000 pixels a row. The
+// builder sets three images at most (logo, signature, stamp); two photographs may share a document.
+constexpr std::int64_t maxCoteImage = 10'000;
+constexpr std::int64_t maxPixelsImage = 25'000'000;
+constexpr std::size_t maxImages = 8;
+constexpr std::int64_t maxPixelsImages = 50'000'000;
+
 // ---------------------------------------------------------------------------- images
 
 using Surface = std::shared_ptr<cairo_surface_t>;
 
+//! An image of the description: its file and the size its header announces, not yet decoded.
+struct Image {
+  std::string type;  //!< "png", "jpeg" or "webp"
+  std::string octets;
+  std::int64_t largeur = 0;
+  std::int64_t hauteur = 0;
+};
+
+std::int64_t grandBoutiste(std::string_view o, std::size_t i, std::size_t n) {
+  std::int64_t v = 0;
+  for (std::size_t k = 0; k < n; ++k) v = (v << 8) | static_cast<unsigned char>(o[i + k]);
+  return v;
+}
+
+//! The IHDR chunk, which the PNG format puts first: what libpng allocates for.
+bool lirePng(Image& image) {
+  const std::string_view o = image.octets;
+  if (o.size() < 24 || o.substr(0, 8) != "\x89PNG\r\n\x1a\n" || o.substr(12, 4) != "IHDR") return false;
+  image.largeur = grandBoutiste(o, 16, 4);
+  image.hauteur = grandBoutiste(o, 20, 4);
+  return true;
+}
+
+//! The first frame header (SOFn), reached from marker to marker the way libjpeg reads them.
+bool lireJpeg(Image& image) {
+  const std::string_view o = image.octets;
+  if (o.size() < 2 || o.substr(0, 2) != "\xFF\xD8") return false;
+  for (std::size_t i = 2; i + 4 <= o.size();) {
+    if (static_cast<unsigned char>(o[i]) != 0xFF) return false;
+    const auto marqueur = static_cast<unsigned char>(o[i + 1]);
+    if (marqueur == 0xFF) {  // fill byte
+      ++i;
+    } else if (marqueur == 0x01 || (marqueur >= 0xD0 && marqueur <= 0xD8)) {  // markers without a segment
+      i += 2;
+    } else if (marqueur == 0xD9 || marqueur == 0xDA) {  // the end, or a scan before any frame
+      return false;
+    } else if (marqueur >= 0xC0 && marqueur <= 0xCF && marqueur != 0xC4 && marqueur != 0xC8 && marqueur != 0xCC) {
+      if (i + 9 > o.size()) return false;
+      image.hauteur = grandBoutiste(o, i + 5, 2);
+      image.largeur = grandBoutiste(o, i + 7, 2);
+      return true;
+    } else {
+      i += 2 + static_cast<std::size_t>(grandBoutiste(o, i + 2, 2));
+    }
+  }
+  return false;
+}
+
+bool lireWebp(Image& image) {
+  int largeur = 0;
+  int hauteur = 0;
+  if (WebPGetInfo(reinterpret_cast<const std::uint8_t*>(image.octets.data()), image.octets.size(), &largeur,
+                  &hauteur) == 0) {
+    return false;
+  }
+  image.largeur = largeur;
+  image.hauteur = hauteur;
+  return true;
+}
+
+void verifierTaille(std::int64_t largeur, std::int64_t hauteur) {
+  if (largeur > maxCoteImage || hauteur > maxCoteImage || largeur * hauteur > maxPixelsImage) {
+    throw DescriptionInvalide("Image trop grande : " + std::to_string(largeur) + " × " + std::to_string(hauteur) +
+                              " pixels (au plus " + enMilliers(maxCoteImage) + " pixels de côté et " +
+                              enMilliers(maxPixelsImage / 1'000'000) + " millions de pixels).");
+  }
+}
+
+//! A PNG, JPEG or WebP data URL, read as far as its header, its size checked.
+Image lireImage(std::string_view adresse) {
+  constexpr std::string_view debut = "data:image/";
+  const std::size_t virgule = adresse.find(',');
+  if (adresse.substr(0, debut.size()) != debut || virgule == std::string_view::npos ||
+      adresse.substr(0, virgule).find(";base64") == std::string_view::npos) {
+    throw DescriptionInvalide("Image illisible : une adresse de données d'image en Base64 est attendue.");
+  }
+  const std::string_view nomme = adresse.substr(debut.size(), adresse.find(';') - debut.size());
+  Image image;
+  image.type = nomme == "jpg" ? "jpeg" : nomme;
+  if (image.type != "png" && image.type != "jpeg" && image.type != "webp") {
+    throw DescriptionInvalide("Format d'image non pris en charge : " + std::string(nomme) + " (PNG, JPEG ou WebP).");
+  }
+  std::optional<std::string> octets = decoderBase64(adresse.substr(virgule + 1));
+  if (!octets || octets->empty()) throw DescriptionInvalide("Image illisible : contenu Base64 invalide.");
+  image.octets = std::move(*octets);
+  const bool lue = image.type == "png" ? lirePng(image) : image.type == "jpeg" ? lireJpeg(image) : lireWebp(image);
+  if (!lue || image.largeur <= 0 || image.hauteur <= 0) {
+    throw DescriptionInvalide(image.type == "webp"
+                                  ? std::string("Image WebP illisible.")
+                                  : "Image illisible : le fichier " + std::string(nomme) + " est endommagé.");
+  }
+  verifierTaille(image.largeur, image.hauteur);
+  return image;
+}
+
+void verifierCairo(cairo_status_t statut, std::string_view quoi) {
+  if (statut != CAIRO_STATUS_SUCCESS) {
+    throw std::runtime_error(std::string(quoi) + " impossible : " + cairo_status_to_string(statut));
+  }
+}
+
 Surface surfaceRgba(const std::uint8_t* pixels, int largeur, int hauteur, int pas, bool alpha) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, largeur, hauteur);
-  const int pasSortie = cairo_image_surface_get_stride(s);
-  unsigned char* sortie = cairo_image_surface_get_data(s);
+  const Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, largeur, hauteur), cairo_surface_destroy);
+  // A surface that failed is cairo's inert one, whose pixels are a null pointer.
+  verifierCairo(cairo_surface_status(s.get()), "Préparation de l'image");
+  const int pasSortie = cairo_image_surface_get_stride(s.get());
+  unsigned char* sortie = cairo_image_surface_get_data(s.get());
   const int canaux = alpha ? 4 : 3;
   for (int y = 0; y < hauteur; ++y) {
-    auto* ligne = reinterpret_cast<std::uint32_t*>(sortie + y * pasSortie);
+    auto* ligne = reinterpret_cast<std::uint32_t*>(sortie + static_cast<std::ptrdiff_t>(y) * pasSortie);
     const std::uint8_t* source = pixels + static_cast<std::ptrdiff_t>(y) * pas;
     for (int x = 0; x < largeur; ++x) {
       const std::uint8_t* p = source + x * canaux;
@@ -105,55 +251,172 @@ Surface surfaceRgba(const std::uint8_t* pixels, int largeur, int hauteur, int pa
       ligne[x] = (a << 24) | (pre(p[0]) << 16) | (pre(p[1]) << 8) | pre(p[2]);
     }
   }
-  cairo_surface_mark_dirty(s);
-  return Surface(s, cairo_surface_destroy);
+  cairo_surface_mark_dirty(s.get());
+  return s;
 }
 
-//! PNG, JPEG or WebP from a data URL.
-Surface decoderImage(const std::string& adresse) {
-  constexpr std::string_view debut = "data:image/";
-  const std::size_t virgule = adresse.find(',');
-  if (adresse.rfind(debut, 0) != 0 || virgule == std::string::npos ||
-      adresse.substr(0, virgule).find(";base64") == std::string::npos) {
-    throw DescriptionInvalide("Image illisible : une adresse de données d'image en Base64 est attendue.");
-  }
-  const std::string type = adresse.substr(debut.size(), adresse.find(';') - debut.size());
-  const std::optional<std::string> octets = decoderBase64(std::string_view(adresse).substr(virgule + 1));
-  if (!octets || octets->empty()) throw DescriptionInvalide("Image illisible : contenu Base64 invalide.");
-  const auto* donnees = reinterpret_cast<const std::uint8_t*>(octets->data());
-  if (type == "webp") {
+//! The pixels of an image whose size was checked.
+Surface decoderImage(const Image& image) {
+  const auto* donnees = reinterpret_cast<const std::uint8_t*>(image.octets.data());
+  if (image.type == "webp") {
     int largeur = 0;
     int hauteur = 0;
-    std::uint8_t* rgba = WebPDecodeRGBA(donnees, octets->size(), &largeur, &hauteur);
+    const std::unique_ptr<std::uint8_t, decltype(&WebPFree)> rgba(
+        WebPDecodeRGBA(donnees, image.octets.size(), &largeur, &hauteur), WebPFree);
     if (rgba == nullptr) throw DescriptionInvalide("Image WebP illisible.");
-    Surface s = surfaceRgba(rgba, largeur, hauteur, largeur * 4, true);
-    WebPFree(rgba);
-    return s;
+    verifierTaille(largeur, hauteur);
+    return surfaceRgba(rgba.get(), largeur, hauteur, largeur * 4, true);
   }
-  if (type != "png" && type != "jpeg" && type != "jpg") {
-    throw DescriptionInvalide("Format d'image non pris en charge : " + type + " (PNG, JPEG ou WebP).");
+  // Only the decoder of the announced format: a loader left to guess would open any format
+  // gdk-pixbuf knows, past the header read above.
+  const std::unique_ptr<GdkPixbufLoader, decltype(&g_object_unref)> chargeur(
+      gdk_pixbuf_loader_new_with_mime_type(("image/" + image.type).c_str(), nullptr), g_object_unref);
+  const std::string endommage = "Image illisible : le fichier " + image.type + " est endommagé.";
+  if (chargeur == nullptr) throw DescriptionInvalide(endommage);
+  const bool lu = gdk_pixbuf_loader_write(chargeur.get(), donnees, image.octets.size(), nullptr) != 0;
+  const bool ferme = gdk_pixbuf_loader_close(chargeur.get(), nullptr) != 0;
+  GdkPixbuf* pixels = lu && ferme ? gdk_pixbuf_loader_get_pixbuf(chargeur.get()) : nullptr;
+  if (pixels == nullptr || gdk_pixbuf_get_colorspace(pixels) != GDK_COLORSPACE_RGB ||
+      gdk_pixbuf_get_bits_per_sample(pixels) != 8 ||
+      gdk_pixbuf_get_n_channels(pixels) != (gdk_pixbuf_get_has_alpha(pixels) != 0 ? 4 : 3)) {
+    throw DescriptionInvalide(endommage);
   }
-  GdkPixbufLoader* chargeur = gdk_pixbuf_loader_new_with_mime_type(("image/" + type).c_str(), nullptr);
-  if (chargeur == nullptr) chargeur = gdk_pixbuf_loader_new();
-  const bool lu = gdk_pixbuf_loader_write(chargeur, donnees, octets->size(), nullptr) != 0;
-  const bool ferme = gdk_pixbuf_loader_close(chargeur, nullptr) != 0;
-  GdkPixbuf* image = lu && ferme ? gdk_pixbuf_loader_get_pixbuf(chargeur) : nullptr;
-  if (image == nullptr || gdk_pixbuf_get_bits_per_sample(image) != 8) {
-    g_object_unref(chargeur);
-    throw DescriptionInvalide("Image illisible : le fichier " + type + " est endommagé.");
-  }
-  Surface s = surfaceRgba(gdk_pixbuf_read_pixels(image), gdk_pixbuf_get_width(image), gdk_pixbuf_get_height(image),
-                          gdk_pixbuf_get_rowstride(image), gdk_pixbuf_get_has_alpha(image) != 0);
-  g_object_unref(chargeur);
-  if (type != "png") {
+  verifierTaille(gdk_pixbuf_get_width(pixels), gdk_pixbuf_get_height(pixels));
+  Surface s = surfaceRgba(gdk_pixbuf_read_pixels(pixels), gdk_pixbuf_get_width(pixels), gdk_pixbuf_get_height(pixels),
+                          gdk_pixbuf_get_rowstride(pixels), gdk_pixbuf_get_has_alpha(pixels) != 0);
+  if (image.type == "jpeg") {
     // A photographed signature stays a JPEG in the file instead of growing into raw pixels.
-    auto* copie = new std::string(*octets);
-    cairo_surface_set_mime_data(
+    auto copie = std::make_unique<std::string>(image.octets);
+    const cairo_status_t statut = cairo_surface_set_mime_data(
         s.get(), CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(copie->data()), copie->size(),
-        [](void* c) { delete static_cast<std::string*>(c); }, copie);
+        [](void* c) { delete static_cast<std::string*>(c); }, copie.get());
+    verifierCairo(statut, "Préparation de l'image");
+    copie.release();  // cairo frees it with the surface, once attached
   }
   return s;
 }
+
+// ---------------------------------------------------------------------------- inventory
+
+//! The data URL of an image node, as it stands in the description.
+std::string_view adresseDe(const json::object& n) {
+  const json::value* v = n.if_contains("dataUrl");
+  return v != nullptr && v->is_string() ? std::string_view(v->get_string()) : std::string_view();
+}
+
+//! Counts what a description asks of the engine before anything is laid out or decoded, and refuses
+//! it past the bounds with a message the user reads.
+class Inventaire {
+ public:
+  explicit Inventaire(const json::object& d) {
+    if (const json::value* pied = objetOu(d, "pied").if_contains("droite");
+        pied != nullptr && pied->is_string() && caracteres(pied->get_string()) > maxCaracteresPied) {
+      throw DescriptionInvalide("Pied de page trop long pour le PDF (au plus " + enMilliers(maxCaracteresPied) +
+                                " caractères).");
+    }
+    for (const json::value& n : listeOu(d, "contenu")) element(n);
+  }
+
+  //! The image of a data URL, read and counted the first time it is met.
+  const Image& image(std::string_view adresse) {
+    auto trouvee = images_.find(adresse);
+    if (trouvee != images_.end()) return trouvee->second;
+    if (images_.size() == maxImages) {
+      throw DescriptionInvalide("Trop d'images dans le document (au plus " + std::to_string(maxImages) + ").");
+    }
+    Image image = lireImage(adresse);
+    if ((pixels_ += image.largeur * image.hauteur) > maxPixelsImages) {
+      throw DescriptionInvalide("Images trop grandes pour le PDF (au plus " + enMilliers(maxPixelsImages / 1'000'000) +
+                                " millions de pixels en tout).");
+    }
+    return images_.emplace(adresse, std::move(image)).first->second;
+  }
+
+ private:
+  void compter(std::size_t n) {
+    if ((elements_ += n) > maxElements) {
+      throw DescriptionInvalide("Document trop chargé pour le PDF (au plus " + enMilliers(maxElements) + " éléments).");
+    }
+  }
+
+  void texte(const json::object& n) {
+    const json::value* t = n.if_contains("texte");
+    if (t == nullptr || !t->is_string()) return;
+    const std::size_t c = caracteres(t->get_string());
+    if (c > maxCaracteresTexte) {
+      throw DescriptionInvalide("Texte trop long pour le PDF (au plus " + enMilliers(maxCaracteresTexte) +
+                                " caractères par texte).");
+    }
+    if ((caracteres_ += c) > maxCaracteres) {
+      throw DescriptionInvalide("Document trop long pour le PDF (au plus " + enMilliers(maxCaracteres) +
+                                " caractères de texte).");
+    }
+  }
+
+  // Walks what the layout reads; what it would refuse for its shape is left to its own message.
+  void element(const json::value& v) {
+    compter(1);
+    if (!v.is_object()) return;
+    const json::object& n = v.get_object();
+    const std::string type = texteOu(n, "type");
+    if (type == "texte") {
+      texte(n);
+    } else if (type == "image") {
+      image(adresseDe(n));
+    } else if (type == "images") {
+      for (const json::value& i : listeOu(n, "images")) {
+        compter(1);
+        if (i.is_object()) image(adresseDe(i.get_object()));
+      }
+    } else if (type == "rectangles" || type == "traits") {
+      compter(listeOu(n, type).size());
+    } else if (type == "colonnes") {
+      for (const json::value& c : listeOu(n, "colonnes")) {
+        compter(1);
+        if (c.is_object()) {
+          for (const json::value& e : listeOu(c.get_object(), "contenu")) element(e);
+        }
+      }
+    } else if (type == "tableau") {
+      tableau(n);
+    }
+  }
+
+  void tableau(const json::object& n) {
+    const std::size_t colonnes = listeOu(n, "largeurs").size();
+    const json::array& lignes = listeOu(n, "lignes");
+    if (colonnes > maxColonnesPdf) {
+      throw DescriptionInvalide("Tableau trop large pour le PDF (au plus " + enMilliers(maxColonnesPdf) +
+                                " colonnes).");
+    }
+    if (lignes.size() > maxLignesPdf) {
+      throw DescriptionInvalide("Tableau trop long pour le PDF (au plus " + enMilliers(maxLignesPdf) +
+                                " lignes) : imprimez une sélection plus courte.");
+    }
+    // Every row is drawn across every column, a missing cell as an empty one; the header always.
+    cellules_ += (lignes.size() + 1 + (n.contains("totaux") ? 1 : 0)) * colonnes;
+    if (cellules_ > maxCellulesPdf) {
+      throw DescriptionInvalide("Tableau trop grand pour le PDF (au plus " + enMilliers(maxCellulesPdf) +
+                                " cellules) : imprimez une sélection plus courte.");
+    }
+    const auto textes = [&](const json::array& ligne) {
+      for (std::size_t i = 0; i < std::min(ligne.size(), colonnes); ++i) {
+        if (ligne[i].is_object()) texte(ligne[i].get_object());
+      }
+    };
+    textes(listeOu(n, "entete"));
+    for (const json::value& l : lignes) {
+      if (l.is_array()) textes(l.get_array());
+    }
+    textes(listeOu(n, "totaux"));
+  }
+
+  std::size_t elements_ = 0;
+  std::size_t caracteres_ = 0;
+  std::size_t cellules_ = 0;
+  std::int64_t pixels_ = 0;
+  std::map<std::string_view, Image> images_;  // views into the description, which outlives the rendering
+};
 
 }  // namespace
 
@@ -215,7 +478,8 @@ PangoAlignment alignementDe(std::string_view mot) {
 //! Lays out the blocks page after page, then draws every page with its footer.
 class Rendu {
  public:
-  Rendu(PangoContext* contexte, const json::object& description) : contexte_(contexte), d_(description) {
+  Rendu(PangoContext* contexte, const json::object& description)
+      : contexte_(contexte), d_(description), inventaire_(description) {
     const json::object& page = objetOu(d_, "page");
     const json::object& marges = objetOu(d_, "marges");
     largeurPage_ = longueur(page, "largeur", 595.28);
@@ -260,7 +524,7 @@ class Rendu {
     return trouvee->second;
   }
 
-  Mise nouvelleMise(const std::string& t, const StyleTexte& s, double largeur) const {
+  Mise nouvelleMise(const std::string& t, const StyleTexte& s, double largeur) {
     PangoLayout* layout = pango_layout_new(contexte_);
     PangoFontDescription* police = pango_font_description_new();
     pango_font_description_set_family(police, "Roboto");
@@ -273,7 +537,44 @@ class Rendu {
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     pango_layout_set_alignment(layout, s.alignement);
     pango_layout_set_text(layout, t.c_str(), static_cast<int>(t.size()));
-    return Mise(layout, g_object_unref);
+    if (PangoAttrList* coupes = coupesDesMotsLongs(t)) {
+      pango_layout_set_attributes(layout, coupes);
+      pango_attr_list_unref(coupes);
+    }
+    Mise m(layout, g_object_unref);
+    lignesTexte_ += static_cast<std::size_t>(pango_layout_get_line_count(layout));
+    if (lignesTexte_ > maxLignesTexte) {
+      throw DescriptionInvalide("Document trop long pour le PDF (au plus " + enMilliers(maxLignesTexte) +
+                                " lignes de texte).");
+    }
+    return m;
+  }
+
+  //! Pango wraps a word wider than its line by measuring it again from each line's start to its end:
+  //! a 5 000-character run without a space took 1.6 s in a narrow column, and the bounds let a
+  //! hundred of them through. Cut into items of 64 bytes, each line measures one item. The cuts are
+  //! ranges of an attribute left at its default (the font fallback): no glyph changes, only the
+  //! kerning across a cut, inside words too long for their line anyway.
+  static PangoAttrList* coupesDesMotsLongs(std::string_view t) {
+    constexpr std::size_t morceau = 64;
+    PangoAttrList* coupes = nullptr;
+    const auto blanc = [](char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; };
+    for (std::size_t debut = 0; debut < t.size();) {
+      std::size_t fin = debut;
+      while (fin < t.size() && !blanc(t[fin])) ++fin;
+      for (std::size_t i = debut; fin - debut > morceau && i < fin;) {
+        std::size_t j = std::min(i + morceau, fin);
+        while (j < fin && (static_cast<unsigned char>(t[j]) & 0xC0) == 0x80) ++j;  // whole characters
+        if (coupes == nullptr) coupes = pango_attr_list_new();
+        PangoAttribute* a = pango_attr_fallback_new(TRUE);
+        a->start_index = static_cast<guint>(i);
+        a->end_index = static_cast<guint>(j);
+        pango_attr_list_insert(coupes, a);
+        i = j;
+      }
+      debut = fin + 1;
+    }
+    return coupes;
   }
 
   static double hauteurDe(const Mise& m) {
@@ -292,15 +593,15 @@ class Rendu {
   }
 
   // ------------------------------------------------------------------ images
-  Surface image(const std::string& adresse) {
+  Surface image(std::string_view adresse) {
     auto trouvee = images_.find(adresse);
-    if (trouvee == images_.end()) trouvee = images_.emplace(adresse, decoderImage(adresse)).first;
+    if (trouvee == images_.end()) trouvee = images_.emplace(adresse, decoderImage(inventaire_.image(adresse))).first;
     return trouvee->second;
   }
 
   //! The size of the image fitted into the box, proportions kept.
   std::pair<double, double> ajustee(const json::object& n) {
-    const Surface s = image(texteOu(n, "dataUrl"));
+    const Surface s = image(adresseDe(n));
     const double l = cairo_image_surface_get_width(s.get());
     const double h = cairo_image_surface_get_height(s.get());
     const double echelle = std::min(longueur(n, "largeur") / l, longueur(n, "hauteur") / h);
@@ -308,7 +609,7 @@ class Rendu {
   }
 
   Trace tracerImage(const json::object& n, double x, double y) {
-    const Surface s = image(texteOu(n, "dataUrl"));
+    const Surface s = image(adresseDe(n));
     const auto [l, h] = ajustee(n);
     return [s, x, y, l = l, h = h](cairo_t* cr) {
       cairo_save(cr);
@@ -426,6 +727,10 @@ class Rendu {
 
   // ------------------------------------------------------------------ flow and pages
   void nouvellePage() {
+    if (pages_.size() == maxPages) {
+      throw DescriptionInvalide("Document trop long pour le PDF (au plus " + enMilliers(maxPages) +
+                                " pages) : imprimez une sélection plus courte.");
+    }
     pages_.emplace_back();
     y_ = haut_;
   }
@@ -572,18 +877,16 @@ class Rendu {
 
   // ------------------------------------------------------------------ output
   static cairo_status_t ecrire(void* cible, const unsigned char* octets, unsigned int taille) {
-    static_cast<std::string*>(cible)->append(reinterpret_cast<const char*>(octets), taille);
-    return CAIRO_STATUS_SUCCESS;
+    try {
+      static_cast<std::string*>(cible)->append(reinterpret_cast<const char*>(octets), taille);
+      return CAIRO_STATUS_SUCCESS;
+    } catch (const std::bad_alloc&) {
+      return CAIRO_STATUS_NO_MEMORY;  // an exception must not cross cairo's C frames
+    }
   }
 
   std::string dessiner() {
-    std::string pdf;
-    // Owned so that a failure while drawing frees the half-written document.
-    const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-        cairo_pdf_surface_create_for_stream(ecrire, &pdf, largeurPage_, hauteurPage_), cairo_surface_destroy);
-    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "TAVRIN Blanvello Pro");
-    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> contexte(cairo_create(surface.get()), cairo_destroy);
-    cairo_t* cr = contexte.get();
+    // Every footer is laid out before the first page is drawn: a refusal never meets a half-made file.
     const json::object& pied = objetOu(d_, "pied");
     const json::object& marges = objetOu(pied, "marges");
     StyleTexte stylePied = parDefaut_;
@@ -592,25 +895,40 @@ class Rendu {
     stylePied.alignement = PANGO_ALIGN_RIGHT;
     const double xPied = longueur(marges, "gauche", 28);
     const double largeurPied = largeurPage_ - xPied - longueur(marges, "droite", 28);
+    const double apresPied = longueur(marges, "apres", 16);
     const std::string modele = texteOu(pied, "droite");
+    std::vector<Trace> pieds;
     for (std::size_t p = 0; p < pages_.size(); ++p) {
-      for (const Trace& trace : pages_[p]) trace(cr);
-      pages_[p].clear();  // what a page held is freed as soon as it is drawn
       std::string numero = modele;
       for (const auto& [marque, valeur] : {std::pair<std::string, std::string>{"{n}", std::to_string(p + 1)},
                                            {"{total}", std::to_string(pages_.size())}}) {
         for (std::size_t i; (i = numero.find(marque)) != std::string::npos;) numero.replace(i, marque.size(), valeur);
       }
       const Mise m = mise(numero, stylePied, largeurPied);
-      tracerTexte(m, stylePied.couleur, xPied, hauteurPage_ - longueur(marges, "apres", 16) - hauteurDe(m))(cr);
+      pieds.push_back(tracerTexte(m, stylePied.couleur, xPied, hauteurPage_ - apresPied - hauteurDe(m)));
+    }
+
+    std::string pdf;
+    // Owned so that a failure while drawing frees the half-written document.
+    const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+        cairo_pdf_surface_create_for_stream(ecrire, &pdf, largeurPage_, hauteurPage_), cairo_surface_destroy);
+    verifierCairo(cairo_surface_status(surface.get()), "Rendu PDF");
+    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "TAVRIN Blanvello Pro");
+    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> contexte(cairo_create(surface.get()), cairo_destroy);
+    cairo_t* cr = contexte.get();
+    verifierCairo(cairo_status(cr), "Rendu PDF");
+    for (std::size_t p = 0; p < pages_.size(); ++p) {
+      for (const Trace& trace : pages_[p]) trace(cr);
+      pages_[p].clear();  // what a page held is freed as soon as it is drawn
+      pieds[p](cr);
       cairo_show_page(cr);
+      // cairo's errors stick to the context (an image pattern it could not make, a write that
+      // failed): the first one ends the document.
+      verifierCairo(cairo_status(cr), "Rendu PDF");
     }
     contexte.reset();
     cairo_surface_finish(surface.get());
-    const cairo_status_t statut = cairo_surface_status(surface.get());
-    if (statut != CAIRO_STATUS_SUCCESS) {
-      throw std::runtime_error(std::string("Rendu PDF impossible : ") + cairo_status_to_string(statut));
-    }
+    verifierCairo(cairo_surface_status(surface.get()), "Rendu PDF");
     return pdf;
   }
 
@@ -619,8 +937,10 @@ class Rendu {
   double largeurPage_ = 0, hauteurPage_ = 0, gauche_ = 0, haut_ = 0, largeur_ = 0, bas_ = 0;
   StyleTexte parDefaut_;
   double y_ = 0;
+  Inventaire inventaire_;
+  std::size_t lignesTexte_ = 0;
   std::vector<std::vector<Trace>> pages_;
-  std::map<std::string, Surface> images_;
+  std::map<std::string_view, Surface> images_;
   std::unordered_map<std::string, Mise> mises_;
 };
 

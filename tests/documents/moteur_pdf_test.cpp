@@ -4,9 +4,11 @@
 #include "documents/moteur_pdf.hpp"
 #include "catalogue/regles.hpp"
 #include "commun/dossier_temporaire.hpp"
+#include "commun/lecture.hpp"
 #include "documents/document.hpp"
 #include "shell/identite.hpp"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -49,6 +51,57 @@ std::vector<json::object> tickets(int fois) {
     }
   }
   return fiches;
+}
+
+std::string dataUrl(std::string_view type, std::string_view octets) {
+  return "data:image/" + std::string(type) + ";base64," + documents::encoderBase64(octets);
+}
+
+//! A real file of one colour made by gdk-pixbuf's own writers ("png", "jpeg", "bmp").
+std::string imageUnie(int largeur, int hauteur, const char* format) {
+  GdkPixbuf* image = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, largeur, hauteur);
+  gdk_pixbuf_fill(image, 0x1d3f91ff);
+  gchar* tampon = nullptr;
+  gsize taille = 0;
+  const bool ecrit = gdk_pixbuf_save_to_buffer(image, &tampon, &taille, format, nullptr, nullptr) != 0;
+  g_object_unref(image);
+  std::string octets = ecrit ? std::string(tampon, taille) : std::string();
+  g_free(tampon);
+  return octets;
+}
+
+//! A lossless WebP of transparent pixels whose five prefix codes each hold a single symbol: 28
+//! bytes, no bit per pixel, whatever its size (the decoder fills largeur × hauteur × 4 bytes).
+std::string webpUni(int largeur, int hauteur) {
+  std::string flux;
+  std::uint64_t reserve = 0;
+  int bits = 0;
+  const auto poser = [&](std::uint32_t valeur, int nombre) {
+    reserve |= static_cast<std::uint64_t>(valeur) << bits;
+    for (bits += nombre; bits >= 8; bits -= 8, reserve >>= 8) flux += static_cast<char>(reserve & 0xFF);
+  };
+  poser(0x2F, 8);  // signature
+  poser(static_cast<std::uint32_t>(largeur - 1), 14);
+  poser(static_cast<std::uint32_t>(hauteur - 1), 14);
+  poser(0, 4);                                            // no alpha flag, version 0
+  poser(0, 3);                                            // no transform, no colour cache, no meta prefix codes
+  for (int code = 0; code < 5; ++code) poser(0b0001, 4);  // simple code, one symbol of 1 bit: 0
+  poser(0, 8 - bits);
+  const auto le32 = [](std::size_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+  };
+  const std::string morceau = "VP8L" + le32(flux.size()) + flux;
+  return "RIFF" + le32(4 + morceau.size()) + "WEBP" + morceau;
+}
+
+//! The refusal, or what was made instead.
+std::string issue(const Resultat<std::string>& pdf) {
+  return pdf ? "PDF de " + std::to_string(pdf->size()) + " octets" : pdf.erreur();
+}
+
+json::object noeudImage(const std::string& adresse) {
+  return {{"type", "image"}, {"dataUrl", adresse}, {"largeur", 72}, {"hauteur", 72}};
 }
 
 struct MoteurPdfTest : ::testing::Test {
@@ -183,6 +236,138 @@ TEST_F(MoteurPdfTest, DescriptionsInvalidesRefuseesSansPlanter) {
   sansPage["page"] = {{"largeur", 0}, {"hauteur", 841.89}};
   EXPECT_EQ(moteur.rendre(sansPage).erreur(), "Format de page invalide dans la description du document.");
   EXPECT_TRUE(moteur.rendre(base));  // the engine still works after refusals
+}
+
+TEST_F(MoteurPdfTest, ImagesMesureesAvantDecodage) {
+  // Through the identity, as generer_pdf receives them: any signed-in role can store a logo.
+  const std::string plafond = " pixels (au plus 10 000 pixels de côté et 25 millions de pixels).";
+  struct Cas {
+    std::string nom;
+    std::string logo;
+    std::string message;
+  };
+  const std::vector<Cas> cas = {
+      // Beyond cairo's largest image surface: the engine wrote through a null pointer.
+      {"PNG de 40 000 × 1 en 200 octets", dataUrl("png", imageUnie(40'000, 1, "png")),
+       "Image trop grande : 40000 × 1" + plafond},
+      {"JPEG de 40 000 × 1", dataUrl("jpeg", imageUnie(40'000, 1, "jpeg")), "Image trop grande : 40000 × 1" + plafond},
+      // 28 bytes that decode into 256 MB, then as much again for cairo.
+      {"WebP de 8 000 × 8 000", dataUrl("webp", webpUni(8'000, 8'000)), "Image trop grande : 8000 × 8000" + plafond},
+      {"WebP de 6 000 × 4 200", dataUrl("webp", webpUni(6'000, 4'200)), "Image trop grande : 6000 × 4200" + plafond},
+      // A file that is not what its address says goes to no other decoder.
+      {"BMP annoncé JPEG", dataUrl("jpg", imageUnie(4, 3, "bmp")), "Image illisible : le fichier jpg est endommagé."},
+  };
+  structure["afficherLogo"] = true;
+  const std::vector<json::object> fiches = tickets(1);
+  for (const Cas& c : cas) {
+    structure["logoDataUrl"] = c.logo;
+    const json::object document = decrireDocument(*moduleParId("module1"), {&fiches.front()}, "Ticket dépôt linge",
+                                                  "portrait", "fiche", {structure, "13/12/2026"}, disposition);
+    EXPECT_EQ(issue(moteur.rendre(construireDescriptionPdf(document))), c.message) << c.nom;
+  }
+
+  // Several images share one budget, checked before any of them is decoded.
+  json::array neuf;
+  for (int i = 1; i <= 9; ++i) neuf.emplace_back(noeudImage(dataUrl("webp", webpUni(i, 1))));
+  json::array troisGrandes;
+  for (int i = 0; i < 3; ++i) troisGrandes.emplace_back(noeudImage(dataUrl("webp", webpUni(5'000 - i, 5'000))));
+  for (const auto& [images, message] :
+       {std::pair{neuf, "Trop d'images dans le document (au plus 8)."},
+        {troisGrandes, "Images trop grandes pour le PDF (au plus 50 millions de pixels en tout)."}}) {
+    const json::object description{{"contenu", {{{"type", "images"}, {"images", images}}}}};
+    EXPECT_EQ(issue(moteur.rendre(description)), message);
+  }
+
+  // A 24-megapixel phone photograph goes through, and stays a JPEG in the file.
+  structure["logoDataUrl"] = dataUrl("jpeg", imageUnie(6'000, 4'000, "jpeg"));
+  const json::object document = decrireDocument(*moduleParId("module1"), {&fiches.front()}, "Ticket dépôt linge",
+                                                "portrait", "fiche", {structure, "13/12/2026"}, disposition);
+  const std::filesystem::path fichier = ecrire(rendre(document), "fiche-photo.pdf");
+  const std::string images = executer("pdfimages -list '" + fichier.string() + "'");
+  EXPECT_TRUE(std::regex_search(images, std::regex("6000\\s+4000\\s+rgb\\s+3\\s+8\\s+jpeg"))) << images;
+}
+
+TEST_F(MoteurPdfTest, TableauDeMilleColonnesSurMilleLignesRefuseSansEtreConstruit) {
+  // 7 KB asking for a million cells: the description stays the size of the largest table drawn.
+  json::object document{{"orientation", "landscape"}, {"titre", "Grille"}};
+  document["entetes"] = json::array(1'000, "c");
+  document["lignes"] = json::array(1'000, json::array());
+  const json::object description = construireDescriptionPdf(document);
+  std::size_t cellules = 0;
+  for (const json::value& noeud : description.at("contenu").get_array()) {
+    for (const json::value& ligne : listeOu(noeud.get_object(), "lignes")) cellules += ligne.get_array().size();
+  }
+  EXPECT_LE(cellules, maxCellulesPdf + maxColonnesPdf + 1);
+  EXPECT_EQ(issue(moteur.rendre(description)), "Tableau trop large pour le PDF (au plus 40 colonnes).");
+}
+
+TEST_F(MoteurPdfTest, DescriptionsTropLourdesRefuseesAvantLeRendu) {
+  const auto tableau = [](std::size_t colonnes, json::array lignes) {
+    return json::object{{"type", "tableau"}, {"largeurs", json::array(colonnes, 10)}, {"lignes", std::move(lignes)}};
+  };
+  // 101 different texts of 4 998 lines each.
+  json::array lignesDeTexte;
+  for (int i = 0; i < 101; ++i) {
+    lignesDeTexte.emplace_back(
+        json::object{{"type", "texte"}, {"texte", std::to_string(i) + std::string(4'997, '\n')}});
+  }
+  // Every block pushed past the bottom of its page opens a new one.
+  const json::object basDePage{{"type", "traits"}, {"avant", 14'400}};
+  struct Cas {
+    std::string nom;
+    json::value contenu;
+    std::string message;
+  };
+  const std::vector<Cas> cas = {
+      {"41 colonnes", {tableau(41, {})}, "Tableau trop large pour le PDF (au plus 40 colonnes)."},
+      {"25 001 lignes",
+       {tableau(1, json::array(25'001, json::array()))},
+       "Tableau trop long pour le PDF (au plus 25 000 lignes) : imprimez une sélection plus courte."},
+      {"30 colonnes de 9 000 lignes",
+       {tableau(30, json::array(9'000, json::array()))},
+       "Tableau trop grand pour le PDF (au plus 250 000 cellules) : imprimez une sélection plus courte."},
+      // Wrapping a word without spaces took minutes from 200 000 characters on.
+      {"texte d'un million de caractères",
+       {{{"type", "texte"}, {"texte", std::string(1'000'000, 'a')}}},
+       "Texte trop long pour le PDF (au plus 5 000 caractères par texte)."},
+      {"cellule de 5 001 caractères",
+       {tableau(1, {{{{"texte", std::string(5'001, 'a')}}}})},
+       "Texte trop long pour le PDF (au plus 5 000 caractères par texte)."},
+      {"801 textes de 5 000 caractères",
+       json::array(801, json::object{{"type", "texte"}, {"texte", std::string(5'000, 'a')}}),
+       "Document trop long pour le PDF (au plus 4 000 000 caractères de texte)."},
+      {"505 000 lignes de texte", lignesDeTexte, "Document trop long pour le PDF (au plus 500 000 lignes de texte)."},
+      {"2 001 pages de blocs", json::array(2'001, basDePage),
+       "Document trop long pour le PDF (au plus 2 000 pages) : imprimez une sélection plus courte."},
+      {"2 001 lignes plus hautes qu'une page",
+       {tableau(1, json::array(2'001, {{{"texte", "x"}, {"espaceAvant", 14'400}}}))},
+       "Document trop long pour le PDF (au plus 2 000 pages) : imprimez une sélection plus courte."},
+      {"10 001 éléments",
+       {{{"type", "rectangles"}, {"rectangles", json::array(10'001, json::object{{"largeur", 1}})}}},
+       "Document trop chargé pour le PDF (au plus 10 000 éléments)."},
+  };
+  for (const Cas& c : cas) {
+    EXPECT_EQ(issue(moteur.rendre({{"contenu", c.contenu}})), c.message) << c.nom;
+  }
+  // The page number line is laid out again on every page.
+  const json::object pied{{"droite", std::string(201, 'x')}};
+  EXPECT_EQ(issue(moteur.rendre({{"contenu", json::array()}, {"pied", pied}})),
+            "Pied de page trop long pour le PDF (au plus 200 caractères).");
+}
+
+TEST_F(MoteurPdfTest, MotSansEspacePlusLongQueSaColonneImprimeEntier) {
+  // Wrapping cuts long words into pieces of whole characters: none lost, none split mid-byte.
+  std::string mot;
+  for (int i = 0; i < 60; ++i) mot += "aé€";
+  const json::object description{
+      {"contenu",
+       {{{"type", "colonnes"},
+         {"colonnes", {{{"largeur", 40}, {"contenu", {{{"type", "texte"}, {"texte", mot}}}}}}}}}}};
+  const std::filesystem::path fichier = ecrire(*moteur.rendre(description), "mot-long.pdf");
+  std::string lu = executer("pdftotext '" + fichier.string() + "' -");
+  // What the wrapping adds: line ends, the hyphens of words broken across lines, the page end.
+  lu = std::regex_replace(lu, std::regex("-\n|\n|\f"), "");
+  EXPECT_EQ(lu, mot);
 }
 
 }  // namespace
