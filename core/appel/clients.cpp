@@ -45,11 +45,14 @@ constexpr Client clientHote{
     "{Promise<object>} {data: ", ", error, code}"};
 
 bool estIdentifiantJs(std::string_view nom) {
-  static constexpr std::array<std::string_view, 38> reserves = {
-      "await",  "break", "case",       "catch",  "class",   "const", "continue", "debugger", "default",  "delete",
-      "do",     "else",  "enum",       "export", "extends", "false", "finally",  "for",      "function", "if",
-      "import", "in",    "instanceof", "let",    "new",     "null",  "return",   "super",    "switch",   "this",
-      "throw",  "true",  "try",        "typeof", "var",     "void",  "while",    "with"};
+  // Reserved words, and those a module's strict mode forbids as names.
+  static constexpr std::array<std::string_view, 48> reserves = {
+      "await",      "break",     "case",     "catch",   "class",     "const",  "continue",   "debugger",
+      "default",    "delete",    "do",       "else",    "enum",      "export", "extends",    "false",
+      "finally",    "for",       "function", "if",      "import",    "in",     "instanceof", "let",
+      "new",        "null",      "return",   "super",   "switch",    "this",   "throw",      "true",
+      "try",        "typeof",    "var",      "void",    "while",     "with",   "yield",      "static",
+      "implements", "interface", "package",  "private", "protected", "public", "eval",       "arguments"};
   if (nom.empty()) return false;
   for (std::size_t i = 0; i < nom.size(); ++i) {
     const char c = nom[i];
@@ -96,6 +99,8 @@ Resultat<std::string> ecrireClient(const Client& client, std::string_view source
     if (!a.arguments.empty()) {
       texte += " * @param {object} args\n";
       for (const ArgumentDecrit& arg : a.arguments) {
+        // An argument's name is written into the file as it is: it must be a plain name too.
+        if (!estIdentifiantJs(arg.nom)) return Erreur{"Nom d'argument impossible en JavaScript : « " + arg.nom + " »."};
         const std::string nom = arg.obligatoire ? "args." + arg.nom : "[args." + arg.nom + "]";
         texte += " * @param {" + std::string(typeJsDoc(arg.type)) + "} " + nom + " " + dansCommentaire(arg.role) + "\n";
       }

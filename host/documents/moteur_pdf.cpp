@@ -106,6 +106,26 @@ std::size_t caracteres(std::string_view t) {
       std::count_if(t.begin(), t.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
+//! Characters the documents' font has no glyph for, or that take shaping of their own (Hebrew,
+//! Arabic, Indic and East Asian scripts): each such character can open a run of its own, and a
+//! text that alternates scripts costs pango a hundred times the work of a French one. Latin,
+//! Greek, Cyrillic, punctuation, currency and letter-like signs are the font's.
+std::size_t caracteresHorsPolice(std::string_view t) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < t.size();) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    const std::size_t longueur = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t point = longueur == 1 ? c : longueur == 2 ? c & 0x1F : longueur == 3 ? c & 0x0F : c & 0x07;
+    for (std::size_t k = 1; k < longueur && i + k < t.size(); ++k) {
+      point = (point << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3F);
+    }
+    i += longueur;
+    const bool dePolice = point < 0x0530 || (point >= 0x1E00 && point < 0x2300) || (point >= 0xFB00 && point < 0xFB07);
+    n += dePolice ? 0 : 1;
+  }
+  return n;
+}
+
 // What a description may ask. The work of a document grows with these counts, not with the size of
 // its JSON: a thousand empty rows under a thousand headers take 7 KB and make a million cells.
 // Our documents hold some thirty elements; a cell shows at most about 4 000 characters on a page,
@@ -117,6 +137,9 @@ constexpr std::size_t maxElements = 10'000;
 constexpr std::size_t maxCaracteresTexte = 5'000;
 constexpr std::size_t maxCaracteres = 4'000'000;
 constexpr std::size_t maxCaracteresPied = 200;  // laid out again on every page
+// A French document holds none; a customer's name in another script, a few. 20 000 costs pango
+// about 2 s at worst (alternating scripts, glyphs missing from the font).
+constexpr std::size_t maxCaracteresHorsPolice = 20'000;
 constexpr std::size_t maxLignesTexte = 500'000;
 constexpr std::size_t maxPages = 2'000;
 
@@ -156,7 +179,11 @@ bool lirePng(Image& image) {
   return true;
 }
 
-//! The first frame header (SOFn), reached from marker to marker the way libjpeg reads them.
+// An ordinary progressive photograph has about ten scans.
+constexpr std::size_t maxBalayagesJpeg = 100;
+
+//! The first frame header (SOFn), reached from marker to marker the way libjpeg reads them, and the
+//! number of scans after it.
 bool lireJpeg(Image& image) {
   const std::string_view o = image.octets;
   if (o.size() < 2 || o.substr(0, 2) != "\xFF\xD8") return false;
@@ -173,6 +200,17 @@ bool lireJpeg(Image& image) {
       if (i + 9 > o.size()) return false;
       image.hauteur = grandBoutiste(o, i + 5, 2);
       image.largeur = grandBoutiste(o, i + 7, 2);
+      // A progressive file is decoded again for each of its scans, and nothing in the format
+      // bounds their number: 200 KB of repeated scans kept the decoder busy for 45 s. Scan data
+      // never holds FF DA (an FF there is followed by 00 or a restart marker), so each pair is a scan.
+      std::size_t balayages = 0;
+      for (std::size_t k = i; k + 1 < o.size(); ++k) {
+        balayages += static_cast<unsigned char>(o[k]) == 0xFF && static_cast<unsigned char>(o[k + 1]) == 0xDA;
+      }
+      if (balayages > maxBalayagesJpeg) {
+        throw DescriptionInvalide("Image JPEG refusée : " + std::to_string(balayages) + " passes (au plus " +
+                                  std::to_string(maxBalayagesJpeg) + ").");
+      }
       return true;
     } else {
       i += 2 + static_cast<std::size_t>(grandBoutiste(o, i + 2, 2));
@@ -351,6 +389,10 @@ class Inventaire {
       throw DescriptionInvalide("Document trop long pour le PDF (au plus " + enMilliers(maxCaracteres) +
                                 " caractères de texte).");
     }
+    if ((horsPolice_ += caracteresHorsPolice(t->get_string())) > maxCaracteresHorsPolice) {
+      throw DescriptionInvalide("Trop de caractères d'autres écritures pour le PDF (au plus " +
+                                enMilliers(maxCaracteresHorsPolice) + ").");
+    }
   }
 
   // Walks what the layout reads; what it would refuse for its shape is left to its own message.
@@ -413,6 +455,7 @@ class Inventaire {
 
   std::size_t elements_ = 0;
   std::size_t caracteres_ = 0;
+  std::size_t horsPolice_ = 0;
   std::size_t cellules_ = 0;
   std::int64_t pixels_ = 0;
   std::map<std::string_view, Image> images_;  // views into the description, which outlives the rendering

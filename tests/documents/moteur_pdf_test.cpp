@@ -238,8 +238,18 @@ TEST_F(MoteurPdfTest, DescriptionsInvalidesRefuseesSansPlanter) {
   EXPECT_TRUE(moteur.rendre(base));  // the engine still works after refusals
 }
 
+//! A small JPEG given `passes` scans in all (the extra ones empty): what a progressive file repeats.
+std::string jpegAPasses(int passes) {
+  std::string jpeg = imageUnie(8, 6, "jpeg");
+  std::string balayages;
+  for (int i = 1; i < passes; ++i) balayages += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10);
+  jpeg.insert(jpeg.size() - 2, balayages);
+  return jpeg;
+}
+
 TEST_F(MoteurPdfTest, ImagesMesureesAvantDecodage) {
-  // Through the identity, as generer_pdf receives them: any signed-in role can store a logo.
+  // Through the identity, as generer_pdf receives them: any signed-in role can send a logo with a
+  // document (storing one needs the settings permission).
   const std::string plafond = " pixels (au plus 10 000 pixels de côté et 25 millions de pixels).";
   struct Cas {
     std::string nom;
@@ -254,6 +264,8 @@ TEST_F(MoteurPdfTest, ImagesMesureesAvantDecodage) {
       // 28 bytes that decode into 256 MB, then as much again for cairo.
       {"WebP de 8 000 × 8 000", dataUrl("webp", webpUni(8'000, 8'000)), "Image trop grande : 8000 × 8000" + plafond},
       {"WebP de 6 000 × 4 200", dataUrl("webp", webpUni(6'000, 4'200)), "Image trop grande : 6000 × 4200" + plafond},
+      // Each scan of a progressive file is decoded again: their number is bounded before any decoding.
+      {"JPEG de 101 passes", dataUrl("jpeg", jpegAPasses(101)), "Image JPEG refusée : 101 passes (au plus 100)."},
       // A file that is not what its address says goes to no other decoder.
       {"BMP annoncé JPEG", dataUrl("jpg", imageUnie(4, 3, "bmp")), "Image illisible : le fichier jpg est endommagé."},
   };
@@ -342,6 +354,14 @@ TEST_F(MoteurPdfTest, DescriptionsTropLourdesRefuseesAvantLeRendu) {
       {"2 001 lignes plus hautes qu'une page",
        {tableau(1, json::array(2'001, {{{"texte", "x"}, {"espaceAvant", 14'400}}}))},
        "Document trop long pour le PDF (au plus 2 000 pages) : imprimez une sélection plus courte."},
+      // Alternating scripts open a run at each character: 83 s and 1.4 GB for 4 million of them.
+      {"textes alternant hébreu et latin",
+       json::array(9, json::object{{"type", "texte"}, {"texte", [] {
+                                      std::string t;
+                                      for (int i = 0; i < 2'500; ++i) t += "\u05D0a";
+                                      return t;
+                                    }()}}),
+       "Trop de caractères d'autres écritures pour le PDF (au plus 20 000)."},
       {"10 001 éléments",
        {{{"type", "rectangles"}, {"rectangles", json::array(10'001, json::object{{"largeur", 1}})}}},
        "Document trop chargé pour le PDF (au plus 10 000 éléments)."},
