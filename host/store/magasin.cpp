@@ -207,6 +207,11 @@ Resultat<std::unique_ptr<Magasin>> Magasin::ouvrir(const std::filesystem::path& 
 
 void Magasin::signalerErreursA(JournalErreurs* erreurs) { erreurs_ = erreurs; }
 
+void Magasin::observerEcritures(ObservateurEcritures observateur) {
+  std::lock_guard verrou(verrou_);
+  observateur_ = std::move(observateur);
+}
+
 Magasin::Magasin(std::unique_ptr<sqlite::Connexion> connexion, std::filesystem::path fichier,
                  Environnement& environnement)
     : db_(std::move(connexion)), fichier_(std::move(fichier)), environnement_(environnement) {}
@@ -404,6 +409,7 @@ Resultat<std::int64_t> Magasin::appliquerTombstones(const json::value& recus, st
           }
           return true;
         });
+    if (supprimees > 0) signaler(EcritureMagasin::deTout());
     if (!suppressions) return Erreur{suppressions.erreur()};
   }
   const Resultat<json::array> fusion = fusionnerTombstones(recus);
@@ -419,7 +425,8 @@ Resultat<std::int64_t> Magasin::appliquerTombstones(const json::value& recus, st
 // ---------------------------------------------------------------- records
 
 Resultat<json::object> Magasin::enregistrerFiche(std::string_view table, const json::value& valeurs,
-                                                 std::string_view auteur, bool formation) {
+                                                 std::string_view auteur, bool formation,
+                                                 std::optional<std::int64_t> versionBase) {
   const Module* module = moduleParTable(table);
   if (module == nullptr) return erreurTableInconnue(table);
   if (!valeurs.is_object()) return Erreur{"La fiche à enregistrer doit être un objet JSON."};
@@ -453,8 +460,13 @@ Resultat<json::object> Magasin::enregistrerFiche(std::string_view table, const j
     for (const auto& membre : donnees) valeursFiche[membre.key()] = membre.value();
     // A stored version read as a number, bounded before it becomes an integer (1e300 is no version).
     const double lue = stockee ? nombreOuZero(stockee->if_contains("version_enregistrement")) : 0.0;
-    const std::int64_t version =
-        versionSuivante(static_cast<std::int64_t>(std::clamp(lue, 0.0, static_cast<double>(versionMax))));
+    const auto actuelle = static_cast<std::int64_t>(std::clamp(lue, 0.0, static_cast<double>(versionMax)));
+    if (stockee && versionBase && *versionBase < actuelle) {
+      return Erreur{"Cette fiche a été modifiée entre-temps (version " + std::to_string(actuelle) +
+                        ") : choisissez la version à conserver.",
+                    std::string(codeConflit)};
+    }
+    const std::int64_t version = versionSuivante(actuelle);
     const json::object fiche =
         estampiller(*module, valeursFiche, stockee ? &*stockee : nullptr, {id, op, version, maintenant, formation});
     ecrireFiche(table, id, fiche);
@@ -465,6 +477,7 @@ Resultat<json::object> Magasin::enregistrerFiche(std::string_view table, const j
     }
     transaction.valider();
     changer(table);
+    if (!formation) signaler(EcritureMagasin::deFiche(EcritureMagasin::Nature::fiche, table, fiche));
     return fiche;
   });
 }
@@ -502,6 +515,7 @@ Resultat<std::int64_t> Magasin::supprimerFiches(std::string_view table, const js
       changer(table);
       return supprimees;
     }
+    std::vector<json::object> poses;
     for (const json::value& valeur : ids.get_array()) {
       const std::string_view id = valeur.get_string();
       {
@@ -509,12 +523,15 @@ Resultat<std::int64_t> Magasin::supprimerFiches(std::string_view table, const js
         c->lier(1, id);
         c->executer();
       }
-      poserTombstone({{"table", table}, {"id", id}, {"deleted_at", maintenant}, {"deleted_by", auteur}});
+      poses.push_back({{"table", table}, {"id", id}, {"deleted_at", maintenant}, {"deleted_by", auteur}});
+      poserTombstone(poses.back());
     }
     elaguerTombstones();
     ajouterAuJournal(auteur, "SUPPRESSION_GROUPEE", table, "nb=" + std::to_string(nombre));
     transaction.valider();
     changer(table);
+    for (const json::object& tombstone : poses)
+      signaler(EcritureMagasin::deFiche(EcritureMagasin::Nature::suppression, table, tombstone));
     return nombre;
   });
 }
@@ -585,6 +602,7 @@ Resultat<std::int64_t> Magasin::genererExemples(std::string_view auteur) {
     ajouterAuJournal(auteur, "GENERATION_EXEMPLES", "tous_modules", "nb=" + std::to_string(crees));
     transaction.valider();
     for (const Module& module : catalogue()) changer(module.table);
+    signaler(EcritureMagasin::deTout());
     return crees;
   });
 }
@@ -604,6 +622,7 @@ Resultat<std::int64_t> Magasin::effacerExemples(std::string_view auteur) {
     ajouterAuJournal(auteur, "EFFACEMENT_EXEMPLES", "tous_modules", "nb=" + std::to_string(supprimes));
     transaction.valider();
     for (const Module& module : catalogue()) changer(module.table);
+    signaler(EcritureMagasin::deTout());
     return supprimes;
   });
 }
@@ -655,6 +674,7 @@ Resultat<bool> Magasin::ecrireCle(std::string_view table, std::string_view cle, 
     sqlite::Transaction transaction(*db_);
     ecrireCleValeur(table, cle, valeur);
     transaction.valider();
+    signaler(EcritureMagasin::deCle(table, cle, valeur));
     return true;
   });
 }
@@ -674,6 +694,49 @@ Resultat<json::array> Magasin::lireComptes() {
     Curseur c(requete("SELECT enregistrement FROM comptes ORDER BY id"));
     while (c->ligne()) comptes.emplace_back(lireObjet(c->texte(0)));
     return comptes;
+  });
+}
+
+void Magasin::ecrireCompte(const json::object& compte) {
+  Curseur c(requete("INSERT OR REPLACE INTO comptes (id, enregistrement) VALUES (?1, ?2)"));
+  c->lier(1, compte.at("id").get_string()).lier(2, json::serialize(compte));
+  c->executer();
+}
+
+Resultat<json::object> Magasin::enregistrerCompte(const json::object& compte) {
+  const json::value* id = compte.if_contains("id");
+  const json::value* identifiant = compte.if_contains("identifiant");
+  if (id == nullptr || !id->is_string() || id->get_string().empty() || identifiant == nullptr ||
+      !identifiant->is_string()) {
+    return Erreur{"Le compte doit avoir un id et un identifiant."};
+  }
+  std::lock_guard verrou(verrou_);
+  return protege<json::object>(erreurs_, "Enregistrement du compte", [&]() -> Resultat<json::object> {
+    sqlite::Transaction transaction(*db_);
+    ecrireCompte(compte);
+    transaction.valider();
+    signaler(EcritureMagasin::deFiche(EcritureMagasin::Nature::compte, "comptes", compte));
+    return compte;
+  });
+}
+
+Resultat<json::object> Magasin::fusionnerCompte(std::string_view id, const json::object& champs) {
+  std::lock_guard verrou(verrou_);
+  return protege<json::object>(erreurs_, "Mise à jour du compte", [&]() -> Resultat<json::object> {
+    sqlite::Transaction transaction(*db_);
+    Curseur c(requete("SELECT enregistrement FROM comptes WHERE id = ?1"));
+    c->lier(1, id);
+    if (!c->ligne()) return Erreur{"Compte introuvable sur cet appareil."};
+    json::object compte = lireObjet(c->texte(0));
+    c->reinitialiser();
+    for (const auto& champ : champs) {
+      // The account's identity is the store's: a merge never moves it to another id.
+      if (champ.key() != "id") compte[champ.key()] = champ.value();
+    }
+    ecrireCompte(compte);
+    transaction.valider();
+    signaler(EcritureMagasin::deFiche(EcritureMagasin::Nature::compte, "comptes", compte));
+    return compte;
   });
 }
 
@@ -701,6 +764,8 @@ Resultat<json::object> Magasin::creerProprietaire(const json::object& compte, co
     ajouterAuJournal(identifiant->get_string(), "INITIALISATION", "appareil_maitre",
                      nom != nullptr ? texteDe(*nom) : std::string());
     transaction.valider();
+    signaler(EcritureMagasin::deFiche(EcritureMagasin::Nature::compte, "comptes", compte));
+    signaler(EcritureMagasin::deCle("parametres", "structure", structure));
     return compte;
   });
 }
@@ -721,6 +786,7 @@ Resultat<json::object> Magasin::enregistrerStructure(const json::value& structur
     ecrireCleValeur("parametres", "structure", structure);
     ajouterAuJournal(auteur, "MAJ_PARAMETRES", "structure", nom != nullptr ? texteDe(*nom) : std::string());
     transaction.valider();
+    signaler(EcritureMagasin::deCle("parametres", "structure", structure));
     return fusionnerStructure(&structure);
   });
 }

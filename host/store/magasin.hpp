@@ -43,6 +43,33 @@ struct VerificationJournal {
 //! Most tombstones the list keeps; the oldest go first.
 inline constexpr std::size_t maxTombstones = 2000;
 
+//! Code of the refusal of a save whose base version is below the stored one.
+inline constexpr std::string_view codeConflit = "conflit";
+
+//! One committed write of the store, as its observer sees it. The pointers are valid during the call only.
+struct EcritureMagasin {
+  enum class Nature {
+    fiche,        //!< a real record saved: `fiche`
+    suppression,  //!< a real record deleted: `fiche` is its tombstone
+    compte,       //!< an account written: `fiche`
+    cle,          //!< a key of `parametres` or `meta` (`table`) written: `cle`, `valeur`
+    tout,         //!< many records at once (samples, sync deletions): read everything again
+  };
+  Nature nature;
+  std::string_view table;
+  const json::object* fiche = nullptr;
+  std::string_view cle;
+  const json::value* valeur = nullptr;
+
+  static EcritureMagasin deFiche(Nature nature, std::string_view table, const json::object& fiche) {
+    return {nature, table, &fiche, {}, nullptr};
+  }
+  static EcritureMagasin deCle(std::string_view table, std::string_view cle, const json::value& valeur) {
+    return {Nature::cle, table, nullptr, cle, &valeur};
+  }
+  static EcritureMagasin deTout() { return {Nature::tout, {}, nullptr, {}, nullptr}; }
+};
+
 class Magasin {
  public:
   //! Opens the database of the data folder, creating the folder and the schema when missing.
@@ -55,13 +82,21 @@ class Magasin {
   //! Where the system's text of a database fault goes; the person gets a French refusal either way.
   //! Set before the servers start.
   void signalerErreursA(JournalErreurs* erreurs);
+  //! Told of every committed write, in commit order, while the store's mutex is held: it must not
+  //! call the store back, and whatever lock it takes must never be held by a caller of the store.
+  //! Practice records never reach it. Set before the servers start.
+  using ObservateurEcritures = std::function<void(const EcritureMagasin&)>;
+  void observerEcritures(ObservateurEcritures observateur);
 
   // Records of the module tables.
   //! Saves one record (insert or replace by id) with a new version, its computed fields recomputed;
   //! journalled unless in training. A training save naming a real record, or a real save naming a
-  //! practice record, is refused and changes nothing.
+  //! practice record, is refused and changes nothing. With `versionBase` (the version the writer
+  //! started from), a stored version above it is refused with the code codeConflit: someone else
+  //! saved the record meanwhile, and neither version may silently replace the other.
   Resultat<json::object> enregistrerFiche(std::string_view table, const json::value& valeurs, std::string_view auteur,
-                                          bool formation = false);
+                                          bool formation = false,
+                                          std::optional<std::int64_t> versionBase = std::nullopt);
   //! Deletes records by id, leaves a tombstone for each and one journal entry; the number of ids given.
   //! With `formation`: refused as a whole when an id names a real record; otherwise the practice
   //! records named are deleted with neither tombstone nor journal entry, and their number returned.
@@ -99,6 +134,11 @@ class Magasin {
   // Accounts.
   //! Every account, in the store's key order (by id).
   Resultat<json::array> lireComptes();
+  //! Writes one account (insert or replace by id); refused without a text id and identifiant.
+  Resultat<json::object> enregistrerCompte(const json::object& compte);
+  //! Lays `champs` over the stored account of that id, member by member, in one step: what the
+  //! owner changed meanwhile (a revocation) stays. The merged account; refused when none has that id.
+  Resultat<json::object> fusionnerCompte(std::string_view id, const json::object& champs);
   //! Writes the owner's account and the identity settings and journals "INITIALISATION", in one
   //! transaction; refused when an owner exists already.
   Resultat<json::object> creerProprietaire(const json::object& compte, const json::value& structure);
@@ -136,6 +176,11 @@ class Magasin {
   std::unordered_map<std::string, std::unique_ptr<sqlite::Requete>> requetes_;
   std::unordered_map<std::string, std::uint64_t> generations_;
   void changer(std::string_view table) { ++generations_[std::string(table)]; }
+  void signaler(const EcritureMagasin& ecriture) {
+    if (observateur_) observateur_(ecriture);
+  }
+  void ecrireCompte(const json::object& compte);
+  ObservateurEcritures observateur_;
 };
 
 }  // namespace tavrin
