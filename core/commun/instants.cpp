@@ -27,6 +27,27 @@ Civil civilDepuisJours(std::int64_t z) {
   return {static_cast<std::int64_t>(anneeDeLEre) + ere * 400 + (mois <= 2), mois, jour};
 }
 
+// The inverse: days since 1970-01-01 of a proleptic Gregorian date (days_from_civil).
+std::int64_t joursDepuisCivil(std::int64_t annee, unsigned mois, unsigned jour) {
+  annee -= mois <= 2;
+  const std::int64_t ere = (annee >= 0 ? annee : annee - 399) / 400;
+  const auto anneeDeLEre = static_cast<unsigned>(annee - ere * 400);
+  const unsigned jourDeLAnnee = (153 * (mois > 2 ? mois - 3 : mois + 9) + 2) / 5 + jour - 1;
+  const unsigned jourDeLEre = anneeDeLEre * 365 + anneeDeLEre / 4 - anneeDeLEre / 100 + jourDeLAnnee;
+  return ere * 146097 + static_cast<std::int64_t>(jourDeLEre) - 719468;
+}
+
+//! The digits of `texte` from `debut`, `taille` of them, as a number; nullopt when one is not a digit.
+std::optional<int> chiffres(std::string_view texte, std::size_t debut, std::size_t taille) {
+  if (debut + taille > texte.size()) return std::nullopt;
+  int valeur = 0;
+  for (std::size_t i = debut; i < debut + taille; ++i) {
+    if (texte[i] < '0' || texte[i] > '9') return std::nullopt;
+    valeur = valeur * 10 + (texte[i] - '0');
+  }
+  return valeur;
+}
+
 std::int64_t divisionPlancher(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 }  // namespace
@@ -41,6 +62,24 @@ std::string isoDepuisMs(std::int64_t ms) {
                 static_cast<long long>(resteMs / 60'000 % 60), static_cast<long long>(resteMs / 1000 % 60),
                 static_cast<long long>(resteMs % 1000));
   return tampon.data();
+}
+
+std::optional<std::int64_t> msDepuisIso(std::string_view iso) {
+  // "2026-12-13T09:54:31Z" or with ".123" before the "Z".
+  if (iso.size() != 20 && iso.size() != 24) return std::nullopt;
+  if (iso[4] != '-' || iso[7] != '-' || iso[10] != 'T' || iso[13] != ':' || iso[16] != ':' || iso.back() != 'Z') {
+    return std::nullopt;
+  }
+  const auto annee = chiffres(iso, 0, 4), mois = chiffres(iso, 5, 2), jour = chiffres(iso, 8, 2);
+  const auto heure = chiffres(iso, 11, 2), minute = chiffres(iso, 14, 2), seconde = chiffres(iso, 17, 2);
+  std::optional<int> milli = 0;
+  if (iso.size() == 24) milli = iso[19] == '.' ? chiffres(iso, 20, 3) : std::nullopt;
+  if (!annee || !mois || !jour || !heure || !minute || !seconde || !milli) return std::nullopt;
+  if (*mois < 1 || *mois > 12 || *jour < 1 || *jour > 31 || *heure > 23 || *minute > 59 || *seconde > 59) {
+    return std::nullopt;
+  }
+  const std::int64_t jours = joursDepuisCivil(*annee, static_cast<unsigned>(*mois), static_cast<unsigned>(*jour));
+  return ((jours * 24 + *heure) * 60 + *minute) * 60'000 + *seconde * 1000 + *milli;
 }
 
 }  // namespace tavrin

@@ -252,6 +252,66 @@ ReponseEtat preparerMutation(const EtatWifi& etat, const json::object& corps, st
   return {200, std::move(reponse), std::move(changement), octets};
 }
 
+void suivreFiche(EtatWifi& etat, std::string_view table, const json::object& fiche) {
+  remplacerOuAjouter(etat.tables[std::string(table)], fiche);
+  retirerTombe(etat.tombstones, table, texteOu(fiche, "id"));
+  ++etat.revision;
+}
+
+void suivreSuppression(EtatWifi& etat, std::string_view table, const json::object& tombstone) {
+  const std::string id = texteOu(tombstone, "id");
+  if (const auto trouvee = etat.tables.find(std::string(table)); trouvee != etat.tables.end()) {
+    retirerFiches(trouvee->second, id);
+  }
+  retirerTombe(etat.tombstones, table, id);
+  etat.tombstones.emplace_back(tombstone);
+  elaguerTombes(etat.tombstones);
+  ++etat.revision;
+}
+
+void suivreCompte(EtatWifi& etat, const json::object& compte) {
+  const std::string id = texteOu(compte, "id");
+  remplacerOuAjouter(etat.comptes, compte);
+  if (!estVrai(compte, "actif")) {
+    for (json::object& session : etat.sessions) {
+      if (texteOu(session, "compte_id") == id) session["revoquee"] = true;
+    }
+  }
+  ++etat.revision;
+}
+
+json::array invitationsPourServeur(const json::value& stockees) {
+  json::array invitations;
+  if (!stockees.is_array()) return invitations;
+  for (const json::value& stockee : stockees.get_array()) {
+    if (!stockee.is_object()) continue;
+    json::object invitation = stockee.get_object();
+    if (!entierPositif(invitation.if_contains("expire_le_ms"))) {
+      if (const std::optional<std::int64_t> ms = msDepuisIso(texteOu(invitation, "expire_le"))) {
+        invitation["expire_le_ms"] = *ms;
+      }
+    }
+    invitations.emplace_back(std::move(invitation));
+  }
+  return invitations;
+}
+
+void noterAppliquee(EtatWifi& etat, std::string_view opUuid) {
+  etat.applied_op_uuids.emplace_back(opUuid);
+  while (etat.applied_op_uuids.size() > maxOpAppliquees) etat.applied_op_uuids.pop_front();
+}
+
+const json::object* ficheCopiee(const EtatWifi& etat, std::string_view table, std::string_view id) {
+  const auto trouvee = etat.tables.find(std::string(table));
+  if (trouvee == etat.tables.end()) return nullptr;
+  for (const json::value& fiche : trouvee->second) {
+    if (fiche.is_object() && texteOu(fiche.get_object(), "id") == id) return &fiche.get_object();
+  }
+  return nullptr;
+}
+
+json::object reponseConflit(const EtatWifi& etat, const json::value& actuelle) { return conflit(etat, actuelle); }
+
 void accepterMutation(EtatWifi& etat, json::object changement, const std::string& horodatage, std::size_t octets) {
   const std::string table = texteOu(changement, "table");
   const std::string type = texteOu(changement, "type");
@@ -265,8 +325,7 @@ void accepterMutation(EtatWifi& etat, json::object changement, const std::string
     rejouer(etat.tables, changement);
     retirerTombe(etat.tombstones, table, texteOu(changement.at("record").get_object(), "id"));
   }
-  etat.applied_op_uuids.push_back(texteOu(changement, "op_uuid"));
-  while (etat.applied_op_uuids.size() > maxOpAppliquees) etat.applied_op_uuids.pop_front();
+  noterAppliquee(etat, texteOu(changement, "op_uuid"));
   elaguerTombes(etat.tombstones);
   if (octets == 0) octets = json::serialize(changement).size();
   etat.mutations.push_back({std::move(changement), false, octets});

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -75,6 +76,21 @@ struct EtatWifi {
   std::map<std::string, Tentatives> tentativesInvitation;  //!< by client address
 };
 
+//! Where the server's accepted writes go when the principal's store stands behind it: each is
+//! committed there before the phone hears that it was accepted, and the copy follows the store.
+//! Called WITHOUT the state's mutex held: the store tells the copy of its writes under that mutex.
+struct Destination {
+  //! Saves (upsert) or deletes one change record of preparerMutation in the collaborator's name.
+  //! `versionBase`: the version the phone started from (none when forced or not sent). The record
+  //! written (empty for a deletion), or the store's refusal (codes codeConflit, codePanneBase).
+  std::function<Resultat<json::object>(const json::object& changement, std::optional<std::int64_t> versionBase)>
+      enregistrer;
+  //! Lays the fields over the stored account of that id.
+  std::function<Resultat<json::object>(std::string_view compteId, const json::object& champs)> fusionnerCompte;
+  //! Sets the status of every stored invitation with that code.
+  std::function<Resultat<bool>(std::string_view code, std::string_view statut)> marquerInvitation;
+};
+
 //! One per host process, shared by the bridge's commands and the server's threads.
 class WifiRuntime {
  public:
@@ -85,6 +101,8 @@ class WifiRuntime {
       : environnement_(environnement), baseEtat_(std::move(baseEtat)), erreurs_(erreurs) {}
 
   std::atomic<bool> serveurActif{false};
+  //! Set once before the server first starts; none: changes wait in the queue for a pull.
+  std::optional<Destination> destination;
   std::mutex verrou;
   EtatWifi etat;
   //! The state file could not be read nor moved aside: it is never written over (guarded by verrou).
@@ -152,6 +170,20 @@ ReponseEtat preparerMutation(const EtatWifi& etat, const json::object& corps, st
 //! Puts a prepared change into the state: the copy, tombstones, applied identifiers, queue and revision.
 //! `octets`: the change's JSON size when already known (0: measured here).
 void accepterMutation(EtatWifi& etat, json::object changement, const std::string& horodatage, std::size_t octets = 0);
+
+// The copy follows one committed write of the principal's store, under the state's mutex.
+void suivreFiche(EtatWifi& etat, std::string_view table, const json::object& fiche);
+void suivreSuppression(EtatWifi& etat, std::string_view table, const json::object& tombstone);
+//! Replaces or adds the account; the sessions of an account no longer active are revoked.
+void suivreCompte(EtatWifi& etat, const json::object& compte);
+//! The stored invitations as the server checks them: `expire_le_ms` from `expire_le` when absent.
+json::array invitationsPourServeur(const json::value& stockees);
+//! Records an operation the store now holds, so that a phone sending it again is answered at once.
+void noterAppliquee(EtatWifi& etat, std::string_view opUuid);
+//! The copy's record of that table and id, if any.
+const json::object* ficheCopiee(const EtatWifi& etat, std::string_view table, std::string_view id);
+//! The answer 409 to a change that met a newer version.
+json::object reponseConflit(const EtatWifi& etat, const json::value& actuelle);
 
 //! Takes what the principal pushed; changes not yet pulled are replayed on its tables.
 void appliquerSnapshot(EtatWifi& etat, const json::object& snapshot);

@@ -6,6 +6,7 @@
 #include "commun/instants.hpp"
 #include "commun/lecture.hpp"
 #include "commun/texte.hpp"
+#include "store/magasin.hpp"
 
 #include <fstream>
 #include <mutex>
@@ -140,7 +141,7 @@ bool hashEgal(std::string_view envoye, std::string_view attendu) {
 Reponse connexion(WifiRuntime& runtime, const Requete& requete) {
   const json::object corps = corpsJson(requete);
   const std::string identifiant = identifiantCompare(texteOu(corps, "identifiant"));
-  std::lock_guard verrou(runtime.verrou);
+  std::unique_lock verrou(runtime.verrou);
   EtatWifi& etat = runtime.etat;
   const std::int64_t maintenant = runtime.maintenantMs();
   const std::optional<std::size_t> indice = compteParIdentifiant(etat, identifiant);
@@ -164,7 +165,8 @@ Reponse connexion(WifiRuntime& runtime, const Requete& requete) {
   const bool comptesModifies = etat.comptes_modifies;
   const json::array invitations = etat.invitations;
   const bool invitationsModifiees = etat.invitations_modifiees;
-  if (estVrai(compte, "premier_acces")) {
+  const bool premierAcces = estVrai(compte, "premier_acces");
+  if (premierAcces) {
     const std::string nouveauSel = texteOu(corps, "nouveau_sel_hex");
     const std::string nouveauPin = texteOu(corps, "nouveau_pin_hash_hex");
     const std::string nouveauMdp = texteOu(corps, "nouveau_mdp_hash_hex");
@@ -179,7 +181,9 @@ Reponse connexion(WifiRuntime& runtime, const Requete& requete) {
     compte["premier_acces"] = false;
     etat.comptes_modifies = true;
   }
-  if (const std::string code(rogner(texteOu(corps, "code_invite"))); !code.empty()) {
+  const std::string codeInvite(rogner(texteOu(corps, "code_invite")));
+  if (!codeInvite.empty()) {
+    const std::string& code = codeInvite;
     for (json::value& invitation : etat.invitations) {
       if (invitation.is_object() && texteOu(invitation.get_object(), "code") == code) {
         invitation.get_object()["statut"] = "consommee";
@@ -211,11 +215,42 @@ Reponse connexion(WifiRuntime& runtime, const Requete& requete) {
     etat.invitations_modifiees = invitationsModifiees;
     return refus(503, messageEcritureImpossible);
   }
-  return enJson(200, {{"ok", true},
-                      {"token", jeton},
-                      {"compte", vueCompte(compte)},
-                      {"structure", etat.structure},
-                      {"revision", etat.revision}});
+  json::object reponse{{"ok", true},
+                       {"token", jeton},
+                       {"compte", vueCompte(compte)},
+                       {"structure", etat.structure},
+                       {"revision", etat.revision}};
+  if (!runtime.destination || (!premierAcces && codeInvite.empty())) return enJson(200, reponse);
+  // The principal's store takes the new secrets and the spent code before the phone hears of its
+  // session; the copy's account and invitations then come back from the store.
+  const std::string compteId = texteOu(compte, "id");
+  const json::object secrets{{"sel_hex", texteOu(compte, "sel_hex")},
+                             {"pin_hash_hex", texteOu(compte, "pin_hash_hex")},
+                             {"mot_de_passe_hash_hex", texteOu(compte, "mot_de_passe_hash_hex")},
+                             {"premier_acces", false}};
+  verrou.unlock();
+  if (premierAcces) {
+    if (const Resultat<json::object> fusion = runtime.destination->fusionnerCompte(compteId, secrets); !fusion) {
+      verrou.lock();
+      // Nothing changed in the store: the phone signs in again with the same entries.
+      revoquerSession(etat, jeton);
+      for (json::value& c : etat.comptes) {
+        if (c.is_object() && texteOu(c.get_object(), "id") == compteId) c = avant;
+      }
+      persisterEtat(runtime);
+      return refus(503, messageEcritureImpossible);
+    }
+  }
+  if (!codeInvite.empty()) {
+    if (const Resultat<bool> marquee = runtime.destination->marquerInvitation(codeInvite, "consommee"); !marquee) {
+      // The session stands: an invitation left "active" only lives out its 15 minutes.
+      runtime.noterErreur("invitation consommée", marquee.erreur());
+    }
+  }
+  verrou.lock();
+  etat.comptes_modifies = false;
+  etat.invitations_modifiees = false;
+  return enJson(200, reponse);
 }
 
 Reponse deconnexion(WifiRuntime& runtime, const Requete& requete) {
@@ -252,9 +287,37 @@ Reponse instantane(WifiRuntime& runtime, const Requete& requete) {
   return {200, "application/json; charset=utf-8", std::move(corps), {}};
 }
 
+//! The prepared change committed to the principal's store; the phone hears 200 only once it is there.
+Reponse mutationEnregistree(WifiRuntime& runtime, const json::object& corps, ReponseEtat reponse) {
+  const json::value* baseDonnee = corps.if_contains("base_version");
+  const std::optional<std::int64_t> base = estVrai(corps, "force") ? std::nullopt : entierPositif(baseDonnee);
+  const Resultat<json::object> ecrite = runtime.destination->enregistrer(reponse.changement, base);
+  std::lock_guard verrou(runtime.verrou);
+  EtatWifi& etat = runtime.etat;
+  if (!ecrite) {
+    if (ecrite.codeErreur() == codeConflit) {
+      const std::string table = texteOu(reponse.changement, "table");
+      const json::value* fiche = reponse.changement.if_contains("record");
+      const json::object* actuelle = fiche != nullptr && fiche->is_object()
+                                         ? ficheCopiee(etat, table, texteOu(fiche->get_object(), "id"))
+                                         : nullptr;
+      return enJson(409, reponseConflit(etat, actuelle != nullptr ? json::value(*actuelle) : json::value(nullptr)));
+    }
+    if (ecrite.codeErreur() == codePanneBase) return refus(503, messageEcritureImpossible);
+    return refus(400, ecrite.erreur());
+  }
+  noterAppliquee(etat, texteOu(reponse.changement, "op_uuid"));
+  // The store holds the change: a state file not written now only forgets that this operation
+  // was seen, and the store recognises a saved record's operation by itself.
+  persisterEtat(runtime);
+  reponse.corps["revision"] = etat.revision;
+  if (!ecrite->empty()) reponse.corps["record"] = *ecrite;
+  return enJson(200, reponse.corps);
+}
+
 Reponse mutation(WifiRuntime& runtime, const Requete& requete) {
   const json::object corps = corpsJson(requete);
-  std::lock_guard verrou(runtime.verrou);
+  std::unique_lock verrou(runtime.verrou);
   EtatWifi& etat = runtime.etat;
   const std::int64_t maintenant = runtime.maintenantMs();
   const Resultat<SessionValidee> session = validerSession(etat, requete.jeton, maintenant);
@@ -281,6 +344,11 @@ Reponse mutation(WifiRuntime& runtime, const Requete& requete) {
   const std::string horodatage = isoDepuisMs(maintenant);
   ReponseEtat reponse = preparerMutation(etat, corps, auteur, horodatage);
   if (reponse.code != 200) return enJson(reponse.code, reponse.corps);
+  if (runtime.destination) {
+    // The store's mutex is taken after this one is let go: it is the store that tells the copy.
+    verrou.unlock();
+    return mutationEnregistree(runtime, corps, std::move(reponse));
+  }
   if (!fileAccepte(etat, reponse.octets)) {
     return refus(503,
                  "L'appareil maître a trop de modifications en attente. Votre modification sera renvoyée dans un "

@@ -53,6 +53,19 @@ Resultat<json::object> ServeurWifi::demarrer(std::uint16_t port, std::string_vie
     if (snapshot->is_object()) appliquerSnapshot(runtime_->etat, snapshot->get_object());
     chargerEtat(*runtime_);
   }
+  return ecouter(port);
+}
+
+Resultat<json::object> ServeurWifi::demarrerSurLaCopie(std::uint16_t port) {
+  std::lock_guard verrouServeur(verrou_);
+  if (!runtime_->serveurActif) {
+    std::lock_guard verrou(runtime_->verrou);
+    chargerEtat(*runtime_);
+  }
+  return ecouter(port);
+}
+
+Resultat<json::object> ServeurWifi::ecouter(std::uint16_t port) {
   if (runtime_->serveurActif) {
     std::lock_guard verrou(runtime_->verrou);
     return etatServeur(runtime_->etat, true, runtime_->maintenantMs());

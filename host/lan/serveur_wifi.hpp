@@ -28,11 +28,16 @@ class ServeurWifi {
   //! Applies the snapshot (when it is JSON) and the state file, then listens unless already
   //! listening; the server status, or the French reason it could not listen.
   Resultat<json::object> demarrer(std::uint16_t port, std::string_view snapshotJson);
+  //! The same with the copy already in place (filled from the principal's store by the relay).
+  Resultat<json::object> demarrerSurLaCopie(std::uint16_t port);
   void arreter();
 
   WifiRuntime& runtime() { return *runtime_; }
 
  private:
+  //! Listens unless already listening (verrou_ held).
+  Resultat<json::object> ecouter(std::uint16_t port);
+
   std::shared_ptr<WifiRuntime> runtime_;
   FichiersInterface fichiers_;
   std::mutex verrou_;  //!< orders starts and stops; never held with the state's mutex inside a request

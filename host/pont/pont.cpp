@@ -36,6 +36,8 @@ Pont::Pont(Magasin& magasin, Environnement& environnement, OptionsPont options)
   serveurWifi_ = std::make_unique<lan::ServeurWifi>(
       std::make_shared<lan::WifiRuntime>(environnement_, options_.baseEtatWifi, &erreurs_),
       lan::FichiersInterface{[](std::string_view chemin) { return actifs::lire(chemin); }, options_.dossierDist});
+  relais_ = std::make_unique<lan::Relais>(magasin_, *serveurWifi_, erreurs_,
+                                          [this](std::string_view quoi) { signalerChangement(quoi); });
   const bool portFixe = options_.port != 0;
   serveur_ = std::make_unique<http::Serveur>(
       "127.0.0.1", options_.port, portFixe ? 10 : 0, true, [this](const http::Requete& r) { return traiter(r); }, 4,
@@ -49,6 +51,7 @@ Pont::Pont(Magasin& magasin, Environnement& environnement, OptionsPont options)
 Pont::~Pont() {
   serveur_->arreter();
   serveurWifi_->arreter();
+  relais_.reset();  // its thread and the store's observer go before what they use
 }
 
 std::string Pont::adresse() const { return "http://127.0.0.1:" + std::to_string(port()) + "/#jeton=" + options_.jeton; }

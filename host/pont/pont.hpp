@@ -11,6 +11,7 @@
 #include "commun/json.hpp"
 #include "documents/moteur_pdf.hpp"
 #include "http/serveur.hpp"
+#include "lan/relais.hpp"
 #include "lan/serveur_wifi.hpp"
 #include "pont/preferences.hpp"
 #include "store/magasin.hpp"
@@ -54,6 +55,7 @@ class Pont {
   Magasin& magasin() { return magasin_; }
   MoteurListe& moteurListe() { return moteurListe_; }
   lan::ServeurWifi& serveurWifi() { return *serveurWifi_; }
+  lan::Relais& relais() { return *relais_; }
   documents::MoteurPdf& moteurPdf() { return moteurPdf_; }
   Environnement& environnement() { return environnement_; }
   const OptionsPont& options() const { return options_; }
@@ -82,6 +84,7 @@ class Pont {
   std::mutex verrou_;
   std::optional<json::object> compte_;
   std::unique_ptr<lan::ServeurWifi> serveurWifi_;
+  std::unique_ptr<lan::Relais> relais_;
   documents::MoteurPdf moteurPdf_{options_.dossierDonnees / "polices"};
   std::unique_ptr<http::Serveur> serveur_;
 };

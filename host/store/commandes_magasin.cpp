@@ -5,6 +5,7 @@
 
 #include "access/roles.hpp"
 #include "catalogue/definition.hpp"
+#include "commun/lecture.hpp"
 #include "pont/pont.hpp"
 
 namespace tavrin {
@@ -49,11 +50,32 @@ Resultat<json::object> vueListe(Pont& pont, const Arguments& a) {
 }
 
 Resultat<json::object> enregistrerFiche(Pont& pont, const Arguments& a) {
-  Resultat<json::object> fiche = pont.magasin().enregistrerFiche(a.texte("table"), a.objet("valeurs"),
-                                                                 auteurConnecte(pont), a.booleen("formation"));
-  if (!fiche) return Erreur{fiche.erreur()};
+  const json::value* base = a.valeur("version_base");
+  if (base != nullptr && !base->is_null() && !entierPositif(base)) {
+    return Erreur{"Version de base invalide : un entier positif ou nul est attendu."};
+  }
+  Resultat<json::object> fiche =
+      pont.magasin().enregistrerFiche(a.texte("table"), a.objet("valeurs"), auteurConnecte(pont),
+                                      a.booleen("formation"), base != nullptr ? entierPositif(base) : std::nullopt);
+  if (!fiche) return Erreur{fiche.erreur(), fiche.codeErreur()};
   pont.signalerChangement(a.texte("table"));
   return json::object{{"fiche", std::move(fiche).valeur()}};
+}
+
+Resultat<json::object> resoudreConflit(Pont& pont, const Arguments& a) {
+  const std::string_view choix = a.texte("choix");
+  if (choix != "local" && choix != "distant") return Erreur{"Choix de conflit inconnu : « local » ou « distant »."};
+  const bool locale = choix == "local";
+  const json::object& choisie = a.objet(locale ? "local" : "distant");
+  const json::value* autre = a.objet(locale ? "distant" : "local").if_contains("version_enregistrement");
+  Resultat<json::object> fiche = pont.magasin().resoudreConflit(
+      a.texte("table"), choisie, entierPositif(autre).value_or(1), locale, auteurConnecte(pont));
+  if (!fiche) return Erreur{fiche.erreur(), fiche.codeErreur()};
+  pont.signalerChangement(a.texte("table"));
+  const std::string id = texteOu(*fiche, "id");
+  return json::object{{"fiche", std::move(fiche).valeur()},
+                      {"message", "Conflit résolu sur " + id.substr(0, 10) + " (" +
+                                      (locale ? "version locale conservée" : "version distante appliquée") + ")."}};
 }
 
 Resultat<json::object> supprimerFiches(Pont& pont, const Arguments& a) {
@@ -122,10 +144,21 @@ std::vector<CommandeHote> commandesMagasin() {
            "Enregistre une fiche au nom du compte connecté.",
            {{"table", A::texte, true, roleTable},
             {"valeurs", A::objet, true, "valeurs de la fiche"},
-            {"formation", A::booleen, false, "espace de formation"}},
+            {"formation", A::booleen, false, "espace de formation"},
+            {"version_base", A::valeur, false,
+             "version dont la saisie est partie : refus de code « conflit » quand la fiche stockée est plus récente"}},
            Acces::ecriture,
            "{ok, fiche}",
            enregistrerFiche},
+          {"resoudre_conflit",
+           "Écrit la version choisie d'une fiche en conflit, au-dessus des deux versions, et journalise le choix.",
+           {{"table", A::texte, true, roleTable},
+            {"choix", A::texte, true, "« local » ou « distant »"},
+            {"local", A::objet, true, "version de cet appareil"},
+            {"distant", A::objet, true, "version distante (ou celle du magasin)"}},
+           Acces::ecriture,
+           "{ok, fiche, message}",
+           resoudreConflit},
           {"supprimer_fiches",
            "Supprime des fiches et laisse leurs traces de suppression.",
            {{"table", A::texte, true, roleTable},

@@ -165,8 +165,9 @@ Resultat<T> protege(JournalErreurs* erreurs, std::string_view quoi, Fonction&& f
   } catch (const std::exception& e) {
     if (erreurs != nullptr) erreurs->noter("magasin", std::string(quoi) + " : " + e.what());
     return Erreur{std::string(quoi) +
-                  " impossible : la base de données a refusé l'opération (le détail est noté dans le journal des "
-                  "erreurs)."};
+                      " impossible : la base de données a refusé l'opération (le détail est noté dans le journal des "
+                      "erreurs).",
+                  std::string(codePanneBase)};
   }
 }
 
@@ -381,6 +382,8 @@ Resultat<json::array> Magasin::fusionnerTombstones(const json::value& recus) {
     elaguerTombstones();
     json::array liste = tombstones();
     transaction.valider();
+    const json::value valeur(liste);
+    signaler(EcritureMagasin::deCle("meta", cleTombstones, valeur));
     return liste;
   });
 }
@@ -478,6 +481,42 @@ Resultat<json::object> Magasin::enregistrerFiche(std::string_view table, const j
     transaction.valider();
     changer(table);
     if (!formation) signaler(EcritureMagasin::deFiche(EcritureMagasin::Nature::fiche, table, fiche));
+    return fiche;
+  });
+}
+
+Resultat<json::object> Magasin::resoudreConflit(std::string_view table, const json::object& choisie,
+                                                std::int64_t versionAutre, bool locale, std::string_view auteur) {
+  const Module* module = moduleParTable(table);
+  if (module == nullptr) return erreurTableInconnue(table);
+  const json::value* idDonne = choisie.if_contains("id");
+  if (idDonne == nullptr || !idDonne->is_string() || idDonne->get_string().empty()) {
+    return Erreur{"L'identifiant de la fiche doit être un texte."};
+  }
+  const std::string id(idDonne->get_string());
+  std::lock_guard verrou(verrou_);
+  return protege<json::object>(erreurs_, "Résolution du conflit", [&]() -> Resultat<json::object> {
+    const std::string maintenant = isoDepuisMs(environnement_.maintenantMs());
+    sqlite::Transaction transaction(*db_);
+    const std::optional<json::object> stockee = ficheStockee(table, id);
+    if (stockee && estFormation(*stockee)) return Erreur{std::string(messageFicheFormation)};
+    const auto versionDe = [](const json::object* fiche) {
+      const double lue = fiche != nullptr ? nombreOuZero(fiche->if_contains("version_enregistrement")) : 0.0;
+      return std::max<std::int64_t>(1,
+                                    static_cast<std::int64_t>(std::clamp(lue, 0.0, static_cast<double>(versionMax))));
+    };
+    // Above both sides, and above what is stored now: a third save meanwhile is not gone back under.
+    const std::int64_t version =
+        versionSuivante(std::max({versionDe(&choisie), std::clamp<std::int64_t>(versionAutre, 1, versionMax),
+                                  stockee ? versionDe(&*stockee) : 0}));
+    const json::object fiche = estampiller(*module, choisie, stockee ? &*stockee : nullptr,
+                                           {id, environnement_.nouvelUuid(), version, maintenant, false});
+    ecrireFiche(table, id, fiche);
+    ajouterAuJournal(auteur, locale ? "CONFLIT_RESOLU_LOCAL" : "CONFLIT_RESOLU_DISTANT", std::string(table) + ":" + id,
+                     "version=" + std::to_string(version));
+    transaction.valider();
+    changer(table);
+    signaler(EcritureMagasin::deFiche(EcritureMagasin::Nature::fiche, table, fiche));
     return fiche;
   });
 }

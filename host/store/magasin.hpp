@@ -45,6 +45,8 @@ inline constexpr std::size_t maxTombstones = 2000;
 
 //! Code of the refusal of a save whose base version is below the stored one.
 inline constexpr std::string_view codeConflit = "conflit";
+//! Code of a failure of the database itself (disk, damaged file), as opposed to a refusal of the data.
+inline constexpr std::string_view codePanneBase = "base";
 
 //! One committed write of the store, as its observer sees it. The pointers are valid during the call only.
 struct EcritureMagasin {
@@ -97,6 +99,12 @@ class Magasin {
   Resultat<json::object> enregistrerFiche(std::string_view table, const json::value& valeurs, std::string_view auteur,
                                           bool formation = false,
                                           std::optional<std::int64_t> versionBase = std::nullopt);
+  //! Writes the version of a record chosen in the conflict dialog (`locale`: the one this device
+  //! held) with a version above both sides and the stored one, a new op_uuid and `modifie_le` now,
+  //! and journals "CONFLIT_RESOLU_LOCAL" or "CONFLIT_RESOLU_DISTANT". Neither a creation nor a
+  //! modification entry, tombstones untouched. The record written.
+  Resultat<json::object> resoudreConflit(std::string_view table, const json::object& choisie, std::int64_t versionAutre,
+                                         bool locale, std::string_view auteur);
   //! Deletes records by id, leaves a tombstone for each and one journal entry; the number of ids given.
   //! With `formation`: refused as a whole when an id names a real record; otherwise the practice
   //! records named are deleted with neither tombstone nor journal entry, and their number returned.

@@ -121,10 +121,25 @@ export function lire_fiches(args) {
  * @param {string} args.table table d'un module ("depots_tickets_linge", …)
  * @param {object} args.valeurs valeurs de la fiche
  * @param {boolean} [args.formation] espace de formation
+ * @param {*} [args.version_base] version dont la saisie est partie : refus de code « conflit » quand la fiche stockée est plus récente
  * @returns {Promise<object>} {data: {ok, fiche}, error, code}
  */
 export function enregistrer_fiche(args) {
   return commandeSansRejet('enregistrer_fiche', args);
+}
+
+/**
+ * Écrit la version choisie d'une fiche en conflit, au-dessus des deux versions, et journalise le choix.
+ * Accès : peutEcrire.
+ * @param {object} args
+ * @param {string} args.table table d'un module ("depots_tickets_linge", …)
+ * @param {string} args.choix « local » ou « distant »
+ * @param {object} args.local version de cet appareil
+ * @param {object} args.distant version distante (ou celle du magasin)
+ * @returns {Promise<object>} {data: {ok, fiche, message}, error, code}
+ */
+export function resoudre_conflit(args) {
+  return commandeSansRejet('resoudre_conflit', args);
 }
 
 /**
@@ -250,21 +265,21 @@ export function exporter_pdf(args) {
 }
 
 /**
- * Démarre le serveur Wi-Fi local avec une première copie des données.
+ * Démarre le serveur Wi-Fi local sur une copie des données lue dans le magasin, qui suit ensuite chaque écriture ; journalise « DEMARRAGE_WIFI_LOCAL ».
  * Accès : peutGererEquipe.
  * @param {object} args
  * @param {number} args.port premier port essayé (0 : 47820)
- * @param {string} args.snapshotJson copie des données (texte JSON)
- * @returns {Promise<object>} {data: {ok, actif, ip, port, url_base, sessions, revision}, error, code}
+ * @param {string} [args.snapshotJson] sans effet : la copie vient du magasin
+ * @returns {Promise<object>} {data: {ok, actif, ip, port, url_base, sessions, revision, message}, error, code}
  */
 export function demarrer_serveur_wifi(args) {
   return commandeSansRejet('demarrer_serveur_wifi', args);
 }
 
 /**
- * Arrête le serveur Wi-Fi local.
+ * Arrête le serveur Wi-Fi local ; journalise « ARRET_WIFI_LOCAL ».
  * Accès : peutGererEquipe.
- * @returns {Promise<object>} {data: {ok}, error, code}
+ * @returns {Promise<object>} {data: {ok, message}, error, code}
  */
 export function arreter_serveur_wifi() {
   return commandeSansRejet('arreter_serveur_wifi', {});
@@ -280,10 +295,10 @@ export function etat_serveur_wifi() {
 }
 
 /**
- * Remplace la copie des données servie aux appareils collaborateurs.
+ * Relit dans le magasin toute la copie des données servie aux appareils collaborateurs.
  * Accès : peutGererEquipe.
  * @param {object} args
- * @param {string} args.snapshotJson copie des données (texte JSON)
+ * @param {string} [args.snapshotJson] sans effet : la copie vient du magasin
  * @returns {Promise<object>} {data: {ok, revision}, error, code}
  */
 export function maj_snapshot_wifi(args) {
@@ -311,11 +326,11 @@ export function confirmer_mutations_wifi(args) {
 }
 
 /**
- * Révoque la session d'un appareil collaborateur.
+ * Révoque la session d'un appareil collaborateur ; journalise « REVOCATION_APPAREIL_WIFI ».
  * Accès : peutGererEquipe.
  * @param {object} args
  * @param {string} args.token identifiant `session` de la session, tel que l'état du serveur le montre
- * @returns {Promise<object>} {data: {ok}, error, code}
+ * @returns {Promise<object>} {data: {ok, message}, error, code}
  */
 export function revoquer_session_wifi(args) {
   return commandeSansRejet('revoquer_session_wifi', args);
