@@ -20,6 +20,12 @@ Resultat<json::object> lireFiches(Pont& pont, const Arguments& a) {
   return json::object{{"fiches", std::move(fiches).valeur()}};
 }
 
+Resultat<json::object> lireFiche(Pont& pont, const Arguments& a) {
+  Resultat<std::optional<json::object>> fiche = pont.magasin().lireFiche(a.texte("table"), a.texte("id"));
+  if (!fiche) return Erreur{fiche.erreur()};
+  return json::object{{"fiche", *fiche ? json::value(**fiche) : json::value(nullptr)}};
+}
+
 Resultat<json::object> vueListe(Pont& pont, const Arguments& a) {
   RequeteListe requete;
   requete.module = a.texte("module");
@@ -140,6 +146,12 @@ std::vector<CommandeHote> commandesMagasin() {
            Acces::connecte,
            "{ok, fiches}",
            lireFiches},
+          {"lire_fiche",
+           "Une fiche par son identifiant (null quand aucune ne le porte).",
+           {{"table", A::texte, true, roleTable}, {"id", A::texte, true, "identifiant de la fiche"}},
+           Acces::connecte,
+           "{ok, fiche}",
+           lireFiche},
           {"enregistrer_fiche",
            "Enregistre une fiche au nom du compte connecté.",
            {{"table", A::texte, true, roleTable},

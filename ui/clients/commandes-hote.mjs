@@ -115,6 +115,18 @@ export function lire_fiches(args) {
 }
 
 /**
+ * Une fiche par son identifiant (null quand aucune ne le porte).
+ * Accès : connecte.
+ * @param {object} args
+ * @param {string} args.table table d'un module ("depots_tickets_linge", …)
+ * @param {string} args.id identifiant de la fiche
+ * @returns {Promise<object>} {data: {ok, fiche}, error, code}
+ */
+export function lire_fiche(args) {
+  return commandeSansRejet('lire_fiche', args);
+}
+
+/**
  * Enregistre une fiche au nom du compte connecté.
  * Accès : peutEcrire.
  * @param {object} args

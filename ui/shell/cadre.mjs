@@ -5,6 +5,7 @@ import { useEffect, useRef } from 'preact/hooks';
 import { Dialogue } from '../commun/dialogue.mjs';
 import { html, Icone, NOM_APPLICATION } from '../commun/html.mjs';
 import { Accueil } from './accueil.mjs';
+import { DialogueConflit } from './conflits.mjs';
 import { ajusterTitre, retablirTitre } from './disposition.mjs';
 import { ECRANS, ecranAutorise } from './ecrans.mjs';
 import { EcranProvisoire } from './ecrans-provisoires.mjs';
@@ -159,5 +160,6 @@ export function Cadre() {
     ${etat.panneauPlus && html`<${PanneauPlus} />`}
     ${barreInferieure && html`<${BarreInferieure} />`}
     ${etat.actionEnAttente && html`<${DialogueGarde} />`}
+    ${etat.conflits.length > 0 && html`<${DialogueConflit} />`}
   </div>`;
 }

@@ -37,6 +37,7 @@ const partage = creerEtatPartage({
   panneauPlus: false,
   barreLateraleRepliee: false,
   conflits: [],
+  resolutionEnCours: false,
   modeFormation: false,
   nombres: {},
   comptes: [],
@@ -131,8 +132,10 @@ export async function demarrer() {
     }
   }
   if (etat.compte) await compterFiches();
-  suivreEvenements(() => {
-    if (etat.compte && !etat.verrouille) compterFiches();
+  suivreEvenements((evenement) => {
+    if (!etat.compte || etat.verrouille) return;
+    compterFiches();
+    for (const rappel of ecouteursDonnees) rappel(evenement);
   });
   demarrerSurveillance();
   changer({ pret: true });
@@ -192,6 +195,42 @@ function demarrerSurveillance() {
   addEventListener('keydown', (e) => {
     if (e.key === 'Escape' && (etat.panneauModules || etat.panneauPlus)) retour();
   });
+}
+
+// ---------------------------------------------------------------- data changed elsewhere
+
+/** Screens that show stored data (a module's list, the team) hear here of every change the host
+ * announces: a collaborator's change applied, an import. Returns a function that stops listening. */
+const ecouteursDonnees = new Set();
+export function surChangementDonnees(rappel) {
+  ecouteursDonnees.add(rappel);
+  return () => ecouteursDonnees.delete(rappel);
+}
+
+// ---------------------------------------------------------------- conflicts
+
+/**
+ * Conflicts waiting for the person's choice, each `{table, id, local, distant, source, apres}`:
+ * `apres(resultat)` is told of the choice once it is written (a form closes, a screen shows the message).
+ */
+export function ajouterConflits(conflits) {
+  if (conflits.length > 0) changer({ conflits: [...etat.conflits, ...conflits] });
+}
+
+/** "Reporter": every pending conflict is put aside, no record changes. */
+export function reporterConflits() {
+  changer({ conflits: [], resolutionEnCours: false });
+}
+
+/** Writes the chosen version of the first conflict; the next one shows, or the dialog closes. */
+export async function resoudrePremierConflit(choix) {
+  const [conflit, ...suite] = etat.conflits;
+  if (!conflit || etat.resolutionEnCours) return;
+  changer({ resolutionEnCours: true });
+  const { data, error } = await hote.resoudre_conflit({ table: conflit.table, choix, local: conflit.local, distant: conflit.distant });
+  changer({ resolutionEnCours: false, conflits: error ? etat.conflits : suite });
+  conflit.apres?.({ ok: !error, message: error ?? data.message, fiche: data?.fiche ?? null });
+  compterFiches();
 }
 
 // ---------------------------------------------------------------- counts and samples
@@ -277,7 +316,7 @@ export function definirRetourDuModule(gestionnaire) {
 
 export function retour() {
   if (etat.actionEnAttente) return continuerLaSaisie();
-  if (etat.conflits.length > 0) return changer({ conflits: [] });
+  if (etat.conflits.length > 0) return reporterConflits();
   if (etat.panneauModules || etat.panneauPlus) return fermerPanneaux();
   if (etat.lieu.ecran === 'module' && retourDuModule?.()) return undefined;
   const suite = depiler(etat.pile, etat.lieu);

@@ -12,11 +12,19 @@ export async function pageListe({ module, recherche, filtre, tri, formation, deb
 
 /**
  * The one write path of a record (form, quick creation, import): `{ok, message, fiche, conflit}`.
- * The principal's store keeps versions itself; `versionDepart` is for writers that must send it.
+ * `versionDepart`, the version a form started from: when the store holds a newer one (a
+ * collaborator saved meanwhile), nothing is written and `conflit` carries both versions.
  */
-export async function ecrireFiche(table, valeurs, { formation = false } = {}) {
-  const { data, error } = await hote.enregistrer_fiche({ table, valeurs, formation });
-  if (error) return { ok: false, message: error, conflit: false };
+export async function ecrireFiche(table, valeurs, { formation = false, versionDepart = null } = {}) {
+  const args = { table, valeurs, formation };
+  if (versionDepart !== null && versionDepart !== undefined) args.version_base = versionDepart;
+  const { data, error, code } = await hote.enregistrer_fiche(args);
+  if (code === 'conflit') {
+    const lue = await hote.lire_fiche({ table, id: valeurs.id });
+    const distant = lue.data?.fiche ?? null;
+    return { ok: false, message: error, conflit: distant && { table, id: valeurs.id, local: { ...valeurs, version_enregistrement: versionDepart }, distant } };
+  }
+  if (error) return { ok: false, message: error, conflit: null };
   return { ok: true, fiche: data.fiche };
 }
 

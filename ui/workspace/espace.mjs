@@ -4,7 +4,10 @@
 
 import * as coeur from '../clients/operations-coeur.mjs';
 import { creerEtatPartage } from '../commun/etat.mjs';
-import { compterFiches, definirRetourDuModule, lireEtat as lireShell, signalerModification, signalerSousVue } from '../shell/shell.mjs';
+import {
+  ajouterConflits, compterFiches, definirRetourDuModule, lireEtat as lireShell, signalerModification, signalerSousVue,
+  surChangementDonnees,
+} from '../shell/shell.mjs';
 import { lirePreference, ecrirePreference } from '../shell/preferences.mjs';
 import { ecrireFiche, pageListe, supprimerFiches } from './donnees.mjs';
 
@@ -115,6 +118,14 @@ function requeteDeBase() {
     module: etat.moduleId, recherche: etat.recherche, filtre: etat.filtre, tri: etat.tri, formation: etat.formation,
   };
 }
+
+// A change made elsewhere (a collaborator's phone, an import) shows in the open list at once; a
+// form being filled is left alone, its save meets the newer version if there is one.
+surChangementDonnees(({ quoi } = {}) => {
+  const module = moduleCourant();
+  if (!module || etat.vue !== 'liste') return;
+  if (quoi === module.table || quoi === 'partage') charger();
+});
 
 /** Reloads the list from its first block; the blocks further down come as the list scrolls. */
 export async function charger() {
@@ -366,7 +377,13 @@ export async function enregistrerFormulaire() {
   const args = { module: etat.moduleId, valeurs: f.vue };
   if (f.cible) args.id = f.cible;
   const { fiche } = coeur.ficheAEcrire(args);
-  const resultat = await ecrireFiche(moduleCourant().table, fiche, { formation: etat.formation });
+  const resultat = await ecrireFiche(moduleCourant().table, fiche, { formation: etat.formation, versionDepart: f.versionDepart });
+  if (resultat.conflit) {
+    // Someone saved this record since the form opened: both versions go before the person.
+    changer({ message: resultat.message, dialogue: null });
+    ajouterConflits([{ ...resultat.conflit, source: 'wifi', apres: apresConflit }]);
+    return;
+  }
   if (!resultat.ok) {
     changer({ message: resultat.message || 'Enregistrement non appliqué.', dialogue: null, formulaire: { ...f, erreurs: {} } });
     return;
@@ -379,6 +396,18 @@ export async function enregistrerFormulaire() {
   });
   await charger();
   compterFiches();
+}
+
+/** The version kept in the conflict dialog is stored: the form it came from has nothing left to save. */
+async function apresConflit({ ok, message, fiche }) {
+  if (!ok) return changer({ message });
+  if (etat.vue === 'formulaire') {
+    signalerModification(false);
+    montrer('liste', { formulaire: null, dialogue: null, fiche });
+  }
+  changer({ message });
+  await charger();
+  return undefined;
 }
 
 /** Leaving the form: through the guard dialog while it holds unsaved changes. */

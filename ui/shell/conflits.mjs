@@ -1,0 +1,54 @@
+// The conflict dialog: two versions of one record side by side, field by field, over whatever
+// screen is open; the person keeps one of them, or puts every pending conflict aside. Nothing is
+// overwritten without this choice.
+
+import { Dialogue } from '../commun/dialogue.mjs';
+import { html } from '../commun/html.mjs';
+import { lireEtat, reporterConflits, resoudrePremierConflit } from './shell.mjs';
+
+/** Envelope members: the same record always differs there, they say nothing to the person. */
+const MEMBRES_ENVELOPPE = new Set(['id', 'op_uuid', 'cree_le', 'modifie_le', 'version_enregistrement', 'est_exemple', 'est_formation']);
+
+const version = (fiche) => fiche?.version_enregistrement ?? 1;
+
+function texte(valeur) {
+  if (valeur === undefined || valeur === null) return '—';
+  return typeof valeur === 'object' ? JSON.stringify(valeur) : String(valeur);
+}
+
+/** One row per field present on either side, labelled by the module's definition where it has one. */
+export function lignesConflit(conflit, module) {
+  const cles = [...new Set([...Object.keys(conflit.local ?? {}), ...Object.keys(conflit.distant ?? {})])]
+    .filter((cle) => !MEMBRES_ENVELOPPE.has(cle));
+  return cles.map((cle) => {
+    const local = texte(conflit.local?.[cle]);
+    const distant = texte(conflit.distant?.[cle]);
+    const libelle = module?.champs.find((c) => c.cle === cle)?.libelle ?? cle;
+    return { cle, libelle, local, distant, differe: local !== distant };
+  });
+}
+
+export function DialogueConflit() {
+  const etat = lireEtat();
+  const conflit = etat.conflits[0];
+  const module = etat.modules.find((m) => m.table === conflit.table);
+  const n = etat.conflits.length;
+  const occupe = etat.resolutionEnCours;
+  const titre = `Conflit de synchronisation (${n} restant${n > 1 ? 's' : ''})`;
+  return html`<${Dialogue} titre=${titre} role="alertdialog" classe="carte dialogue large conflit" fermerSurFond=${false} surFermeture=${reporterConflits}>
+    <h2>${titre}</h2>
+    <p>Module : ${module?.nom ?? conflit.table} · Fiche ${String(conflit.id).slice(0, 12)} · <span class="badge avertissement">${
+      conflit.source === 'wifi' ? 'Conflit Wi-Fi (HTTP 409)' : 'Conflit paquet local (.json)'}</span></p>
+    <p>Cette fiche a été modifiée en parallèle sur deux appareils. Comparez les champs ci-dessous et choisissez la version à conserver : aucune donnée n'est écrasée silencieusement.</p>
+    <div class="table-defilante"><table class="table-conflit">
+      <thead><tr><th>Champ</th><th>Ma version locale (v${version(conflit.local)})</th><th>Version distante / Maître (v${version(conflit.distant)})</th></tr></thead>
+      <tbody>${lignesConflit(conflit, module).map((l) => html`<tr class=${l.differe ? 'differe' : ''} data-champ=${l.cle}>
+        <td>${l.libelle}</td><td>${l.local}</td><td>${l.distant}</td></tr>`)}</tbody>
+    </table></div>
+    <div class="actions">
+      <button class="bouton" disabled=${occupe} onClick=${reporterConflits}>Reporter</button>
+      <button class="bouton" disabled=${occupe} onClick=${() => resoudrePremierConflit('distant')}>Prendre la version distante</button>
+      <button class="bouton principal" data-focus-initial disabled=${occupe} onClick=${() => resoudrePremierConflit('local')}>Garder ma version locale</button>
+    </div>
+  </${Dialogue}>`;
+}
