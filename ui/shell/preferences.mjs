@@ -5,6 +5,9 @@
 import * as hote from '../clients/commandes-hote.mjs';
 
 let cache = null;
+// Writes reach the host one after the other: a slider sends one per step, and two requests in
+// flight at once could land in the other order and leave an older value in the file.
+let ecritures = Promise.resolve();
 
 export async function chargerPreferences(principal) {
   if (!principal) {
@@ -30,7 +33,8 @@ export function ecrirePreference(cle, valeur) {
     if (cache) {
       if (valeur === null || valeur === undefined) delete cache[cle];
       else cache[cle] = valeur;
-      hote.ecrire_preference(valeur === null || valeur === undefined ? { cle } : { cle, valeur });
+      const args = valeur === null || valeur === undefined ? { cle } : { cle, valeur };
+      ecritures = ecritures.then(() => hote.ecrire_preference(args));
       return;
     }
     if (valeur === null || valeur === undefined) localStorage.removeItem(cle);
