@@ -181,7 +181,7 @@ async function exporterFiche(page, nomFichier) {
   const lignes = execFileSync('pdfimages', ['-list', chemin], { encoding: 'utf8' }).trim().split('\n').slice(2);
   const images = lignes.map((l) => {
     const c = l.trim().split(/\s+/);
-    return { largeur: Number(c[3]), hauteur: Number(c[4]), encodage: c[8] };
+    return { largeur: Number(c[3]), hauteur: Number(c[4]), encodage: c[8], ppp: Number(c[12]) };
   });
   return { chemin, images, html };
 }
@@ -224,10 +224,27 @@ test('visuels : logo PNG, signature JPEG et cachet WebP jusque dans le PDF et la
     assert.deepEqual(apercus, [[80, 34], [68, 34], [34, 34]]);
     await page.screenshot({ path: join(sortie, 'parametres-bureau.png'), fullPage: true });
 
+    // In the PDF each picture is fitted into its box (logo 96 × 54 pt, signature 105 × 64, stamp
+    // 72 × 72): the resolution pdfimages reads is its pixel width over its placed width in inches.
     const { images: dansLePdf, html } = await exporterFiche(page, 'fiche-visuels.pdf');
-    assert.deepEqual(dansLePdf.map((i) => [i.largeur, i.hauteur]).sort(), [[160, 160], [300, 120], [400, 200]].sort());
+    assert.deepEqual(dansLePdf.map((i) => [i.largeur, i.hauteur, i.ppp]).sort(),
+      [[160, 160, 160], [300, 120, 225], [400, 200, 274]].sort());
     assert.equal(dansLePdf.find((i) => i.largeur === 400).encodage, 'jpeg');
+    // On the print page: logo at most 110 × 54 px, signature 130 × 66, stamp 76 × 76.
     for (const cle of ['logoDataUrl', 'signatureDataUrl', 'cachetDataUrl']) assert.ok(html.includes(`src="${stockee[cle]}"`), cle);
+    const impression = await page.context().newPage();
+    await impression.setContent(html);
+    const tailles = await impression.evaluate(() => [...document.images].map((i) => {
+      const r = i.getBoundingClientRect();
+      return [Math.round(r.width), Math.round(r.height)];
+    }));
+    await impression.close();
+    const bornes = [[110, 54], [130, 66], [76, 76]];
+    assert.equal(tailles.length, 3);
+    tailles.forEach(([l, h], i) => {
+      const [ml, mh] = bornes[i];
+      assert.ok(l <= ml && h <= mh && (l === ml || h === mh), `${l} × ${h} dans ${ml} × ${mh}`);
+    });
 
     // Switched off, the logo leaves the PDF but stays stored; "Retour au manuscrit" leaves a blank space.
     await page.uncheck('input[type=checkbox][name=afficherLogo]');
