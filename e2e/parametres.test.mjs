@@ -156,7 +156,8 @@ async function imagesDeTest(page) {
     };
   });
   return {
-    logo: { name: 'logo.png', mimeType: 'image/png', buffer: Buffer.from(images.logo, 'base64') },
+    // A PNG under a JPEG name: stored as what it holds, or the PDF engine would refuse it.
+    logo: { name: 'logo.jpg', mimeType: 'image/jpeg', buffer: Buffer.from(images.logo, 'base64') },
     signature: { name: 'signature.jpg', mimeType: 'image/jpeg', buffer: Buffer.from(images.signature, 'base64') },
     cachet: { name: 'cachet.webp', mimeType: 'image/webp', buffer: Buffer.from(images.cachet, 'base64') },
   };

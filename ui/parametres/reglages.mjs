@@ -67,14 +67,31 @@ function lireCommeDataUrl(fichier) {
   });
 }
 
-// The picker only suggests these types; another file stored as an image would make every
-// document of the business fail in the PDF engine.
-const IMAGE_ACCEPTEE = /^data:image\/(png|jpeg|webp);base64,./;
+/**
+ * The data URL named after what the file holds (PNG, JPEG or WebP), or null. The picker only
+ * suggests these types and the browser names a file after its extension: another file, or a PNG
+ * called ".jpg", stored as an image would make every document of the business fail in the PDF engine.
+ */
+function imageReconnue(dataUrl) {
+  const marque = dataUrl?.indexOf(';base64,') ?? -1;
+  if (marque < 0) return null;
+  const contenu = dataUrl.slice(marque + ';base64,'.length);
+  let debut;
+  try {
+    debut = atob(contenu.slice(0, 16));
+  } catch {
+    return null;
+  }
+  const type = debut.startsWith('\x89PNG\r\n\x1a\n') ? 'png'
+    : debut.startsWith('\xff\xd8\xff') ? 'jpeg'
+    : debut.startsWith('RIFF') && debut.slice(8, 12) === 'WEBP' ? 'webp' : null;
+  return type ? `data:image/${type};base64,${contenu}` : null;
+}
 
 /** The chosen file stored as the image with its flag on; an unreadable file changes nothing. */
 export async function importerVisuel(fichier, membreImage, membreDrapeau) {
-  const dataUrl = fichier ? await lireCommeDataUrl(fichier) : null;
-  if (!dataUrl || !IMAGE_ACCEPTEE.test(dataUrl)) return afficherMessage(MESSAGE_IMAGE_ILLISIBLE);
+  const dataUrl = imageReconnue(fichier ? await lireCommeDataUrl(fichier) : null);
+  if (!dataUrl) return afficherMessage(MESSAGE_IMAGE_ILLISIBLE);
   return enregistrerStructure({ ...structureCourante(), [membreImage]: dataUrl, [membreDrapeau]: true },
     'Visuel importé et activé pour vos documents A4.');
 }
