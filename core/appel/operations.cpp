@@ -10,6 +10,7 @@
 #include "catalogue/formats.hpp"
 #include "catalogue/regles.hpp"
 #include "documents/document.hpp"
+#include "shell/affichage.hpp"
 #include "shell/identite.hpp"
 #include "shell/premier_demarrage.hpp"
 #include "workspace/calendrier.hpp"
@@ -217,6 +218,31 @@ json::object opListePays(const Arguments&) {
 
 json::object opFusionnerStructure(const Arguments& a) {
   return {{"ok", true}, {"structure", fusionnerStructure(a.valeur("stockee"))}};
+}
+
+json::object opChoisirPays(const Arguments& a) {
+  return {{"ok", true}, {"structure", choisirPays(a.objet("structure"), a.texte("code"))}};
+}
+
+json::object opLirePreferencesAffichage(const Arguments& a) {
+  const LectureAffichage lue =
+      lirePreferencesAffichage(a.valeur("compte"), a.valeur("appareil"), a.booleen("telephone"));
+  json::object resultat{{"ok", true},
+                        {"hauteurChampPx", lue.valeurs.hauteurChampPx},
+                        {"espacementLibellePx", lue.valeurs.espacementLibellePx}};
+  if (lue.aReecrire) resultat["aReecrire"] = *lue.aReecrire;
+  return resultat;
+}
+
+json::object opAppliquerPreferencesAffichage(const Arguments& a) {
+  const json::value* choix = a.valeur("choixUtilisateur");
+  EcritureAffichage e = appliquerPreferencesAffichage(
+      a.valeur("hauteurChampPx"), a.valeur("espacementLibellePx"), a.valeur("compte"), a.valeur("appareil"),
+      a.booleen("telephone"), choix != nullptr ? std::optional<bool>(choix->get_bool()) : std::nullopt);
+  return {{"ok", true},
+          {"hauteurChampPx", e.valeurs.hauteurChampPx},
+          {"espacementLibellePx", e.valeurs.espacementLibellePx},
+          {"stocke", std::move(e.stocke)}};
 }
 
 //! The fields a form shows: the given keys in their order, or every field of the module.
@@ -710,6 +736,33 @@ const std::vector<Operation>& operationsDuCoeur() {
        {{"stockee", A::valeur, false, "objet stocké, s'il y en a un"}},
        "{ok, structure}",
        opFusionnerStructure},
+      {"choisirPays",
+       "Identité après le choix d'un pays dans la liste : code, devise affichée et mentions du pays, qui remplacent "
+       "les mentions saisies.",
+       {{"structure", A::objet, true, "identité en cours"}, {"code", A::texte, true, "code pays choisi"}},
+       "{ok, structure}",
+       opChoisirPays},
+      {"lirePreferencesAffichage",
+       "Hauteur des champs et écart libellé en vigueur, lus dans l'objet du compte, sinon dans celui de "
+       "l'appareil (valeur absente, non numérique ou 0 : celle par défaut ; bornes 40–56 et 2–16) ; sur "
+       "téléphone, 44/8 non choisis par l'utilisateur deviennent 40/2, à réécrire.",
+       {{"telephone", A::booleen, true, "disposition téléphone"},
+        {"compte", A::valeur, false, "objet stocké sous la clé du compte"},
+        {"appareil", A::valeur, false, "objet stocké sous la clé de l'appareil"}},
+       "{ok, hauteurChampPx, espacementLibellePx, aReecrire?}",
+       opLirePreferencesAffichage},
+      {"appliquerPreferencesAffichage",
+       "Valeurs bornées et objet à stocker sous la clé de l'appareil et celle du compte.",
+       {{"telephone", A::booleen, true, "disposition téléphone"},
+        {"hauteurChampPx", A::valeur, true, "hauteur des champs"},
+        {"espacementLibellePx", A::valeur, true, "écart entre libellé et champ"},
+        {"compte", A::valeur, false, "objet stocké sous la clé du compte"},
+        {"appareil", A::valeur, false, "objet stocké sous la clé de l'appareil"},
+        {"choixUtilisateur", A::booleen, false,
+         "vrai quand l'utilisateur règle les curseurs, faux quand il rétablit les valeurs par défaut ; absent, "
+         "le drapeau stocké est gardé"}},
+       "{ok, hauteurChampPx, espacementLibellePx, stocke}",
+       opAppliquerPreferencesAffichage},
       {"brouillonPremierDemarrage",
        "Valeurs du formulaire de premier démarrage, reprises de la progression enregistrée quand elle en a.",
        {{"sauvegarde", A::valeur, false, "objet « tavrin-assistant-draft-v1 », s'il y en a un"}},

@@ -43,6 +43,15 @@ std::string mentionsDuPays(const Pays& p) {
   return std::string(p.nom) + "\nDevise : " + std::string(p.deviseAffichee) + " (" + std::string(p.devise) + ")";
 }
 
+json::object choisirPays(const json::object& structure, std::string_view code) {
+  const Pays& choisi = paysDuCode(code);
+  json::object resultat = structure;
+  resultat["paysCode"] = choisi.code;
+  resultat["devise"] = choisi.deviseAffichee;
+  resultat["mentionsDroite"] = mentionsDuPays(choisi);
+  return resultat;
+}
+
 json::object structureParDefaut() {
   const Pays& congo = pays[rangCongo];
   return {

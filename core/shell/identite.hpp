@@ -30,6 +30,10 @@ std::string libellePays(const Pays& pays);
 //! "{nom}\nDevise : {deviseAffichee} ({devise})", the mentions a country choice writes.
 std::string mentionsDuPays(const Pays& pays);
 
+//! The settings once a country is chosen from the list: its code, its displayed currency and its
+//! mentions, which replace whatever the mentions held; every other member is kept.
+json::object choisirPays(const json::object& structure, std::string_view code);
+
 //! The signature city used when none is given.
 inline constexpr std::string_view villeSignatureParDefaut = "Brazzaville";
 

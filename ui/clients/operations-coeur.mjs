@@ -232,6 +232,44 @@ export function fusionnerStructure(args) {
 }
 
 /**
+ * Identité après le choix d'un pays dans la liste : code, devise affichée et mentions du pays, qui remplacent les mentions saisies.
+ * @param {object} args
+ * @param {object} args.structure identité en cours
+ * @param {string} args.code code pays choisi
+ * @returns {object} {ok, structure}
+ */
+export function choisirPays(args) {
+  return appeler('choisirPays', args);
+}
+
+/**
+ * Hauteur des champs et écart libellé en vigueur, lus dans l'objet du compte, sinon dans celui de l'appareil (valeur absente, non numérique ou 0 : celle par défaut ; bornes 40–56 et 2–16) ; sur téléphone, 44/8 non choisis par l'utilisateur deviennent 40/2, à réécrire.
+ * @param {object} args
+ * @param {boolean} args.telephone disposition téléphone
+ * @param {*} [args.compte] objet stocké sous la clé du compte
+ * @param {*} [args.appareil] objet stocké sous la clé de l'appareil
+ * @returns {object} {ok, hauteurChampPx, espacementLibellePx, aReecrire?}
+ */
+export function lirePreferencesAffichage(args) {
+  return appeler('lirePreferencesAffichage', args);
+}
+
+/**
+ * Valeurs bornées et objet à stocker sous la clé de l'appareil et celle du compte.
+ * @param {object} args
+ * @param {boolean} args.telephone disposition téléphone
+ * @param {*} args.hauteurChampPx hauteur des champs
+ * @param {*} args.espacementLibellePx écart entre libellé et champ
+ * @param {*} [args.compte] objet stocké sous la clé du compte
+ * @param {*} [args.appareil] objet stocké sous la clé de l'appareil
+ * @param {boolean} [args.choixUtilisateur] vrai quand l'utilisateur règle les curseurs, faux quand il rétablit les valeurs par défaut ; absent, le drapeau stocké est gardé
+ * @returns {object} {ok, hauteurChampPx, espacementLibellePx, stocke}
+ */
+export function appliquerPreferencesAffichage(args) {
+  return appeler('appliquerPreferencesAffichage', args);
+}
+
+/**
  * Valeurs du formulaire de premier démarrage, reprises de la progression enregistrée quand elle en a.
  * @param {object} args
  * @param {*} [args.sauvegarde] objet « tavrin-assistant-draft-v1 », s'il y en a un

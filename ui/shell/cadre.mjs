@@ -9,6 +9,7 @@ import { DialogueConflit } from './conflits.mjs';
 import { ajusterTitre, retablirTitre } from './disposition.mjs';
 import { ECRANS, ecranAutorise } from './ecrans.mjs';
 import { EcranProvisoire } from './ecrans-provisoires.mjs';
+import { EcranParametres } from '../parametres/parametres.mjs';
 import { EspaceModule } from '../workspace/vue.mjs';
 import {
   basculerBarreLaterale, basculerPanneauModules, basculerPanneauPlus, basculerTheme, continuerLaSaisie,
@@ -154,6 +155,7 @@ export function Cadre() {
         </div>`}
         ${etat.lieu.ecran === 'accueil' ? html`<${Accueil} />`
           : etat.lieu.ecran === 'module' ? html`<${EspaceModule} />`
+          : etat.lieu.ecran === 'parametres' ? html`<${EcranParametres} />`
           : html`<${EcranProvisoire} ecran=${etat.lieu.ecran} />`}
       </main>
     </div>

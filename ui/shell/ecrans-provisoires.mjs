@@ -3,7 +3,6 @@
 import { html } from '../commun/html.mjs';
 
 const CONTENUS = {
-  parametres: "Identité de l'entreprise, documents A4, sauvegarde chiffrée et exemples.",
   equipe: 'Collaborateurs, invitations et partage Wi-Fi local.',
   journal: "Journal d'audit chaîné par SHA-256 et sa vérification.",
   formation: 'Parcours de formation, quiz et certificats.',

@@ -5,6 +5,24 @@
 import * as hote from '../clients/commandes-hote.mjs';
 
 let cache = null;
+// A key has at most one write on its way to the host: a slider sends one per step, and two
+// requests for the same key in flight at once could land in the other order and leave an older
+// value in the file. Meanwhile only the key's latest value waits; other keys go at once.
+const enVol = new Map();
+
+function envoyer(cle, args) {
+  const attente = enVol.get(cle);
+  if (attente) {
+    attente.suivante = args;
+    return;
+  }
+  const envoi = { suivante: null };
+  enVol.set(cle, envoi);
+  hote.ecrire_preference(args).then(() => {
+    enVol.delete(cle);
+    if (envoi.suivante) envoyer(cle, envoi.suivante);
+  });
+}
 
 export async function chargerPreferences(principal) {
   if (!principal) {
@@ -30,7 +48,8 @@ export function ecrirePreference(cle, valeur) {
     if (cache) {
       if (valeur === null || valeur === undefined) delete cache[cle];
       else cache[cle] = valeur;
-      hote.ecrire_preference(valeur === null || valeur === undefined ? { cle } : { cle, valeur });
+      const args = valeur === null || valeur === undefined ? { cle } : { cle, valeur };
+      envoyer(cle, args);
       return;
     }
     if (valeur === null || valeur === undefined) localStorage.removeItem(cle);

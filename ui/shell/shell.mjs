@@ -6,6 +6,7 @@ import { suivreEvenements } from '../clients/hote.mjs';
 import { estAppareilSecondaire } from '../clients/lan.mjs';
 import * as coeur from '../clients/operations-coeur.mjs';
 import { creerEtatPartage } from '../commun/etat.mjs';
+import { rechargerPreferencesAffichage } from '../parametres/affichage.mjs';
 import { ecranAutorise, ECRANS } from './ecrans.mjs';
 import { empiler, depiler, memeLieu } from './navigation.mjs';
 import { chargerPreferences, ecrirePreference, lirePreference } from './preferences.mjs';
@@ -93,6 +94,7 @@ function connecter(compte) {
   etat.compte = compte;
   changer({ compte, permissions, verrouille: false, raison: '', derniereActivite: Date.now(), cacheDepuis: null });
   appliquerTheme(theme);
+  rechargerPreferencesAffichage(compte);
 }
 
 async function lireEtatDemarrage() {
@@ -106,11 +108,13 @@ export async function demarrer() {
   const { modules } = coeur.catalogue();
   changer({ modules, moduleId: modules[0].id, secondaire: estAppareilSecondaire() });
   if (etat.secondaire) {
+    rechargerPreferencesAffichage(null);
     changer({ pret: true });
     return;
   }
   await chargerPreferences(true);
   appliquerTheme(themeAppareil());
+  rechargerPreferencesAffichage(null);
   const demarrage = await lireEtatDemarrage();
   const comptes = demarrage.comptes ?? [];
   const idSession = sessionStorage.getItem(CLE_SESSION);
@@ -329,6 +333,13 @@ export function retour() {
 /** The layout class changed (phone, tablet, desktop): the frame is drawn again for it. */
 export function definirDisposition(disposition) {
   changer({ disposition });
+  // Each layout keeps its own field sizes; before start-up the core is not loaded yet.
+  if (etat.pret) rechargerPreferencesAffichage(etat.compte);
+}
+
+/** The identity settings in force: the settings screen's edits apply at once, stored or not. */
+export function definirStructure(structure) {
+  changer({ structure });
 }
 
 export function signalerModification(modifie) {
