@@ -226,15 +226,7 @@ ReponseEtat preparerMutation(const EtatWifi& etat, const json::object& corps, st
     if (baseDonnee != nullptr && (!base || *base > versionMax)) {
       return {400, erreur("Version de base invalide : un entier positif ou nul est attendu."), {}};
     }
-    const json::object* existante = nullptr;
-    if (const auto trouvee = etat.tables.find(table); trouvee != etat.tables.end()) {
-      for (const json::value& f : trouvee->second) {
-        if (f.is_object() && texteOu(f.get_object(), "id") == id) {
-          existante = &f.get_object();
-          break;
-        }
-      }
-    }
+    const json::object* existante = ficheCopiee(etat, table, id);
     std::int64_t version = 1;
     if (existante != nullptr) {
       const std::int64_t actuelle = entierPositif(existante->if_contains("version_enregistrement")).value_or(1);
@@ -252,16 +244,63 @@ ReponseEtat preparerMutation(const EtatWifi& etat, const json::object& corps, st
   return {200, std::move(reponse), std::move(changement), octets};
 }
 
+namespace {
+
+//! The positions of a table's records, built again when they no longer match its length.
+std::unordered_map<std::string, std::size_t>& positionsDe(const EtatWifi& etat, std::string_view table) {
+  static const json::array vide;
+  const auto trouvee = etat.tables.find(std::string(table));
+  const json::array& fiches = trouvee != etat.tables.end() ? trouvee->second : vide;
+  auto& positions = etat.positions[std::string(table)];
+  if (positions.size() != fiches.size()) {
+    positions.clear();
+    for (std::size_t i = 0; i < fiches.size(); ++i) {
+      if (fiches[i].is_object()) positions.emplace(texteOu(fiches[i].get_object(), "id"), i);
+    }
+  }
+  return positions;
+}
+
+//! Takes the tombstone of that record out of the list, when it has one (most saves have none).
+void retirerTombeSiPresente(json::array& tombes, std::string_view table, std::string_view id) {
+  const bool presente = std::any_of(tombes.begin(), tombes.end(), [&](const json::value& tombe) {
+    const json::object* t = tombe.if_object();
+    return t != nullptr && texteOu(*t, "id") == id && texteOu(*t, "table") == table;
+  });
+  if (presente) retirerTombe(tombes, table, id);
+}
+
+}  // namespace
+
 void suivreFiche(EtatWifi& etat, std::string_view table, const json::object& fiche) {
-  remplacerOuAjouter(etat.tables[std::string(table)], fiche);
-  retirerTombe(etat.tombstones, table, texteOu(fiche, "id"));
+  const std::string id = texteOu(fiche, "id");
+  json::array& fiches = etat.tables[std::string(table)];
+  auto& positions = positionsDe(etat, table);
+  if (const auto trouvee = positions.find(id); trouvee != positions.end()) {
+    fiches[trouvee->second] = fiche;
+  } else {
+    positions.emplace(id, fiches.size());
+    fiches.emplace_back(fiche);
+  }
+  retirerTombeSiPresente(etat.tombstones, table, id);
   ++etat.revision;
 }
 
 void suivreSuppression(EtatWifi& etat, std::string_view table, const json::object& tombstone) {
   const std::string id = texteOu(tombstone, "id");
-  if (const auto trouvee = etat.tables.find(std::string(table)); trouvee != etat.tables.end()) {
-    retirerFiches(trouvee->second, id);
+  if (const auto copie = etat.tables.find(std::string(table)); copie != etat.tables.end()) {
+    json::array& fiches = copie->second;
+    auto& positions = positionsDe(etat, table);
+    if (const auto trouvee = positions.find(id); trouvee != positions.end()) {
+      // The last record takes the deleted one's place: the phones order the records themselves.
+      const std::size_t position = trouvee->second;
+      positions.erase(trouvee);
+      if (position + 1 != fiches.size()) {
+        fiches[position] = std::move(fiches.back());
+        positions[texteOu(fiches[position].get_object(), "id")] = position;
+      }
+      fiches.pop_back();
+    }
   }
   retirerTombe(etat.tombstones, table, id);
   etat.tombstones.emplace_back(tombstone);
@@ -302,12 +341,11 @@ void noterAppliquee(EtatWifi& etat, std::string_view opUuid) {
 }
 
 const json::object* ficheCopiee(const EtatWifi& etat, std::string_view table, std::string_view id) {
-  const auto trouvee = etat.tables.find(std::string(table));
-  if (trouvee == etat.tables.end()) return nullptr;
-  for (const json::value& fiche : trouvee->second) {
-    if (fiche.is_object() && texteOu(fiche.get_object(), "id") == id) return &fiche.get_object();
-  }
-  return nullptr;
+  const auto fiches = etat.tables.find(std::string(table));
+  if (fiches == etat.tables.end()) return nullptr;
+  const auto& positions = positionsDe(etat, table);
+  const auto trouvee = positions.find(std::string(id));
+  return trouvee == positions.end() ? nullptr : fiches->second[trouvee->second].if_object();
 }
 
 json::object reponseConflit(const EtatWifi& etat, const json::value& actuelle) { return conflit(etat, actuelle); }
@@ -318,11 +356,13 @@ void accepterMutation(EtatWifi& etat, json::object changement, const std::string
   if (type == "delete") {
     const std::string id = texteOu(changement, "id");
     if (const auto trouvee = etat.tables.find(table); trouvee != etat.tables.end()) retirerFiches(trouvee->second, id);
+    etat.positions.erase(table);
     retirerTombe(etat.tombstones, table, id);
     etat.tombstones.emplace_back(json::object{
         {"table", table}, {"id", id}, {"deleted_at", horodatage}, {"deleted_by", texteOu(changement, "utilisateur")}});
   } else {
     rejouer(etat.tables, changement);
+    etat.positions.erase(table);
     retirerTombe(etat.tombstones, table, texteOu(changement.at("record").get_object(), "id"));
   }
   noterAppliquee(etat, texteOu(changement, "op_uuid"));
@@ -365,6 +405,7 @@ void appliquerSnapshot(EtatWifi& etat, const json::object& snapshot) {
       if (!changement.remis) rejouer(tables, changement.enregistrement);
     }
     etat.tables = std::move(tables);
+    etat.positions.clear();
   }
   if (const json::value* v = snapshot.if_contains("tombstones"); v != nullptr && v->is_array()) {
     etat.tombstones = v->get_array();

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tavrin::lan {
@@ -60,6 +61,9 @@ struct EtatWifi {
   json::array comptes;
   json::array invitations;
   std::map<std::string, json::array> tables;
+  //! Where each record of a table sits in `tables`, by id: the copy follows a store of 100 000
+  //! tickets one record at a time. Built on first use; whoever replaces `tables` otherwise clears it.
+  mutable std::map<std::string, std::unordered_map<std::string, std::size_t>, std::less<>> positions;
   json::array tombstones;
   //! Session records. Each keeps `jeton_sha256`, the digest of its token, by which it is matched;
   //! `token` itself is known only for sessions opened since this process started.
