@@ -9,6 +9,7 @@ import { ajusterTitre, retablirTitre } from './disposition.mjs';
 import { ECRANS, ecranAutorise } from './ecrans.mjs';
 import { EcranProvisoire } from './ecrans-provisoires.mjs';
 import { EspaceModule } from '../workspace/vue.mjs';
+import { EcranEquipe } from '../equipe/ecran.mjs';
 import {
   basculerBarreLaterale, basculerPanneauModules, basculerPanneauPlus, basculerTheme, continuerLaSaisie,
   lireEtat, ouvrirEcran, ouvrirModule, quitterSansEnregistrer, retour, verrouillerSession,
@@ -153,6 +154,7 @@ export function Cadre() {
         </div>`}
         ${etat.lieu.ecran === 'accueil' ? html`<${Accueil} />`
           : etat.lieu.ecran === 'module' ? html`<${EspaceModule} />`
+          : etat.lieu.ecran === 'equipe' ? html`<${EcranEquipe} />`
           : html`<${EcranProvisoire} ecran=${etat.lieu.ecran} />`}
       </main>
     </div>
