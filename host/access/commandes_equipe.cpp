@@ -19,6 +19,7 @@ namespace tavrin {
 namespace {
 
 using A = TypeArgument;
+using lan::identifiantCompare;
 using lan::vueCompte;
 
 //! Serialises the read-check-write steps on accounts and on the invitations list: two creations
@@ -37,11 +38,6 @@ bool estVrai(const json::object& objet, std::string_view cle) {
 
 bool estSixChiffres(std::string_view texte) {
   return texte.size() == 6 && std::all_of(texte.begin(), texte.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-//! Identifiants are compared without regard to letter case, accented capitals included.
-std::string identifiantCompare(std::string_view identifiant) {
-  return versUtf8(enMinuscules(versCodePoints(rogner(identifiant))));
 }
 
 Resultat<json::array> lireInvitations(Pont& pont) {
