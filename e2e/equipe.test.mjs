@@ -117,6 +117,15 @@ test('équipe : création, invitation et son QR Code, vérification, révocation
     assert.match(await ligneAwa.textContent(), /Révoqué/);
     assert.equal(await page.textContent('#comptes-equipe tr[data-identifiant=Patron] td:last-child'), 'Maître');
 
+    // A change made elsewhere (here a direct host command) reaches the open screen through the event stream.
+    await page.evaluate(async () => {
+      const h = await import('/ui/clients/commandes-hote.mjs');
+      const { data } = await h.lire_equipe();
+      await h.basculer_collaborateur({ id: data.comptes.find((c) => c.identifiant === 'awa').id });
+    });
+    await ligneAwa.locator('button:has-text("Inviter (15 min)")').waitFor();
+    assert.match(await ligneAwa.textContent(), /Actif/);
+
     await page.click('#basculer-wifi');
     await page.waitForFunction(() => document.getElementById('badge-wifi')?.textContent.startsWith('Actif · '));
     const urlBase = (await page.textContent('#badge-wifi')).replace('Actif · ', '');
