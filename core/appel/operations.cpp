@@ -1,6 +1,7 @@
 // The table of the core's operations: each line declares a name, its arguments with their JSON
 // types and the shape of its result, and points to the function that runs it.
 
+#include "access/invitations.hpp"
 #include "access/roles.hpp"
 #include "appel/appel.hpp"
 #include "commun/resultat.hpp"
@@ -205,6 +206,16 @@ json::object opPermissionsDuRole(const Arguments& a) {
 }
 
 json::object opLibelleDuRole(const Arguments& a) { return {{"ok", true}, {"libelle", libelleDuRole(a.texte("role"))}}; }
+
+json::object opMessageInvitation(const Arguments& a) {
+  return {{"ok", true},
+          {"message", messageInvitation(a.texte("nomApplication"), a.objet("invitation"), a.texte("nomWifi"),
+                                        a.texte("nomEmetteur"), a.entier("fuseau"))}};
+}
+
+json::object opLienInvitation(const Arguments& a) {
+  return {{"ok", true}, {"lien", lienInvitation(a.texte("base"), a.texte("code"))}};
+}
 
 json::object opPaysDuCode(const Arguments& a) {
   return {{"ok", true}, {"pays", paysEnJson(paysDuCode(a.texte("code")))}};
@@ -724,6 +735,21 @@ const std::vector<Operation>& operationsDuCoeur() {
        {{"role", A::texte, true, "texte du rôle"}},
        "{ok, libelle}",
        opLibelleDuRole},
+      // Équipe
+      {"messageInvitation",
+       "Message d'invitation d'un collaborateur (dix-huit lignes), heure d'expiration locale.",
+       {{"nomApplication", A::texte, true, "nom de l'application"},
+        {"invitation", A::objet, true, "invitation"},
+        {"nomWifi", A::texte, true, "nom du Wi-Fi (vide : « le réseau Wi-Fi de l'équipe »)"},
+        {"nomEmetteur", A::texte, true, "nom complet du compte connecté"},
+        {"fuseau", A::entier, true, "décalage local en minutes par rapport à UTC (est positif)"}},
+       "{ok, message}",
+       opMessageInvitation},
+      {"lienInvitation",
+       "Lien d'une invitation : « {base}/rejoindre-equipe?invite={code} », barres finales de la base retirées.",
+       {{"base", A::texte, true, "adresse de base"}, {"code", A::texte, true, "code à 6 chiffres"}},
+       "{ok, lien}",
+       opLienInvitation},
       // Identité
       {"paysDuCode",
        "Ligne de la table des pays (\"CG\" pour un code inconnu).",

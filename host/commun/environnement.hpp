@@ -1,5 +1,5 @@
 #pragma once
-//! The clock and the identifier source of the host, injected everywhere so that tests advance a
+//! The clock, the identifier and the random sources of the host, injected everywhere so that tests advance a
 //! fake clock and draw known identifiers instead of sleeping and guessing.
 
 #include <cstdint>
@@ -14,6 +14,9 @@ class Environnement {
   virtual std::int64_t maintenantMs() = 0;
   //! A fresh random UUID of version 4.
   virtual std::string nouvelUuid() = 0;
+  //! A random unsigned 32-bit value (invitation codes); the secure random source unless a test
+  //! draws known values.
+  virtual std::uint32_t aleatoire32();
 };
 
 //! The system clock and OpenSSL's random source.

@@ -2,6 +2,7 @@
 
 #include "commun/lecture.hpp"
 
+#include "access/invitations.hpp"
 #include "catalogue/definition.hpp"
 #include "commandes/fichiers.hpp"
 #include "commun/crypto.hpp"
@@ -325,11 +326,8 @@ json::array invitationsPourServeur(const json::value& stockees) {
   for (const json::value& stockee : stockees.get_array()) {
     if (!stockee.is_object()) continue;
     json::object invitation = stockee.get_object();
-    if (!entierPositif(invitation.if_contains("expire_le_ms"))) {
-      if (const std::optional<std::int64_t> ms = msDepuisIso(texteOu(invitation, "expire_le"))) {
-        invitation["expire_le_ms"] = *ms;
-      }
-    }
+    // An expiry that cannot be read counts as past: an invitation never outlives its 15 minutes.
+    invitation["expire_le_ms"] = std::max<std::int64_t>(1, expirationInvitation(invitation).value_or(1));
     invitations.emplace_back(std::move(invitation));
   }
   return invitations;

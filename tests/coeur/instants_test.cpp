@@ -13,8 +13,9 @@ TEST(Instants, UnInstantReluEstCeluiQuiAEteEcrit) {
     EXPECT_EQ(msDepuisIso(isoDepuisMs(ms)), ms) << isoDepuisMs(ms);
   }
   EXPECT_EQ(msDepuisIso("2026-12-13T12:00:00Z"), 1'797'163'200'000);
-  for (const char* invalide : {"", "2026-12-13", "2026-12-13T12:00:00.000", "2026-13-01T00:00:00Z",
-                               "2026-12-13T24:00:00Z", "2026-12-13T12:00:00,000Z", "2026-1a-13T12:00:00Z"}) {
+  for (const char* invalide :
+       {"", "2026-12-13", "2026-12-13T12:00:00.000", "2026-13-01T00:00:00Z", "2026-12-13T24:00:00Z",
+        "2026-12-13T12:00:00,000Z", "2026-1a-13T12:00:00Z", "+026-12-13T10:15:00Z"}) {
     EXPECT_FALSE(msDepuisIso(invalide)) << invalide;
   }
 }

@@ -347,3 +347,74 @@ export function confirmer_mutations_wifi(args) {
 export function revoquer_session_wifi(args) {
   return commandeSansRejet('revoquer_session_wifi', args);
 }
+
+/**
+ * Comptes (sans sels ni empreintes) et invitations de l'équipe.
+ * Accès : peutGererEquipe.
+ * @returns {Promise<object>} {data: {ok, comptes, invitations}, error, code}
+ */
+export function lire_equipe() {
+  return commandeSansRejet('lire_equipe', {});
+}
+
+/**
+ * Crée un collaborateur (premier accès à personnaliser) et son invitation de 15 minutes.
+ * Accès : peutGererEquipe.
+ * @param {object} args
+ * @param {string} args.nom_complet nom complet
+ * @param {string} args.identifiant identifiant (rangé rogné, en minuscules)
+ * @param {string} args.mot_de_passe mot de passe initial (6 caractères min.)
+ * @param {string} args.pin PIN initial de 6 chiffres
+ * @param {string} args.role "gestionnaire", "operateur" ou "lecteur"
+ * @param {string} [args.telephone_whatsapp] numéro WhatsApp
+ * @param {string} args.base adresse de la page, base du lien quand le partage Wi-Fi est arrêté
+ * @returns {Promise<object>} {data: {ok, compte, invitation, invitations, message}, error, code}
+ */
+export function creer_collaborateur(args) {
+  return commandeSansRejet('creer_collaborateur', args);
+}
+
+/**
+ * Nouvelle invitation de 15 minutes pour un collaborateur actif ; les précédentes restent valables.
+ * Accès : peutGererEquipe.
+ * @param {object} args
+ * @param {string} args.id `id` du compte
+ * @param {string} args.base adresse de la page, base du lien quand le partage Wi-Fi est arrêté
+ * @returns {Promise<object>} {data: {ok, invitation, invitations, message}, error, code}
+ */
+export function renouveler_invitation(args) {
+  return commandeSansRejet('renouveler_invitation', args);
+}
+
+/**
+ * Vérifie un code d'invitation sur l'appareil maître et le marque utilisé.
+ * Accès : peutGererEquipe.
+ * @param {object} args
+ * @param {string} args.code code à 6 chiffres
+ * @returns {Promise<object>} {data: {ok, invitations, message}, error, code}
+ */
+export function verifier_invitation(args) {
+  return commandeSansRejet('verifier_invitation', args);
+}
+
+/**
+ * Révoque un collaborateur actif ou réactive un collaborateur révoqué (jamais le Propriétaire).
+ * Accès : peutGererEquipe.
+ * @param {object} args
+ * @param {string} args.id `id` du compte
+ * @returns {Promise<object>} {data: {ok, compte, message}, error, code}
+ */
+export function basculer_collaborateur(args) {
+  return commandeSansRejet('basculer_collaborateur', args);
+}
+
+/**
+ * QR Code d'un lien d'invitation, en SVG.
+ * Accès : peutGererEquipe.
+ * @param {object} args
+ * @param {string} args.texte lien (192 premiers octets)
+ * @returns {Promise<object>} {data: {ok, svg}, error, code}
+ */
+export function qr_code_invitation(args) {
+  return commandeSansRejet('qr_code_invitation', args);
+}

@@ -40,9 +40,26 @@ export async function commandeSansRejet(nom, args = {}) {
   }
 }
 
+// One stream for the whole page, however many views listen: the browser gives a page only a few
+// connections to one address, and each open stream holds one of them.
+let flux = null;
+const auditeurs = new Set();
+
 /** Follows the host's data-change events; returns a function that stops following. */
 export function suivreEvenements(rappel) {
-  const source = new EventSource(`/hote/evenements?jeton=${encodeURIComponent(jeton() ?? '')}`);
-  source.onmessage = (e) => rappel(JSON.parse(e.data));
-  return () => source.close();
+  auditeurs.add(rappel);
+  if (!flux) {
+    flux = new EventSource(`/hote/evenements?jeton=${encodeURIComponent(jeton() ?? '')}`);
+    flux.onmessage = (e) => {
+      const evenement = JSON.parse(e.data);
+      for (const auditeur of auditeurs) auditeur(evenement);
+    };
+  }
+  return () => {
+    auditeurs.delete(rappel);
+    if (auditeurs.size === 0 && flux) {
+      flux.close();
+      flux = null;
+    }
+  };
 }

@@ -204,6 +204,31 @@ export function libelleDuRole(args) {
 }
 
 /**
+ * Message d'invitation d'un collaborateur (dix-huit lignes), heure d'expiration locale.
+ * @param {object} args
+ * @param {string} args.nomApplication nom de l'application
+ * @param {object} args.invitation invitation
+ * @param {string} args.nomWifi nom du Wi-Fi (vide : « le réseau Wi-Fi de l'équipe »)
+ * @param {string} args.nomEmetteur nom complet du compte connecté
+ * @param {number} args.fuseau décalage local en minutes par rapport à UTC (est positif)
+ * @returns {object} {ok, message}
+ */
+export function messageInvitation(args) {
+  return appeler('messageInvitation', args);
+}
+
+/**
+ * Lien d'une invitation : « {base}/rejoindre-equipe?invite={code} », barres finales de la base retirées.
+ * @param {object} args
+ * @param {string} args.base adresse de base
+ * @param {string} args.code code à 6 chiffres
+ * @returns {object} {ok, lien}
+ */
+export function lienInvitation(args) {
+  return appeler('lienInvitation', args);
+}
+
+/**
  * Ligne de la table des pays ("CG" pour un code inconnu).
  * @param {object} args
  * @param {string} args.code code pays

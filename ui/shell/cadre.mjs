@@ -11,6 +11,7 @@ import { ECRANS, ecranAutorise } from './ecrans.mjs';
 import { EcranProvisoire } from './ecrans-provisoires.mjs';
 import { EcranParametres } from '../parametres/parametres.mjs';
 import { EspaceModule } from '../workspace/vue.mjs';
+import { EcranEquipe } from '../equipe/ecran.mjs';
 import {
   basculerBarreLaterale, basculerPanneauModules, basculerPanneauPlus, basculerTheme, continuerLaSaisie,
   lireEtat, ouvrirEcran, ouvrirModule, quitterSansEnregistrer, retour, verrouillerSession,
@@ -156,6 +157,7 @@ export function Cadre() {
         ${etat.lieu.ecran === 'accueil' ? html`<${Accueil} />`
           : etat.lieu.ecran === 'module' ? html`<${EspaceModule} />`
           : etat.lieu.ecran === 'parametres' ? html`<${EcranParametres} />`
+          : etat.lieu.ecran === 'equipe' ? html`<${EcranEquipe} />`
           : html`<${EcranProvisoire} ecran=${etat.lieu.ecran} />`}
       </main>
     </div>
