@@ -204,7 +204,7 @@ test('aide et À propos : sujets du catalogue, « Prise en main » à chaque ouv
     await page.click('.sujets [data-sujet=module1]');
     assert.equal(await texte(page, '.ecran-aide .sujet-aide h2'), `Module : ${m.nom}`);
     const obligatoires = m.champs.filter((c) => c.obligatoire).map((c) => c.libelle).join(', ');
-    assert.equal(await texte(page, '.etapes li:nth-child(2)'), `Renseignez les champs obligatoires : ${obligatoires}.`);
+    assert.equal(await texte(page, '.etapes-aide li:nth-child(2)'), `Renseignez les champs obligatoires : ${obligatoires}.`);
     assert.equal(await texte(page, '.sujet-aide > p'),
       `Objet géré : ${m.objetCentral} · Document associé : ${m.documents[0]?.nom ?? 'Document A4'}.`);
     assert.equal(await page.getAttribute('.cadre', 'data-ecran'), 'aide');

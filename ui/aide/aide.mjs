@@ -16,7 +16,7 @@ function SujetModule({ sujet }) {
   return html`<article class="carte sujet-aide" data-sujet=${sujet.id}>
     <h2>${sujet.titre}</h2>
     <p><${Parties} parties=${sujet.ligne} /></p>
-    <ol class="etapes">${sujet.etapes.map((etape) => html`<li><${Parties} parties=${etape} /></li>`)}</ol>
+    <ol class="etapes-aide">${sujet.etapes.map((etape) => html`<li><${Parties} parties=${etape} /></li>`)}</ol>
     <button class="bouton principal" onClick=${() => ouvrirModule(sujet.id)}><${Icone} nom=${sujet.icone} /> ${sujet.bouton}</button>
   </article>`;
 }
@@ -55,7 +55,7 @@ export function EcranAPropos() {
     <p class="objet">${OBJET}</p>
     <p class="coordonnees">
       <span>Version publique : ${f.version}</span><br />
-      <span>Assistance officielle TAVRIN (WhatsApp) : ${f.numeroSupport}</span><br />
+      <span>Assistance officielle TAVRIN (WhatsApp) : <span class="sans-coupure">${f.numeroSupport}</span></span><br />
       <span>Portail officiel : ${f.portail}</span>
     </p>
     <hr />
