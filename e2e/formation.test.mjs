@@ -117,6 +117,10 @@ test('évaluation, certificat et diplôme : meilleure note gardée, dates de la 
     assert.equal(fiche.etat, 'en_cours');
     assert.equal(fiche.note, 12);
     assert.equal(fiche.reference, 'CERT-BLV-MODULE1-0042');
+    // The host writes only the signed-in learner's records.
+    const autre = { id: 'Bintou::module1', apprenant_id: 'Bintou', module_id: 'module1', etat: 'reussi', note: 20 };
+    assert.equal((await commande(page, 'enregistrer_formation', { fiche: autre })).error,
+      "Cette fiche de formation n'appartient pas au compte connecté.");
 
     await page.clock.setSystemTime(new Date(2027, 0, 6, 9, 0));
     assert.match(await evaluer(page, 'module1', JUSTES), /^Évaluation réussie pour « .+ » : 20\/20 \(5\/5 bonnes réponses\)\. Certificat officiel débloqué !$/);
