@@ -161,6 +161,10 @@ test('évaluation, certificat et diplôme : meilleure note gardée, dates de la 
     ]) assert.ok(pdf.includes(attendu), `absent du PDF : ${attendu}\n${texteParties}`);
     execFileSync('pdftoppm', ['-png', '-r', '70', '-f', '1', '-l', '1', '-singlefile', chemin, join(sortie, 'formation-certificat-pdf')]);
 
+    // A title the engine cannot draw is refused as a rendering, which leaves the dialog open in silence.
+    const rendu = await commande(page, 'generer_titre_formation', { titre: { typeTitre: 'certificat', apprenant: 'x'.repeat(6000) } });
+    assert.equal(rendu.code, 'rendu');
+
     // Each opening of the diploma makes a new reference and carries today's date.
     const references = [];
     for (const decalage of [0, 1_234]) {

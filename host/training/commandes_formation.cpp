@@ -71,7 +71,8 @@ Resultat<json::object> genererTitreFormation(Pont& pont, const Arguments& a) {
       a.objet("titre"), {imageDuFabricant(fabricant::cheminLogo), imageDuFabricant(fabricant::cheminSignature),
                          imageDuFabricant(fabricant::cheminCachet)});
   Resultat<std::string> pdf = pont.moteurPdf().rendre(d.definition);
-  if (!pdf) return Erreur{pdf.erreur()};
+  // A rendering failure is told apart from a failed save: the dialog stays open without a message.
+  if (!pdf) return Erreur{pdf.erreur(), "rendu"};
   // Saved, not opened: the learner stays on the training screen.
   Resultat<std::string> chemin = enregistrerFichierLocal(pont.options().dossierDocuments, fabricant::produit,
                                                          d.nomFichier, documents::encoderBase64(*pdf), false);
@@ -102,7 +103,7 @@ std::vector<CommandeHote> commandesFormation() {
        "Enregistre le certificat ou le diplôme en PDF dans les Documents de l'utilisateur, sans l'ouvrir.",
        {{"titre", A::objet, true, "{typeTitre, apprenant, moduleNom, note, dateReussite, dateDelivrance, reference}"}},
        Acces::connecte,
-       "{ok, chemin, message, nomFichier, definition}",
+       "{ok, chemin, message, nomFichier, definition}; refus de code \"rendu\" quand le PDF ne se dessine pas",
        genererTitreFormation,
        true}};
 }

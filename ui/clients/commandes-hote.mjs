@@ -346,7 +346,7 @@ export function enregistrer_formation(args) {
  * Accès : connecte.
  * @param {object} args
  * @param {object} args.titre {typeTitre, apprenant, moduleNom, note, dateReussite, dateDelivrance, reference}
- * @returns {Promise<object>} {data: {ok, chemin, message, nomFichier, definition}, error, code}
+ * @returns {Promise<object>} {data: {ok, chemin, message, nomFichier, definition}; refus de code "rendu" quand le PDF ne se dessine pas, error, code}
  */
 export function generer_titre_formation(args) {
   return commandeSansRejet('generer_titre_formation', args);

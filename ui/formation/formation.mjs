@@ -82,7 +82,9 @@ function ouvrirDiplome() {
 }
 
 async function telecharger() {
-  const { data, error } = await hote.generer_titre_formation({ titre: etat.titre });
+  const { data, error, code } = await hote.generer_titre_formation({ titre: etat.titre });
+  // A failed save shows its message; a failed rendering leaves the dialog as it is.
+  if (code === 'rendu') return undefined;
   if (error) return changer({ message: error });
   changer({ titre: null, message: data.message });
   return undefined;
