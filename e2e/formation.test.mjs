@@ -76,6 +76,14 @@ test('mode formation : les fiches d\'entraînement restent hors de la liste rée
     await page.waitForSelector('[data-vue=liste]');
     assert.equal(await texte(page, '.compte-lignes'), '1 élément');
     assert.equal((await commande(page, 'verifier_journal')).data.total, journalAvant);
+    // A second practice ticket, deleted from the list: no journal entry.
+    await commande(page, 'enregistrer_fiche', { table: 'depots_tickets_linge', valeurs: { client_nom: 'Brouillon' }, formation: true });
+    await page.fill('.recherche', 'brouillon');
+    await page.locator('.table-liste tbody tr[data-id]:has-text("Brouillon") input[type=checkbox]').check();
+    await page.click('#supprimer-selection:has-text("Supprimer (1)")');
+    await page.click('button:has-text("Confirmer la suppression")');
+    await page.waitForSelector('text=Aucun résultat ne correspond à votre recherche ou à vos filtres.');
+    assert.equal((await commande(page, 'verifier_journal')).data.total, journalAvant);
 
     await page.click('.barre-laterale .entree:has-text("Accueil")');
     assert.equal(await texte(page, '#total-enregistrements'), '0');
