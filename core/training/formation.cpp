@@ -43,9 +43,11 @@ std::optional<std::int64_t> noteDe(const json::object* fiche) {
   if (fiche == nullptr) return std::nullopt;
   const json::value* v = fiche->if_contains("note");
   if (v == nullptr) return std::nullopt;
-  if (v->is_int64()) return v->get_int64();
-  if (v->is_uint64()) return static_cast<std::int64_t>(v->get_uint64());
-  if (v->is_double()) return static_cast<std::int64_t>(v->get_double());
+  // A stored mark comes from outside the core (the page hands it back): kept within 0 to 20, and a
+  // double never converted out of range.
+  if (v->is_int64()) return std::clamp<std::int64_t>(v->get_int64(), 0, 20);
+  if (v->is_uint64()) return std::min<std::uint64_t>(v->get_uint64(), 20);
+  if (v->is_double()) return static_cast<std::int64_t>(std::clamp(v->get_double(), 0.0, 20.0));
   return std::nullopt;
 }
 
