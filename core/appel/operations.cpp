@@ -14,6 +14,7 @@
 #include "shell/affichage.hpp"
 #include "shell/identite.hpp"
 #include "shell/premier_demarrage.hpp"
+#include "training/operations_formation.hpp"
 #include "workspace/calendrier.hpp"
 #include "workspace/formulaire.hpp"
 #include "workspace/liste.hpp"
@@ -629,7 +630,7 @@ constexpr std::string_view roleModule = "`id` (\"module1\") ou `table` du module
 }  // namespace
 
 const std::vector<Operation>& operationsDuCoeur() {
-  static const std::vector<Operation> operations = {
+  static const std::vector<Operation> communes = {
       // Catalogue
       {"catalogue",
        "Les cinq définitions de modules, dans l'ordre du catalogue, sans les formules.",
@@ -1020,6 +1021,12 @@ const std::vector<Operation>& operationsDuCoeur() {
        "{ok, operations: [{nom, arguments, resultat}]}",
        opOperations},
   };
+  // Subsystems that keep their operations beside their code are added after the common ones.
+  static const std::vector<Operation> operations = [] {
+    std::vector<Operation> toutes = communes;
+    for (Operation& o : operationsFormation()) toutes.push_back(std::move(o));
+    return toutes;
+  }();
   return operations;
 }
 

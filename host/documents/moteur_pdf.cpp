@@ -347,10 +347,12 @@ std::string_view adresseDe(const json::object& n) {
 class Inventaire {
  public:
   explicit Inventaire(const json::object& d) {
-    if (const json::value* pied = objetOu(d, "pied").if_contains("droite");
-        pied != nullptr && pied->is_string() && caracteres(pied->get_string()) > maxCaracteresPied) {
-      throw DescriptionInvalide("Pied de page trop long pour le PDF (au plus " + enMilliers(maxCaracteresPied) +
-                                " caractères).");
+    for (std::string_view partie : {"droite", "gauche"}) {
+      if (const json::value* pied = objetOu(d, "pied").if_contains(partie);
+          pied != nullptr && pied->is_string() && caracteres(pied->get_string()) > maxCaracteresPied) {
+        throw DescriptionInvalide("Pied de page trop long pour le PDF (au plus " + enMilliers(maxCaracteresPied) +
+                                  " caractères).");
+      }
     }
     for (const json::value& n : listeOu(d, "contenu")) element(n);
   }
@@ -512,6 +514,7 @@ struct StyleTexte {
   bool italique = false;
   Couleur couleur;
   PangoAlignment alignement = PANGO_ALIGN_LEFT;
+  double interligne = 0;  //!< line height as a factor of the font's; 0 keeps the font's own
 };
 
 PangoAlignment alignementDe(std::string_view mot) {
@@ -553,6 +556,7 @@ class Rendu {
     s.italique = estVrai(n, "italique");
     if (n.contains("couleur")) s.couleur = couleur(texteOu(n, "couleur"));
     s.alignement = alignementDe(texteOu(n, "alignement"));
+    s.interligne = std::clamp(nombreOu(n, "interligne", 0), 0.0, 3.0);
     return s;
   }
 
@@ -561,7 +565,8 @@ class Rendu {
     std::string cle = t;
     cle += '\x1f';
     cle += std::to_string(s.taille) + (s.gras ? "g" : "") + (s.italique ? "i" : "") +
-           std::to_string(static_cast<int>(s.alignement)) + "/" + std::to_string(largeur);
+           std::to_string(static_cast<int>(s.alignement)) + "/" + std::to_string(largeur) + "/" +
+           std::to_string(s.interligne);
     auto [trouvee, nouvelle] = mises_.try_emplace(std::move(cle));
     if (nouvelle) trouvee->second = nouvelleMise(t, s, largeur);
     return trouvee->second;
@@ -579,6 +584,7 @@ class Rendu {
     pango_layout_set_width(layout, static_cast<int>(std::clamp(largeur, 1.0, longueurMax) * PANGO_SCALE));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     pango_layout_set_alignment(layout, s.alignement);
+    if (s.interligne > 0) pango_layout_set_line_spacing(layout, static_cast<float>(s.interligne));
     pango_layout_set_text(layout, t.c_str(), static_cast<int>(t.size()));
     if (PangoAttrList* coupes = coupesDesMotsLongs(t)) {
       pango_layout_set_attributes(layout, coupes);
@@ -886,17 +892,28 @@ class Rendu {
     const double padH = longueur(objetOu(n, "rembourrage"), "h", 5);
     const double padV = longueur(objetOu(n, "rembourrage"), "v", 4.8);
     const json::object& traits = objetOu(n, "traits");
+    // A table may stand in from both margins, and may have no header row (a table of pairs).
+    const double retrait = std::clamp(longueur(n, "retrait"), 0.0, largeur_ / 2);
+    const bool avecEntete = n.contains("entete");
+    gauche_ += retrait;
+    struct Retablir {
+      double& gauche;
+      double retrait;
+      ~Retablir() { gauche -= retrait; }
+    } retablir{gauche_, retrait};
     std::vector<double> lignesY;
 
     const auto entete = [&] {
       lignesY = {y_};
+      if (!avecEntete) return;
       tracerLigne(ligne(listeOu(n, "entete"), largeurs, taille, padH, padV, parDefaut_), largeurs, padH, padV);
       lignesY.push_back(y_);
     };
-    const double hauteurEntete = ligne(listeOu(n, "entete"), largeurs, taille, padH, padV, parDefaut_).hauteur;
+    const double hauteurEntete =
+        avecEntete ? ligne(listeOu(n, "entete"), largeurs, taille, padH, padV, parDefaut_).hauteur : 0;
     const auto placer = [&](Ligne l) {
       // A row never breaks: it goes to the next page, under the header drawn again.
-      if (y_ + l.hauteur > bas_ && lignesY.size() > 2) {
+      if (y_ + l.hauteur > bas_ && lignesY.size() > (avecEntete ? 2U : 1U)) {
         tracerGrille(traits, largeurs, lignesY);
         nouvellePage();
         entete();
@@ -940,6 +957,9 @@ class Rendu {
     const double largeurPied = largeurPage_ - xPied - longueur(marges, "droite", 28);
     const double apresPied = longueur(marges, "apres", 16);
     const std::string modele = texteOu(pied, "droite");
+    const std::string gauchePied = texteOu(pied, "gauche");
+    StyleTexte styleGauche = stylePied;
+    styleGauche.alignement = PANGO_ALIGN_LEFT;
     std::vector<Trace> pieds;
     for (std::size_t p = 0; p < pages_.size(); ++p) {
       std::string numero = modele;
@@ -949,6 +969,16 @@ class Rendu {
       }
       const Mise m = mise(numero, stylePied, largeurPied);
       pieds.push_back(tracerTexte(m, stylePied.couleur, xPied, hauteurPage_ - apresPied - hauteurDe(m)));
+      // An optional left part of the footer, on the same baseline band.
+      if (!gauchePied.empty()) {
+        const Mise g = mise(gauchePied, styleGauche, largeurPied);
+        const Trace droite = pieds.back();
+        const Trace gauche = tracerTexte(g, stylePied.couleur, xPied, hauteurPage_ - apresPied - hauteurDe(g));
+        pieds.back() = [droite, gauche](cairo_t* cr) {
+          gauche(cr);
+          droite(cr);
+        };
+      }
     }
 
     std::string pdf;

@@ -30,8 +30,8 @@ std::string_view nomAcces(Acces acces) {
 const std::vector<CommandeHote>& commandesHote() {
   static const std::vector<CommandeHote> commandes = [] {
     std::vector<CommandeHote> toutes;
-    for (auto liste :
-         {commandesAcces, commandesFichiers, commandesMagasin, commandesDocuments, commandesWifi, commandesEquipe}) {
+    for (auto liste : {commandesAcces, commandesFichiers, commandesMagasin, commandesDocuments, commandesWifi,
+                       commandesEquipe, commandesFormation}) {
       std::vector<CommandeHote> partie = liste();
       std::move(partie.begin(), partie.end(), std::back_inserter(toutes));
     }

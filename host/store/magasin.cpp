@@ -718,6 +718,31 @@ Resultat<bool> Magasin::ecrireCle(std::string_view table, std::string_view cle, 
   });
 }
 
+Resultat<json::array> Magasin::lireFormation(std::string_view apprenant) {
+  std::lock_guard verrou(verrou_);
+  return protege<json::array>(erreurs_, "Lecture de la formation", [&]() -> Resultat<json::array> {
+    json::array fiches;
+    Curseur c(requete("SELECT enregistrement FROM formation WHERE apprenant_id = ?1 ORDER BY id"));
+    c->lier(1, apprenant);
+    while (c->ligne()) fiches.emplace_back(lireObjet(c->texte(0)));
+    return fiches;
+  });
+}
+
+Resultat<bool> Magasin::ecrireFormation(const json::object& fiche) {
+  const json::value* id = fiche.if_contains("id");
+  if (id == nullptr || !id->is_string() || id->get_string().empty()) {
+    return Erreur{"Une fiche de formation doit avoir un id."};
+  }
+  std::lock_guard verrou(verrou_);
+  return protege<bool>(erreurs_, "Enregistrement de la formation", [&]() -> Resultat<bool> {
+    Curseur c(requete("INSERT OR REPLACE INTO formation (id, enregistrement) VALUES (?1, ?2)"));
+    c->lier(1, id->get_string()).lier(2, json::serialize(fiche));
+    c->executer();
+    return true;
+  });
+}
+
 Resultat<bool> Magasin::ecrireParametre(std::string_view cle, const json::value& valeur) {
   return ecrireCle("parametres", cle, valeur);
 }

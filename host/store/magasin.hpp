@@ -151,6 +151,13 @@ class Magasin {
   //! transaction; refused when an owner exists already.
   Resultat<json::object> creerProprietaire(const json::object& compte, const json::value& structure);
 
+  // Training records (table `formation`), one per learner and module: written whole, with neither
+  // version nor journal entry nor tombstone, and never sent to another device.
+  //! The training records of one learner (`apprenant_id`), by id.
+  Resultat<json::array> lireFormation(std::string_view apprenant);
+  //! Writes one training record whole (insert or replace by its `id`).
+  Resultat<bool> ecrireFormation(const json::object& fiche);
+
   // Identity settings and key-value tables.
   Resultat<json::object> lireStructure();
   Resultat<json::object> enregistrerStructure(const json::value& structure, std::string_view acteur);

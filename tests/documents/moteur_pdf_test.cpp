@@ -11,6 +11,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -388,6 +389,51 @@ TEST_F(MoteurPdfTest, MotSansEspacePlusLongQueSaColonneImprimeEntier) {
   // What the wrapping adds: line ends, the hyphens of words broken across lines, the page end.
   lu = std::regex_replace(lu, std::regex("-\n|\n|\f"), "");
   EXPECT_EQ(lu, mot);
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+//! xMin, yMin, xMax, yMax of a word's first occurrence in the PDF, as poppler places it.
+std::array<double, 4> boite(const std::filesystem::path& pdf, const std::string& mot) {
+  const std::string boites = executer("pdftotext -bbox " + pdf.string() + " -");
+  std::smatch m;
+  const std::regex motif("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">" + mot +
+                         "</word>");
+  if (!std::regex_search(boites, m, motif)) return {-1, -1, -1, -1};
+  return {std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])};
+}
+
+TEST_F(MoteurPdfTest, TableauSansEnteteEnRetraitEtPiedEnDeuxParties) {
+  const json::object cellule{{"texte", "Gauche"}, {"gras", true}, {"fond", "#F8FAFC"}};
+  const json::object description{
+      {"marges", json::object{{"gauche", 36}, {"haut", 32}, {"droite", 36}, {"bas", 40}}},
+      {"contenu",
+       json::array{json::object{{"type", "texte"}, {"texte", "Avant"}, {"interligne", 1.5}},
+                   json::object{{"type", "tableau"},
+                                {"retrait", 24},
+                                {"largeurs", json::array{200, 200}},
+                                {"lignes", json::array{json::array{cellule, json::object{{"texte", "Un"}}},
+                                                       json::array{cellule, json::object{{"texte", "Deux"}}}}}},
+                   json::object{{"type", "texte"}, {"texte", "Apres"}}}},
+      {"pied", json::object{{"gauche", "Editeur a gauche"}, {"droite", "Page {n} / {total}"}}}};
+  const Resultat<std::string> pdf = moteur.rendre(description);
+  ASSERT_TRUE(pdf) << pdf.erreur();
+  const std::filesystem::path fichier = ecrire(*pdf, "tableau-sans-entete.pdf");
+  const std::string texte = executer("pdftotext -layout " + fichier.string() + " -");
+  EXPECT_TRUE(std::regex_search(texte, std::regex(R"(Gauche\s+Un\s+Gauche\s+Deux)"))) << texte;
+  // No empty header row: the first row starts right under the text, one cell padding (4.8) below.
+  EXPECT_LT(boite(fichier, "Gauche")[1] - boite(fichier, "Avant")[3], 10);
+  EXPECT_TRUE(std::regex_search(texte, std::regex(R"(Editeur a gauche\s+Page 1 / 1)"))) << texte;
+  EXPECT_NEAR(boite(fichier, "Gauche")[0], 36 + 24 + 5, 1.5);  // margin, indent, cell padding
+  EXPECT_NEAR(boite(fichier, "Apres")[0], 36, 1.5);            // the indent ends with the table
+
+  json::object tropLong = description;
+  tropLong["pied"] = json::object{{"gauche", std::string(201, 'x')}};
+  EXPECT_EQ(issue(moteur.rendre(tropLong)), "Pied de page trop long pour le PDF (au plus 200 caractères).");
 }
 
 }  // namespace

@@ -684,3 +684,77 @@ export function verifierCreationRapide(args) {
 export function operations() {
   return appeler('operations', {});
 }
+
+/**
+ * Les cinq questions de l'évaluation d'un module, options dans leur ordre fixe.
+ * @param {object} args
+ * @param {string} args.module `id` ("module1") ou `table` du module
+ * @returns {object} {ok, questions: [{id, enonce, options, bonneIndex}]}
+ */
+export function questionsEvaluation(args) {
+  return appeler('questionsEvaluation', args);
+}
+
+/**
+ * Note d'une évaluation (4 points par bonne réponse) et fiche de formation à écrire : meilleure note gardée, référence fixée à la première tentative, dates à la première réussite.
+ * @param {object} args
+ * @param {string} args.module `id` ("module1") ou `table` du module
+ * @param {string} args.apprenant nom complet de l'apprenant
+ * @param {Array} args.reponses index de l'option choisie par question (null : sans réponse)
+ * @param {*} [args.stocke] fiche de formation déjà enregistrée
+ * @param {string} args.aujourdhui date du jour JJ/MM/AAAA
+ * @param {number} args.maintenant_ms instant courant en ms (chiffres de la référence)
+ * @returns {object} {ok, complete, message, bonnes?, note?, fiche?}
+ */
+export function corrigerEvaluation(args) {
+  return appeler('corrigerEvaluation', args);
+}
+
+/**
+ * Référence d'une ouverture du diplôme : DIPL-BLV-{4 derniers chiffres de l'instant}.
+ * @param {object} args
+ * @param {number} args.maintenant_ms instant courant en ms
+ * @returns {object} {ok, reference}
+ */
+export function referenceDiplome(args) {
+  return appeler('referenceDiplome', args);
+}
+
+/**
+ * Écran de formation : titre, progression, une carte par module, diplôme ouvert ou non.
+ * @param {object} args
+ * @param {string} args.apprenant nom complet de l'apprenant
+ * @param {Array} args.fiches fiches de formation
+ * @param {object} args.nombres fiches d'entraînement par id de module
+ * @returns {object} {ok, titre, progression, cartes: [{module, nom, detail, badge, reussi, fiche?}], diplome}
+ */
+export function vueFormation(args) {
+  return appeler('vueFormation', args);
+}
+
+/**
+ * Description PDF d'un certificat ou du diplôme, et son nom de fichier.
+ * @param {object} args
+ * @param {object} args.titre {typeTitre, apprenant, moduleNom, note, dateReussite, dateDelivrance, reference}
+ * @param {object} [args.images] {logo, signature, cachet} en data URL
+ * @returns {object} {ok, definition, nomFichier}
+ */
+export function decrireTitreFormation(args) {
+  return appeler('decrireTitreFormation', args);
+}
+
+/**
+ * Les sujets de l'aide hors ligne, tirés du catalogue.
+ * @returns {object} {ok, titre, sousTitre, sujets}
+ */
+export function sujetsAide() {
+  return appeler('sujetsAide', {});
+}
+
+/**
+ * Les constantes de l'éditeur : marque, produit, version, assistance, portail, slogan, manager, images.
+ * @returns {object} {ok, marque, produit, version, numeroSupport, portail, slogan, manager, ville, logo, signature, cachet}
+ */
+export function fabricant() {
+  return appeler('fabricant', {});
+}

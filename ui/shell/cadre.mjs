@@ -14,7 +14,7 @@ import { EspaceModule } from '../workspace/vue.mjs';
 import { EcranEquipe } from '../equipe/ecran.mjs';
 import {
   basculerBarreLaterale, basculerPanneauModules, basculerPanneauPlus, basculerTheme, continuerLaSaisie,
-  lireEtat, ouvrirEcran, ouvrirModule, quitterSansEnregistrer, retour, verrouillerSession,
+  lireEtat, ouvrirEcran, ouvrirModule, quitterModeFormation, quitterSansEnregistrer, retour, verrouillerSession,
 } from './shell.mjs';
 
 function Entree({ icone, libelle, actif, surClic, classe = '' }) {
@@ -141,7 +141,8 @@ export function Cadre() {
   const entree = ECRANS[etat.lieu.ecran];
   const barreInferieure = entree.afficherBarreInferieure && (etat.lieu.ecran !== 'module' || etat.sousVue === 'liste');
   return html`<div class=${`cadre ${barreInferieure ? 'avec-barre-inferieure' : ''}`} data-ecran=${etat.lieu.ecran}>
-    ${etat.modeFormation && html`<div class="banniere formation">Mode formation — Données fictives isolées</div>`}
+    ${etat.modeFormation && html`<div class="banniere formation" role="status"><span>Mode formation — Données fictives isolées</span>
+      <button class="bouton petit" onClick=${quitterModeFormation}>Revenir au mode opérationnel</button></div>`}
     <${EnTete} />
     ${etat.panneauModules && html`<${PanneauModules} />`}
     <div class="corps">

@@ -1,15 +1,18 @@
 // Screens whose content comes with their own work: each shows its title and what it will hold.
 
 import { html } from '../commun/html.mjs';
+import { EcranAide, EcranAPropos } from '../aide/aide.mjs';
+import { EcranFormation } from '../formation/formation.mjs';
+
+/** Screens that have come with their work, drawn in place of their placeholder. */
+const FAITS = { formation: EcranFormation, aide: EcranAide, apropos: EcranAPropos };
 
 const CONTENUS = {
   equipe: 'Collaborateurs, invitations et partage Wi-Fi local.',
   journal: "Journal d'audit chaîné par SHA-256 et sa vérification.",
-  formation: 'Parcours de formation, quiz et certificats.',
-  aide: 'Aide hors ligne des cinq registres.',
-  apropos: 'TAVRIN Blanvello Pro 1.0.1 — gestion hors ligne des ateliers de blanchisserie et de pressing.',
 };
 
 export function EcranProvisoire({ ecran }) {
+  if (FAITS[ecran]) return html`<${FAITS[ecran]} key=${ecran} />`;
   return html`<section class="ecran-provisoire" data-ecran=${ecran}><p class="muted">${CONTENUS[ecran] ?? ''}</p></section>`;
 }

@@ -312,6 +312,24 @@ export function ouvrirModule(moduleId) {
   });
 }
 
+/**
+ * Training mode on, then the module's practice workspace (the training screen's cards and the
+ * record form's "S'entraîner sur ce formulaire"): through the guard, since the workspace starts
+ * over when the flag changes.
+ */
+export function entrainerSurModule(moduleId) {
+  proteger(() => {
+    const cible = { ecran: 'module', moduleId };
+    changer({ modeFormation: true });
+    arriver(cible, empiler(etat.pile, etat.lieu, cible));
+  });
+}
+
+/** The banner's "Revenir au mode opérationnel": the module screen shows the real records again. */
+export function quitterModeFormation() {
+  proteger(() => changer({ modeFormation: false, formulaireModifie: false }));
+}
+
 /** Gestures that a screen below the shell can claim first (its form, its sheet). */
 let retourDuModule = null;
 export function definirRetourDuModule(gestionnaire) {

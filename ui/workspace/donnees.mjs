@@ -28,7 +28,8 @@ export async function ecrireFiche(table, valeurs, { formation = false, versionDe
   return { ok: true, fiche: data.fiche };
 }
 
-export async function supprimerFiches(table, ids) {
-  const { data, error } = await hote.supprimer_fiches({ table, ids });
+/** In training (`formation`), only practice records go, with neither tombstone nor journal entry. */
+export async function supprimerFiches(table, ids, { formation = false } = {}) {
+  const { data, error } = await hote.supprimer_fiches({ table, ids, formation });
   return error ? { ok: false, message: error } : { ok: true, nb: data.nb };
 }

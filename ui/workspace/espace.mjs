@@ -55,8 +55,10 @@ export function moduleCourant() {
   return lireShell().modules.find((m) => m.id === etat.moduleId);
 }
 
+/** The role's permissions; in training every role practises, on practice records only. */
 export function permissions() {
-  return lireShell().permissions ?? {};
+  const duRole = lireShell().permissions ?? {};
+  return etat.formation ? { ...duRole, peutEcrire: true, peutSupprimer: true } : duRole;
 }
 
 export function devise() {
@@ -288,7 +290,7 @@ export function demanderSuppression(ids, quoi) {
 export async function confirmerSuppression() {
   const { ids } = etat.dialogue;
   const module = moduleCourant();
-  const resultat = await supprimerFiches(module.table, ids);
+  const resultat = await supprimerFiches(module.table, ids, { formation: etat.formation });
   if (!resultat.ok) {
     changer({ dialogue: null, message: resultat.message });
     return;

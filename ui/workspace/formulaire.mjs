@@ -5,7 +5,7 @@ import { useEffect, useReducer, useState } from 'preact/hooks';
 import * as coeur from '../clients/operations-coeur.mjs';
 import { Dialogue } from '../commun/dialogue.mjs';
 import { html } from '../commun/html.mjs';
-import { lireEtat as lireShell } from '../shell/shell.mjs';
+import { entrainerSurModule, lireEtat as lireShell } from '../shell/shell.mjs';
 import { ChampDate } from './champ-date.mjs';
 import { pageListe } from './donnees.mjs';
 import {
@@ -115,7 +115,9 @@ export function VueFormulaire({ module }) {
   const { textes } = coeur.textesCalcules({ module: module.id, valeurs: formulaire.vue, devise: devise() });
   const nouveau = !formulaire.cible;
   return html`<section class="vue-formulaire carte" data-vue="formulaire">
-    <h2>${nouveau ? 'Enregistrer' : 'Modifier'} — ${module.objetCentral}</h2>
+    <div class="haut-formulaire"><h2>${nouveau ? 'Enregistrer' : 'Modifier'} — ${module.objetCentral}</h2>
+      ${nouveau && !lireEspace().formation && html`<button type="button" class="bouton" onClick=${() => entrainerSurModule(module.id)}>S'entraîner sur ce formulaire</button>`}
+    </div>
     <form class="grille-formulaire" onSubmit=${(e) => { e.preventDefault(); enregistrerFormulaire(); }} novalidate>
       ${module.champs.map((champ) => html`<${Champ} key=${champ.cle} module=${module} champ=${champ} place=${placesChamps.get(champ.cle)}
         valeurs=${formulaire.valeurs} textes=${textes} erreur=${formulaire.erreurs[champ.cle]}
