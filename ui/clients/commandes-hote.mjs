@@ -418,3 +418,34 @@ export function basculer_collaborateur(args) {
 export function qr_code_invitation(args) {
   return commandeSansRejet('qr_code_invitation', args);
 }
+
+/**
+ * Les fiches de formation du compte connecté et le nombre de fiches d'entraînement de chaque module.
+ * Accès : connecte.
+ * @returns {Promise<object>} {data: {ok, apprenant, fiches, nombres: {module1: n, …}}, error, code}
+ */
+export function lire_formation() {
+  return commandeSansRejet('lire_formation', {});
+}
+
+/**
+ * Écrit la fiche de formation d'un module du compte connecté, entière, sans journal.
+ * Accès : connecte.
+ * @param {object} args
+ * @param {object} args.fiche fiche de formation (corrigerEvaluation)
+ * @returns {Promise<object>} {data: {ok, fiche}, error, code}
+ */
+export function enregistrer_formation(args) {
+  return commandeSansRejet('enregistrer_formation', args);
+}
+
+/**
+ * Enregistre le certificat ou le diplôme en PDF dans les Documents de l'utilisateur, sans l'ouvrir.
+ * Accès : connecte.
+ * @param {object} args
+ * @param {object} args.titre {typeTitre, apprenant, moduleNom, note, dateReussite, dateDelivrance, reference}
+ * @returns {Promise<object>} {data: {ok, chemin, message, nomFichier, definition}; refus de code "rendu" quand le PDF ne se dessine pas, error, code}
+ */
+export function generer_titre_formation(args) {
+  return commandeSansRejet('generer_titre_formation', args);
+}

@@ -3,9 +3,13 @@
 
 import { ouvrir_url_externe } from '../clients/commandes-hote.mjs';
 import { estPrincipal } from '../clients/hote.mjs';
+import * as coeur from '../clients/operations-coeur.mjs';
 
-/** The maker's WhatsApp support line, in international digits: the recipient when none is given. */
-export const NUMERO_SUPPORT = '242060000000';
+/** The maker's WhatsApp support line (set when the program is built), in international digits:
+ * the recipient when none is given. */
+export function numeroSupport() {
+  return String(coeur.fabricant().numeroSupport ?? '').replace(/\D/g, '');
+}
 /** WhatsApp's click-to-chat address; the host opens only links that begin with it and "/". */
 export const ADRESSE_WHATSAPP = 'https://wa.me';
 
@@ -15,8 +19,8 @@ const MESSAGE_OUVERT = "WhatsApp s'est ouvert avec votre message : appuyez sur E
  * The click-to-chat link: the recipient's digits (the support line when none remain) and the message
  * percent-encoded as UTF-8, everything but A–Z a–z 0–9 - _ . ! ~ * ' ( ) escaped.
  */
-export function lienWhatsApp(texte, numero = NUMERO_SUPPORT) {
-  const chiffres = String(numero ?? '').replace(/\D/g, '') || NUMERO_SUPPORT;
+export function lienWhatsApp(texte, numero = '') {
+  const chiffres = String(numero ?? '').replace(/\D/g, '') || numeroSupport();
   // A lone surrogate (a cut emoji) would make the encoder throw: it becomes U+FFFD instead.
   const propre = String(texte ?? '').replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, '\uFFFD');
   return `${ADRESSE_WHATSAPP}/${chiffres}?text=${encodeURIComponent(propre)}`;
@@ -39,7 +43,7 @@ async function parAndroid(url) {
   }
 }
 
-export async function ouvrirWhatsApp(texte, numero = NUMERO_SUPPORT) {
+export async function ouvrirWhatsApp(texte, numero = '') {
   const url = lienWhatsApp(texte, numero);
   if (!(await parHote(url)) && !(await parAndroid(url))) window.open(url, '_blank', 'noopener,noreferrer');
   return { ok: true, url, message: MESSAGE_OUVERT };

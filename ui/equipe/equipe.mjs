@@ -138,12 +138,9 @@ export function suivreServeur() {
   return () => clearInterval(minuterie);
 }
 
-// A host that still builds the copy from the page needs a snapshot argument; one that builds it
-// from the store refuses it. The first answer says which one runs.
-async function demarrerServeur() {
-  const reponse = await hote.demarrer_serveur_wifi({ port: PORT_WIFI });
-  if (!reponse.error || !reponse.error.includes('snapshotJson')) return reponse;
-  return hote.demarrer_serveur_wifi({ port: PORT_WIFI, snapshotJson: '{}' });
+// The host fills the phones' copy from its store: the page sends no snapshot.
+function demarrerServeur() {
+  return hote.demarrer_serveur_wifi({ port: PORT_WIFI });
 }
 
 /** The shown invitation's link, rebuilt on the address phones reach once sharing is on. */
