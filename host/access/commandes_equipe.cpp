@@ -22,10 +22,6 @@ using A = TypeArgument;
 using lan::identifiantCompare;
 using lan::vueCompte;
 
-//! Serialises the read-check-write steps on accounts and on the invitations list: two creations
-//! sent at once must not both pass the duplicate check, nor one list write undo the other.
-std::mutex verrouEquipe;
-
 std::string_view texteDe(const json::object& objet, std::string_view cle) {
   const json::value* v = objet.if_contains(cle);
   return v != nullptr && v->is_string() ? std::string_view(v->get_string()) : std::string_view();
@@ -69,7 +65,7 @@ std::string baseInvitation(Pont& pont, std::string_view basePage) {
 }
 
 //! Draws an invitation for the account, puts it first in the stored list (30 kept) and returns it
-//! with the new list. The caller holds verrouEquipe.
+//! with the new list. The caller holds the team mutex.
 Resultat<json::object> inviter(Pont& pont, const json::object& compte, std::string_view telephone,
                                std::string_view basePage) {
   Resultat<json::array> liste = lireInvitations(pont);
@@ -120,7 +116,7 @@ Resultat<json::object> creerCollaborateur(Pont& pont, const Arguments& a) {
   const std::string pinHache = hacherSecret(pin, sel);
   const std::string motDePasseHache = hacherSecret(motDePasse, sel);
 
-  std::lock_guard verrou(verrouEquipe);
+  std::lock_guard verrou(pont.verrouEquipe());
   const Resultat<json::array> comptes = pont.magasin().lireComptes();
   if (!comptes) return Erreur{comptes.erreur()};
   for (const json::value& compte : *comptes) {
@@ -155,7 +151,7 @@ Resultat<json::object> creerCollaborateur(Pont& pont, const Arguments& a) {
 }
 
 Resultat<json::object> renouvelerInvitation(Pont& pont, const Arguments& a) {
-  std::lock_guard verrou(verrouEquipe);
+  std::lock_guard verrou(pont.verrouEquipe());
   const Resultat<std::optional<json::object>> trouve = compteParId(pont, a.texte("id"));
   if (!trouve) return Erreur{trouve.erreur()};
   const std::optional<json::object>& compte = *trouve;
@@ -173,7 +169,7 @@ Resultat<json::object> renouvelerInvitation(Pont& pont, const Arguments& a) {
 Resultat<json::object> verifierInvitation(Pont& pont, const Arguments& a) {
   const std::string code(rogner(a.texte("code")));
   if (!estSixChiffres(code)) return Erreur{"Saisissez le code d'invitation à 6 chiffres."};
-  std::lock_guard verrou(verrouEquipe);
+  std::lock_guard verrou(pont.verrouEquipe());
   Resultat<json::array> liste = lireInvitations(pont);
   if (!liste) return Erreur{liste.erreur()};
   const json::object* invitation = nullptr;
@@ -202,7 +198,7 @@ Resultat<json::object> verifierInvitation(Pont& pont, const Arguments& a) {
 }
 
 Resultat<json::object> basculerCollaborateur(Pont& pont, const Arguments& a) {
-  std::lock_guard verrou(verrouEquipe);
+  std::lock_guard verrou(pont.verrouEquipe());
   const Resultat<std::optional<json::object>> trouve = compteParId(pont, a.texte("id"));
   if (!trouve) return Erreur{trouve.erreur()};
   const std::optional<json::object>& compte = *trouve;

@@ -91,8 +91,9 @@ struct Destination {
       enregistrer;
   //! Lays the fields over the stored account of that id.
   std::function<Resultat<json::object>(std::string_view compteId, const json::object& champs)> fusionnerCompte;
-  //! Sets the status of every stored invitation with that code.
-  std::function<Resultat<bool>(std::string_view code, std::string_view statut)> marquerInvitation;
+  //! Sets the status of the stored invitations with that code made for that account.
+  std::function<Resultat<bool>(std::string_view code, std::string_view compteId, std::string_view statut)>
+      marquerInvitation;
 };
 
 //! One per host process, shared by the bridge's commands and the server's threads.

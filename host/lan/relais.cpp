@@ -17,15 +17,21 @@ constexpr auto periodeFiletDeSecurite = std::chrono::seconds(2);
 
 }  // namespace
 
-Relais::Relais(Magasin& magasin, ServeurWifi& serveur, JournalErreurs& erreurs,
+Relais::Relais(Magasin& magasin, ServeurWifi& serveur, JournalErreurs& erreurs, std::mutex& verrouEquipe,
                std::function<void(std::string_view)> signaler)
-    : magasin_(magasin), serveur_(serveur), erreurs_(erreurs), signaler_(std::move(signaler)) {
-  serveur_.runtime().destination = Destination{
-      [this](const json::object& changement, std::optional<std::int64_t> base) {
-        return enregistrer(changement, base);
-      },
-      [this](std::string_view id, const json::object& champs) { return magasin_.fusionnerCompte(id, champs); },
-      [this](std::string_view code, std::string_view statut) { return marquerInvitation(code, statut); }};
+    : magasin_(magasin),
+      serveur_(serveur),
+      erreurs_(erreurs),
+      verrouEquipe_(verrouEquipe),
+      signaler_(std::move(signaler)) {
+  serveur_.runtime().destination =
+      Destination{[this](const json::object& changement, std::optional<std::int64_t> base) {
+                    return enregistrer(changement, base);
+                  },
+                  [this](std::string_view id, const json::object& champs) { return fusionnerCompte(id, champs); },
+                  [this](std::string_view code, std::string_view compteId, std::string_view statut) {
+                    return marquerInvitation(code, compteId, statut);
+                  }};
   magasin_.observerEcritures([this](const EcritureMagasin& ecriture) { observer(ecriture); });
   boucle_ = std::thread([this] { boucle(); });
 }
@@ -151,6 +157,11 @@ Resultat<json::object> Relais::enregistrer(const json::object& changement, std::
   const std::string utilisateur = texteOu(changement, "utilisateur");
   const std::string auteur = utilisateur.empty() ? std::string(auteurParDefaut) : utilisateur;
   if (texteOu(changement, "type") == "delete") {
+    // A deletion sent again (the phone never heard the first answer) finds nothing left: it leaves
+    // neither a second tombstone nor a second journal entry.
+    const Resultat<std::optional<json::object>> presente = magasin_.lireFiche(table, texteOu(changement, "id"));
+    if (!presente) return Erreur{presente.erreur(), presente.codeErreur()};
+    if (!*presente) return json::object{};
     const Resultat<std::int64_t> supprimees =
         magasin_.supprimerFiches(table, json::array{json::value(texteOu(changement, "id"))}, auteur);
     if (!supprimees) return Erreur{supprimees.erreur(), supprimees.codeErreur()};
@@ -165,14 +176,26 @@ Resultat<json::object> Relais::enregistrer(const json::object& changement, std::
   return ecrite;
 }
 
-Resultat<bool> Relais::marquerInvitation(std::string_view code, std::string_view statut) {
+Resultat<json::object> Relais::fusionnerCompte(std::string_view id, const json::object& champs) {
+  Resultat<json::object> fusionne = [&] {
+    std::lock_guard verrou(verrouEquipe_);
+    return magasin_.fusionnerCompte(id, champs);
+  }();
+  if (fusionne) signaler_("comptes");
+  return fusionne;
+}
+
+Resultat<bool> Relais::marquerInvitation(std::string_view code, std::string_view compteId, std::string_view statut) {
+  std::lock_guard verrou(verrouEquipe_);
   const Resultat<std::optional<json::value>> stockees = magasin_.lireMeta(cleInvitations);
   if (!stockees) return Erreur{stockees.erreur(), stockees.codeErreur()};
   if (!*stockees || !(*stockees)->is_array()) return false;
   json::value liste = **stockees;
   bool marquee = false;
   for (json::value& invitation : liste.get_array()) {
-    if (invitation.is_object() && texteOu(invitation.get_object(), "code") == code) {
+    // Only the signing-in collaborator's own invitations: a code is not a key to anyone else's.
+    if (invitation.is_object() && texteOu(invitation.get_object(), "code") == code &&
+        texteOu(invitation.get_object(), "collaborateur_id") == compteId) {
       invitation.get_object()["statut"] = statut;
       marquee = true;
     }

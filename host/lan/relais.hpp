@@ -32,8 +32,9 @@ inline constexpr std::string_view auteurParDefaut = "collab_wifi";
 
 class Relais {
  public:
-  //! `signaler`: tells the open screens that a table changed (the bridge's event stream).
-  Relais(Magasin& magasin, ServeurWifi& serveur, JournalErreurs& erreurs,
+  //! `verrouEquipe`: the team's read-check-write mutex, taken around the writes of accounts and
+  //! invitations. `signaler`: tells the open screens that a table changed (the bridge's event stream).
+  Relais(Magasin& magasin, ServeurWifi& serveur, JournalErreurs& erreurs, std::mutex& verrouEquipe,
          std::function<void(std::string_view)> signaler);
   ~Relais();
   Relais(const Relais&) = delete;
@@ -51,7 +52,8 @@ class Relais {
   void observer(const EcritureMagasin& ecriture);
   void suivre(const EcritureMagasin& ecriture);
   Resultat<json::object> enregistrer(const json::object& changement, std::optional<std::int64_t> versionBase);
-  Resultat<bool> marquerInvitation(std::string_view code, std::string_view statut);
+  Resultat<json::object> fusionnerCompte(std::string_view id, const json::object& champs);
+  Resultat<bool> marquerInvitation(std::string_view code, std::string_view compteId, std::string_view statut);
   //! Commits the changes waiting in the server's queue (written there by an earlier version that
   //! let the page pull them), in order; one the store refuses for good is dropped and journalled.
   void appliquerFile();
@@ -60,6 +62,7 @@ class Relais {
   Magasin& magasin_;
   ServeurWifi& serveur_;
   JournalErreurs& erreurs_;
+  std::mutex& verrouEquipe_;
   std::function<void(std::string_view)> signaler_;
   //! Writes the store has told since start: a rebuild that saw one arrive reads again.
   std::atomic<std::uint64_t> ecritures_{0};

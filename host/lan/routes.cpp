@@ -185,7 +185,9 @@ Reponse connexion(WifiRuntime& runtime, const Requete& requete) {
   if (!codeInvite.empty()) {
     const std::string& code = codeInvite;
     for (json::value& invitation : etat.invitations) {
-      if (invitation.is_object() && texteOu(invitation.get_object(), "code") == code) {
+      // Only the collaborator's own invitations: a code is not a key to anyone else's.
+      if (invitation.is_object() && texteOu(invitation.get_object(), "code") == code &&
+          texteOu(invitation.get_object(), "collaborateur_id") == texteOu(compte, "id")) {
         invitation.get_object()["statut"] = "consommee";
         etat.invitations_modifiees = true;
       }
@@ -234,15 +236,20 @@ Reponse connexion(WifiRuntime& runtime, const Requete& requete) {
       verrou.lock();
       // Nothing changed in the store: the phone signs in again with the same entries.
       revoquerSession(etat, jeton);
+      // Only the secrets go back: a revocation the owner made meanwhile stays.
       for (json::value& c : etat.comptes) {
-        if (c.is_object() && texteOu(c.get_object(), "id") == compteId) c = avant;
+        if (!c.is_object() || texteOu(c.get_object(), "id") != compteId) continue;
+        for (const char* cle : {"sel_hex", "pin_hash_hex", "mot_de_passe_hash_hex", "premier_acces"}) {
+          if (const json::value* ancien = avant.if_contains(cle)) c.get_object()[cle] = *ancien;
+        }
       }
       persisterEtat(runtime);
       return refus(503, messageEcritureImpossible);
     }
   }
   if (!codeInvite.empty()) {
-    if (const Resultat<bool> marquee = runtime.destination->marquerInvitation(codeInvite, "consommee"); !marquee) {
+    if (const Resultat<bool> marquee = runtime.destination->marquerInvitation(codeInvite, compteId, "consommee");
+        !marquee) {
       // The session stands: an invitation left "active" only lives out its 15 minutes.
       runtime.noterErreur("invitation consommée", marquee.erreur());
     }
@@ -308,7 +315,8 @@ Reponse mutationEnregistree(WifiRuntime& runtime, const json::object& corps, Rep
   }
   noterAppliquee(etat, texteOu(reponse.changement, "op_uuid"));
   // The store holds the change: a state file not written now only forgets that this operation
-  // was seen, and the store recognises a saved record's operation by itself.
+  // was seen; a save sent again is recognised by the store through its op_uuid, and a deletion
+  // sent again finds nothing left to delete.
   persisterEtat(runtime);
   reponse.corps["revision"] = etat.revision;
   if (!ecrite->empty()) reponse.corps["record"] = *ecrite;

@@ -36,7 +36,7 @@ Pont::Pont(Magasin& magasin, Environnement& environnement, OptionsPont options)
   serveurWifi_ = std::make_unique<lan::ServeurWifi>(
       std::make_shared<lan::WifiRuntime>(environnement_, options_.baseEtatWifi, &erreurs_),
       lan::FichiersInterface{[](std::string_view chemin) { return actifs::lire(chemin); }, options_.dossierDist});
-  relais_ = std::make_unique<lan::Relais>(magasin_, *serveurWifi_, erreurs_,
+  relais_ = std::make_unique<lan::Relais>(magasin_, *serveurWifi_, erreurs_, verrouEquipe_,
                                           [this](std::string_view quoi) { signalerChangement(quoi); });
   const bool portFixe = options_.port != 0;
   serveur_ = std::make_unique<http::Serveur>(

@@ -68,6 +68,11 @@ class Pont {
   //! Failed unlocks, per lower-cased identifiant.
   Ralentisseur& tentativesPin() { return tentativesPin_; }
   JournalErreurs& erreurs() { return erreurs_; }
+  //! Serialises the read-check-write steps on accounts and on the invitations list (the team
+  //! screen's commands and the LAN relay): two creations sent at once must not both pass the
+  //! duplicate check, nor one list write undo another. Taken before the store, never under the
+  //! LAN state's mutex.
+  std::mutex& verrouEquipe() { return verrouEquipe_; }
 
  private:
   http::Decision traiter(const http::Requete& requete);
@@ -82,6 +87,7 @@ class Pont {
   Preferences preferences_;
   Ralentisseur tentativesPin_;
   std::mutex verrou_;
+  std::mutex verrouEquipe_;
   std::optional<json::object> compte_;
   std::unique_ptr<lan::ServeurWifi> serveurWifi_;
   std::unique_ptr<lan::Relais> relais_;

@@ -505,10 +505,13 @@ Resultat<json::object> Magasin::resoudreConflit(std::string_view table, const js
       return std::max<std::int64_t>(1,
                                     static_cast<std::int64_t>(std::clamp(lue, 0.0, static_cast<double>(versionMax))));
     };
-    // Above both sides, and above what is stored now: a third save meanwhile is not gone back under.
-    const std::int64_t version =
-        versionSuivante(std::max({versionDe(&choisie), std::clamp<std::int64_t>(versionAutre, 1, versionMax),
-                                  stockee ? versionDe(&*stockee) : 0}));
+    // A third save since the dialog opened would be lost under either choice: it is shown instead.
+    const std::int64_t plusHaute = std::max(versionDe(&choisie), std::clamp<std::int64_t>(versionAutre, 1, versionMax));
+    if (stockee && versionDe(&*stockee) > plusHaute) {
+      return Erreur{"Cette fiche a encore été modifiée entre-temps : comparez la nouvelle version.",
+                    std::string(codeConflit)};
+    }
+    const std::int64_t version = versionSuivante(std::max(plusHaute, stockee ? versionDe(&*stockee) : 0));
     const json::object fiche = estampiller(*module, choisie, stockee ? &*stockee : nullptr,
                                            {id, environnement_.nouvelUuid(), version, maintenant, false});
     ecrireFiche(table, id, fiche);
@@ -553,6 +556,12 @@ Resultat<std::int64_t> Magasin::supprimerFiches(std::string_view table, const js
       transaction.valider();
       changer(table);
       return supprimees;
+    }
+    // Nor does a real deletion reach a practice record: its tombstone would travel to the phones
+    // and the other PCs and its journal entry name a record the real data never had.
+    for (const json::value& valeur : ids.get_array()) {
+      const std::optional<json::object> stockee = ficheStockee(table, valeur.get_string());
+      if (stockee && estFormation(*stockee)) return Erreur{std::string(messageFicheFormation)};
     }
     std::vector<json::object> poses;
     for (const json::value& valeur : ids.get_array()) {

@@ -86,6 +86,14 @@ TEST(Partage, LeChangementDUnTelephoneEstDansLeMagasinAvantSaReponse) {
   EXPECT_EQ(tombes.back().at("deleted_by"), "moussa");
   EXPECT_EQ(derniereEntree(*banc.magasin).at("utilisateur"), "moussa");
   EXPECT_FALSE(dansLaCopie(instantane(banc, jeton), "n1"));
+
+  // The deletion sent again under another operation finds nothing left: no second trace.
+  const auto apres = banc.magasin->verifierJournal().valeur().total;
+  EXPECT_EQ(banc.telephone("POST", "/api/wifi/mutate",
+                           {{"type", "delete"}, {"table", tickets}, {"op_uuid", "op-3"}, {"id", "n1"}}, jeton)
+                .code,
+            200);
+  EXPECT_EQ(banc.magasin->verifierJournal().valeur().total, apres);
 }
 
 TEST(Partage, LaCopieSuitChaqueEcritureDuMagasinSaufLaFormation) {
@@ -102,6 +110,8 @@ TEST(Partage, LaCopieSuitChaqueEcritureDuMagasinSaufLaFormation) {
   EXPECT_TRUE(dansLaCopie(copie, "p1"));
   EXPECT_FALSE(dansLaCopie(copie, "f1"));
 
+  // A real deletion never reaches a practice record.
+  EXPECT_EQ(banc.commande("supprimer_fiches", R"({"table": "depots_tickets_linge", "ids": ["p1", "f1"]})").code, 400);
   ASSERT_EQ(banc.commande("supprimer_fiches", R"({"table": "depots_tickets_linge", "ids": ["p1"]})").code, 200);
   copie = instantane(banc, jeton);
   EXPECT_FALSE(dansLaCopie(copie, "p1"));
@@ -142,19 +152,28 @@ TEST(Partage, UnConflitNeRemplaceRienEnSilence) {
   EXPECT_EQ(json::parse(perimee.corps).at("code"), "conflit");
   EXPECT_EQ(banc.magasin->lireFiche(tickets, "n1").valeur()->at("nom_client"), "Aminata");
 
-  // ...and the choice made in the dialog goes above both versions, in the journal.
+  // A phone saves once more while the dialog is open: the choice made on the older pair is refused,
+  // so that this third version is not lost under it.
+  ASSERT_EQ(banc.telephone("POST", "/api/wifi/mutate", ecritureTicket("op-3", "n1", 2), jeton).code, 200);
+  const ReponseLue depassee = banc.commande("resoudre_conflit",
+                                            R"({"table": "depots_tickets_linge", "choix": "local",
+          "local": {"id": "n1", "nom_client": "Binta", "version_enregistrement": 1},
+          "distant": {"id": "n1", "nom_client": "Aminata", "version_enregistrement": 2}})");
+  EXPECT_EQ(json::parse(depassee.corps).at("code"), "conflit") << depassee.corps;
+
+  // ...and the choice made on the newest pair goes above both versions, in the journal.
   const ReponseLue choisie = banc.commande("resoudre_conflit",
                                            R"({"table": "depots_tickets_linge", "choix": "local",
           "local": {"id": "n1", "nom_client": "Binta", "version_enregistrement": 1},
-          "distant": {"id": "n1", "nom_client": "Aminata", "version_enregistrement": 2}})");
+          "distant": {"id": "n1", "nom_client": "Fatou", "version_enregistrement": 3}})");
   ASSERT_EQ(choisie.code, 200) << choisie.corps;
   EXPECT_EQ(json::parse(choisie.corps).at("message"), "Conflit résolu sur n1 (version locale conservée).");
   const json::object gardee = banc.magasin->lireFiche(tickets, "n1").valeur().value();
   EXPECT_EQ(gardee.at("nom_client"), "Binta");
-  EXPECT_EQ(gardee.at("version_enregistrement"), 3);
+  EXPECT_EQ(gardee.at("version_enregistrement"), 4);
   const json::object entree = derniereEntree(*banc.magasin);
   EXPECT_EQ(entree.at("action"), "CONFLIT_RESOLU_LOCAL");
-  EXPECT_EQ(entree.at("details"), "version=3");
+  EXPECT_EQ(entree.at("details"), "version=4");
   EXPECT_EQ(instantane(banc, jeton).at("tables").at(tickets).as_array().at(0).at("nom_client"), "Binta");
 }
 
@@ -177,6 +196,13 @@ TEST(Partage, LePremierAccesRevientAuMagasinSansDefaireUneRevocation) {
                                                                           {"expire_le", "2026-12-13T12:00:00.000Z"}}}));
   banc.horloge.regler(1'797'163'200'000 - 60'000);  // a minute before the invitation expires
   banc.partager();
+
+  // Another collaborator naming Binta's code at sign-in does not spend it.
+  ASSERT_EQ(banc.telephone("POST", "/api/wifi/login",
+                           {{"identifiant", "moussa"}, {"pin_hash_hex", pinCollaborateur}, {"code_invite", "654321"}})
+                .code,
+            200);
+  EXPECT_EQ(banc.magasin->lireMeta("invitations_equipe").valeur()->at(0).at("statut"), "active");
 
   ASSERT_EQ(banc.telephone("POST", "/api/wifi/rejoindre", {{"code", "654321"}}).code, 200);
   const std::string nouveau = nouveauSel();

@@ -157,25 +157,23 @@ export async function basculerPartage() {
     if (error) return changer({ message: `Impossible de basculer le serveur Wi-Fi local : ${error}` });
     return changer({
       serveur: serveurArrete(),
-      message: data.message ?? 'Partage Wi-Fi local arrêté. Aucun appareil secondaire ne peut plus se connecter.',
+      message: data.message,
     });
   }
   const { data, error } = await demarrerServeur();
   if (error) return changer({ message: `Impossible de basculer le serveur Wi-Fi local : ${error}` });
   changer({
     serveur: { ...serveurArrete(), ...data },
-    message: data.message
-      ?? `Partage Wi-Fi local actif sur ${data.url_base}. Vos collaborateurs peuvent scanner le QR Code ou ouvrir le lien d'invitation.`,
+    message: data.message,
   });
   return reconstruireLien(data.url_base);
 }
 
 export async function revoquerAppareil(session) {
-  const appareil = `${session.identifiant} (${session.device_label})`;
   const { data, error } = await hote.revoquer_session_wifi({ token: session.session });
   if (error) return changer({ message: error });
   return changer({
     serveur: { ...etat.serveur, sessions: etat.serveur.sessions.filter((s) => s.session !== session.session) },
-    message: data.message ?? `Appareil « ${appareil} » déconnecté et révoqué immédiatement.`,
+    message: data.message,
   });
 }

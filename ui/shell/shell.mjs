@@ -203,8 +203,8 @@ function demarrerSurveillance() {
 
 // ---------------------------------------------------------------- data changed elsewhere
 
-/** Screens that show stored data (a module's list, the team) hear here of every change the host
- * announces: a collaborator's change applied, an import. Returns a function that stops listening. */
+/** Screens that show stored data (a module's list) hear here of every change the host announces:
+ * a collaborator's change applied, an import. Returns a function that stops listening. */
 const ecouteursDonnees = new Set();
 export function surChangementDonnees(rappel) {
   ecouteursDonnees.add(rappel);
@@ -228,11 +228,20 @@ export function reporterConflits() {
 
 /** Writes the chosen version of the first conflict; the next one shows, or the dialog closes. */
 export async function resoudrePremierConflit(choix) {
-  const [conflit, ...suite] = etat.conflits;
+  const [conflit] = etat.conflits;
   if (!conflit || etat.resolutionEnCours) return;
   changer({ resolutionEnCours: true });
-  const { data, error } = await hote.resoudre_conflit({ table: conflit.table, choix, local: conflit.local, distant: conflit.distant });
-  changer({ resolutionEnCours: false, conflits: error ? etat.conflits : suite });
+  const { data, error, code } = await hote.resoudre_conflit({ table: conflit.table, choix, local: conflit.local, distant: conflit.distant });
+  // The list may have changed while the choice was written (a conflict added, all put aside).
+  const restants = etat.conflits.filter((c) => c !== conflit);
+  if (code === 'conflit') {
+    // Saved again meanwhile: the dialog shows the newest version beside the local one.
+    const { data: lue } = await hote.lire_fiche({ table: conflit.table, id: conflit.id });
+    const encore = etat.conflits.includes(conflit) && lue?.fiche ? [{ ...conflit, distant: lue.fiche }, ...restants] : restants;
+    changer({ resolutionEnCours: false, conflits: encore });
+    return;
+  }
+  changer({ resolutionEnCours: false, conflits: error ? etat.conflits : restants });
   conflit.apres?.({ ok: !error, message: error ?? data.message, fiche: data?.fiche ?? null });
   compterFiches();
 }
