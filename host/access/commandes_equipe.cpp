@@ -8,6 +8,7 @@
 #include "access/roles.hpp"
 #include "commun/crypto.hpp"
 #include "commun/instants.hpp"
+#include "commun/lecture.hpp"
 #include "commun/texte.hpp"
 #include "lan/etat.hpp"
 #include "pont/pont.hpp"
@@ -25,11 +26,6 @@ using lan::vueCompte;
 std::string_view texteDe(const json::object& objet, std::string_view cle) {
   const json::value* v = objet.if_contains(cle);
   return v != nullptr && v->is_string() ? std::string_view(v->get_string()) : std::string_view();
-}
-
-bool estVrai(const json::object& objet, std::string_view cle) {
-  const json::value* v = objet.if_contains(cle);
-  return v != nullptr && v->is_bool() && v->get_bool();
 }
 
 bool estSixChiffres(std::string_view texte) {

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -31,6 +32,18 @@ inline std::pair<pid_t, int> lancerEnfant(std::string programme, std::vector<std
   close(tube[1]);
   if (code != 0) throw std::runtime_error("posix_spawn");
   return {pid, tube[0]};
+}
+
+//! The port a child prints on its first line ("PORT {n}"), read from its output; 0 when it printed
+//! something else or closed its output first.
+inline std::uint16_t lirePortEnfant(int lecture) {
+  std::string sortie;
+  char tampon[64];
+  for (ssize_t n; sortie.find('\n') == std::string::npos && (n = read(lecture, tampon, sizeof tampon)) > 0;) {
+    sortie.append(tampon, static_cast<std::size_t>(n));
+  }
+  close(lecture);
+  return sortie.rfind("PORT ", 0) == 0 ? static_cast<std::uint16_t>(std::stoi(sortie.substr(5))) : 0;
 }
 
 }  // namespace tavrin::test

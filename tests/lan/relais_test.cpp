@@ -273,15 +273,10 @@ TEST(Partage, UnChangementEnAttenteRefuseNeRetientPasLesSuivants) {
 TEST(Partage, UnChangementAccepteSurvitAUnArretBrutalSansDoublon) {
   DossierTemporaire dossier;
   const auto [pid, lecture] = lancerEnfant(TAVRIN_PARTAGE_ENFANT, {dossier.chemin().string()});
-  std::string sortie;
-  char tampon[64];
-  for (ssize_t n; sortie.find('\n') == std::string::npos && (n = read(lecture, tampon, sizeof tampon)) > 0;) {
-    sortie.append(tampon, static_cast<std::size_t>(n));
-  }
-  close(lecture);
-  ASSERT_EQ(sortie.rfind("PORT ", 0), 0U) << sortie;
+  const std::uint16_t port = lirePortEnfant(lecture);
+  ASSERT_NE(port, 0);
   BancPartage client;  // only its phone side: it talks to the child's port
-  client.port = static_cast<std::uint16_t>(std::stoi(sortie.substr(5)));
+  client.port = port;
   const std::string jeton = client.connecter();
   ASSERT_EQ(client.telephone("POST", "/api/wifi/mutate", ecritureTicket("op-brutal", "n1"), jeton).code, 200);
   kill(pid, SIGKILL);

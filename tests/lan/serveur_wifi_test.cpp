@@ -583,15 +583,10 @@ TEST(ServeurWifi, UnEtatIllisibleEstMisDeCoteJamaisEcrase) {
 TEST(ServeurWifi, UnChangementAccepteSurvitAUnArretBrutal) {
   BancWifi banc;
   const auto [pid, lecture] = lancerEnfant(TAVRIN_SERVEUR_WIFI_ENFANT, {banc.dossier.chemin().string()});
-  std::string sortie;
-  char tampon[64];
-  for (ssize_t n; sortie.find('\n') == std::string::npos && (n = read(lecture, tampon, sizeof tampon)) > 0;) {
-    sortie.append(tampon, static_cast<std::size_t>(n));
-  }
-  close(lecture);
-  ASSERT_EQ(sortie.rfind("PORT ", 0), 0U) << sortie;
+  const std::uint16_t port = lirePortEnfant(lecture);
+  ASSERT_NE(port, 0);
   BancWifi enfant;  // only its client side: it talks to the child's port
-  enfant.port = static_cast<std::uint16_t>(std::stoi(sortie.substr(5)));
+  enfant.port = port;
   const std::string jeton = enfant.connecter();
   enfant.envoyerJson("POST", "/api/wifi/mutate", ecriture("op-brutal", "n1"), jeton);
   kill(pid, SIGKILL);
