@@ -8,6 +8,7 @@
 #include "commun/crypto.hpp"
 #include "commun/environnement.hpp"
 #include "commun/instants.hpp"
+#include "commun/mesure.hpp"
 #include "commun/tickets.hpp"
 #include "store/magasin.hpp"
 #include "store/sqlite.hpp"
@@ -72,31 +73,12 @@ Banc& banc() {
   return instance;
 }
 
-void rapporterPercentiles(benchmark::State& etat, std::vector<double>& durees) {
-  std::sort(durees.begin(), durees.end());
-  etat.counters["p50_ms"] = durees[durees.size() / 2];
-  etat.counters["p99_ms"] = durees[durees.size() * 99 / 100];
-}
-
-template <class Fonction>
-void mesurerUneParUne(benchmark::State& etat, int nombre, Fonction&& fonction) {
-  std::vector<double> durees;
-  for (auto _ : etat) {
-    for (int i = 0; i < nombre; ++i) {
-      const auto debut = std::chrono::steady_clock::now();
-      fonction(i);
-      durees.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - debut).count());
-    }
-  }
-  rapporterPercentiles(etat, durees);
-}
-
 void Reference_InsertionEtCommitSqlite(benchmark::State& etat) {
   sqlite::Connexion connexion(banc().magasin->fichier().string());
   connexion.executer("PRAGMA synchronous=FULL");
   sqlite::Requete insertion(connexion,
                             "INSERT OR REPLACE INTO depots_tickets_linge (id, enregistrement) VALUES (?1, ?2)");
-  mesurerUneParUne(etat, 500, [&](int i) {
+  banc::mesurerUneParUne(etat, 500, [&](int i) {
     const json::object fiche = banc::ticket(200'000 + i);
     sqlite::Transaction transaction(connexion);
     insertion.lier(1, fiche.at("id").get_string()).lier(2, json::serialize(fiche));
@@ -107,7 +89,7 @@ void Reference_InsertionEtCommitSqlite(benchmark::State& etat) {
 BENCHMARK(Reference_InsertionEtCommitSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void EnregistrerFiche_Sur100000(benchmark::State& etat) {
-  mesurerUneParUne(etat, 500, [&](int i) {
+  banc::mesurerUneParUne(etat, 500, [&](int i) {
     json::object fiche = banc::ticket(i * 97 % 100'000);
     fiche.erase("op_uuid");
     if (!banc().magasin->enregistrerFiche(table, fiche, "proprietaire")) etat.SkipWithError("enregistrement");

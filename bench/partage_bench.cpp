@@ -5,6 +5,7 @@
 // Percentiles come out as counters (p50_ms, p99_ms); read the ratios, not the absolute times.
 
 #include "commun/crypto.hpp"
+#include "commun/mesure.hpp"
 #include "commun/tickets.hpp"
 #include "lan/banc_partage.hpp"
 
@@ -53,33 +54,20 @@ Banc& banc() {
   return instance;
 }
 
-template <class Fonction>
-void mesurerUneParUne(benchmark::State& etat, int nombre, Fonction&& fonction) {
-  std::vector<double> durees;
-  for (auto _ : etat) {
-    for (int i = 0; i < nombre; ++i) {
-      const auto debut = std::chrono::steady_clock::now();
-      if (!fonction(i)) return etat.SkipWithError("écriture refusée");
-      durees.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - debut).count());
-    }
-  }
-  std::sort(durees.begin(), durees.end());
-  etat.counters["p50_ms"] = durees[durees.size() / 2];
-  etat.counters["p99_ms"] = durees[durees.size() * 99 / 100];
-}
-
-bool enregistrer(int i) {
+void enregistrer(benchmark::State& etat, int i) {
   json::object fiche = banc::ticket(i * 97 % 100'000);
   fiche.erase("op_uuid");
-  return banc().magasin->enregistrerFiche(table, fiche, "awa").ok();
+  if (!banc().magasin->enregistrerFiche(table, fiche, "awa")) etat.SkipWithError("enregistrement refusé");
 }
 
-void Reference_EnregistrerSansPartage(benchmark::State& etat) { mesurerUneParUne(etat, 300, enregistrer); }
+void Reference_EnregistrerSansPartage(benchmark::State& etat) {
+  banc::mesurerUneParUne(etat, 300, [&](int i) { enregistrer(etat, i); });
+}
 BENCHMARK(Reference_EnregistrerSansPartage)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void EnregistrerAvecPartage(benchmark::State& etat) {
   banc().partager();
-  mesurerUneParUne(etat, 300, [](int i) { return enregistrer(300 + i); });
+  banc::mesurerUneParUne(etat, 300, [&](int i) { enregistrer(etat, 300 + i); });
 }
 BENCHMARK(EnregistrerAvecPartage)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -89,13 +77,13 @@ void ChangementDuTelephone_JusquAuMagasin(benchmark::State& etat) {
   test::BancPartage client;  // its phone side only, pointed at this principal
   client.port = b.port;
   const std::string jeton = client.connecter();
-  mesurerUneParUne(etat, 1'000, [&](int i) {
+  banc::mesurerUneParUne(etat, 1'000, [&](int i) {
     json::object fiche = banc::ticket(i * 89 % 100'000);
     fiche.erase("op_uuid");
     fiche.erase("version_enregistrement");
     const json::object corps{
         {"type", "upsert"}, {"table", table}, {"op_uuid", "banc-" + std::to_string(i)}, {"record", fiche}};
-    return client.telephone("POST", "/api/wifi/mutate", corps, jeton).code == 200;
+    if (client.telephone("POST", "/api/wifi/mutate", corps, jeton).code != 200) etat.SkipWithError("changement refusé");
   });
 }
 BENCHMARK(ChangementDuTelephone_JusquAuMagasin)->Iterations(1)->Unit(benchmark::kMillisecond);

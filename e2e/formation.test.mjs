@@ -9,7 +9,7 @@ import { mkdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { avecTavrin } from './commun/tavrin.mjs';
+import { avecTavrin, creerProprietaire } from './commun/tavrin.mjs';
 
 const racine = resolve(fileURLToPath(new URL('..', import.meta.url)));
 const sortie = join(racine, 'build/e2e-sortie');
@@ -17,14 +17,6 @@ mkdirSync(sortie, { recursive: true });
 
 // The right option of each question, as the course fixes them: 1st, 2nd, 2nd, 1st, 2nd.
 const JUSTES = [0, 1, 1, 0, 1];
-
-async function creerProprietaire(page) {
-  await page.waitForSelector('#premier-demarrage');
-  await page.fill('input[name=identifiant]', 'Awa');
-  await page.fill('input[name=pin]', '123456');
-  await page.click('button:has-text("Créer le compte et démarrer")');
-  await page.waitForSelector('.accueil');
-}
 
 /** A host command as the page calls it, through the generated client. */
 function commande(page, nom, args = {}) {

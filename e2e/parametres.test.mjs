@@ -11,18 +11,10 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { lancerChromium } from './commun/navigateur.mjs';
-import { avecTavrin, lancerTavrin } from './commun/tavrin.mjs';
+import { avecTavrin, creerProprietaire, lancerTavrin } from './commun/tavrin.mjs';
 
 const sortie = resolve(fileURLToPath(new URL('../build/e2e-sortie', import.meta.url)));
 mkdirSync(sortie, { recursive: true });
-
-async function creerProprietaire(page, { identifiant = 'Awa', pin = '123456' } = {}) {
-  await page.waitForSelector('#premier-demarrage');
-  await page.fill('input[name=identifiant]', identifiant);
-  await page.fill('input[name=pin]', pin);
-  await page.click('button:has-text("Créer le compte et démarrer")');
-  await page.waitForSelector('.accueil');
-}
 
 async function ouvrirParametres(page) {
   await page.click('.en-tete [aria-label="Paramètres"]');

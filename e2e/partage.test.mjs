@@ -11,7 +11,7 @@ import { mkdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { avecTavrin } from './commun/tavrin.mjs';
+import { avecTavrin, creerProprietaire } from './commun/tavrin.mjs';
 
 const sortie = resolve(fileURLToPath(new URL('../build/e2e-sortie', import.meta.url)));
 mkdirSync(sortie, { recursive: true });
@@ -48,11 +48,7 @@ const lignes = (page) => page.locator('.table-liste tbody tr[data-id]');
 
 test('partage Wi-Fi : un téléphone rejoint, écrit et supprime sous son nom ; conflit ; révocation', async () => {
   await avecTavrin(async ({ page }) => {
-    await page.waitForSelector('#premier-demarrage');
-    await page.fill('input[name=identifiant]', 'Patron');
-    await page.fill('input[name=pin]', '123456');
-    await page.click('button:has-text("Créer le compte et démarrer")');
-    await page.waitForSelector('.accueil');
+    await creerProprietaire(page, { identifiant: 'Patron' });
 
     // A collaborator and its invitation, then sharing from the team screen.
     const creation = await commande(page, 'creer_collaborateur', {

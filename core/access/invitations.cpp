@@ -1,6 +1,7 @@
 #include "access/invitations.hpp"
 
 #include "commun/instants.hpp"
+#include "commun/lecture.hpp"
 #include "commun/texte.hpp"
 
 #include <algorithm>
@@ -10,11 +11,6 @@
 namespace tavrin {
 
 namespace {
-
-std::string_view texteDe(const json::object& objet, std::string_view cle) {
-  const json::value* v = objet.if_contains(cle);
-  return v != nullptr && v->is_string() ? std::string_view(v->get_string()) : std::string_view();
-}
 
 std::int64_t divisionPlancher(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 

@@ -16,6 +16,12 @@ inline std::string texteOu(const json::object& objet, std::string_view cle, std:
   return valeur != nullptr && valeur->is_string() ? std::string(valeur->get_string()) : std::string(defaut);
 }
 
+//! The member's text as a view into the object (valid while the object lives), or empty.
+inline std::string_view texteDe(const json::object& objet, std::string_view cle) {
+  const json::value* valeur = objet.if_contains(cle);
+  return valeur != nullptr && valeur->is_string() ? std::string_view(valeur->get_string()) : std::string_view();
+}
+
 inline bool estVrai(const json::object& objet, std::string_view cle) {
   const json::value* valeur = objet.if_contains(cle);
   return valeur != nullptr && valeur->is_bool() && valeur->get_bool();

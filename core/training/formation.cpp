@@ -4,6 +4,7 @@
 #include "training/formation.hpp"
 
 #include "commun/fabricant.hpp"
+#include "commun/lecture.hpp"
 
 #include <algorithm>
 
@@ -32,11 +33,6 @@ std::string_view champDeQuestion(const Module& module) {
     if (c.obligatoire) return c.libelle;
   }
   return module.champs.empty() ? std::string_view("Référence") : module.champs.front().libelle;
-}
-
-std::string_view texteDe(const json::object& o, std::string_view cle) {
-  const json::value* v = o.if_contains(cle);
-  return v != nullptr && v->is_string() ? std::string_view(v->get_string()) : std::string_view();
 }
 
 std::optional<std::int64_t> noteDe(const json::object* fiche) {

@@ -82,3 +82,12 @@ export async function avecTavrin(action, options = {}) {
     await tavrin.arreter();
   }
 }
+
+/** The first start as the owner goes through it: identifiant, PIN, and the dashboard. */
+export async function creerProprietaire(page, { identifiant = 'Awa', pin = '123456' } = {}) {
+  await page.waitForSelector('#premier-demarrage');
+  await page.fill('input[name=identifiant]', identifiant);
+  await page.fill('input[name=pin]', pin);
+  await page.click('button:has-text("Créer le compte et démarrer")');
+  await page.waitForSelector('.accueil');
+}

@@ -23,11 +23,6 @@ using A = TypeArgument;
 using lan::identifiantCompare;
 using lan::vueCompte;
 
-std::string_view texteDe(const json::object& objet, std::string_view cle) {
-  const json::value* v = objet.if_contains(cle);
-  return v != nullptr && v->is_string() ? std::string_view(v->get_string()) : std::string_view();
-}
-
 bool estSixChiffres(std::string_view texte) {
   return texte.size() == 6 && std::all_of(texte.begin(), texte.end(), [](char c) { return c >= '0' && c <= '9'; });
 }

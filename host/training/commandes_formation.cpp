@@ -8,6 +8,7 @@
 #include "catalogue/definition.hpp"
 #include "commandes/fichiers.hpp"
 #include "commun/fabricant.hpp"
+#include "commun/lecture.hpp"
 #include "documents/moteur_pdf.hpp"
 #include "pont/pont.hpp"
 #include "training/formation.hpp"
@@ -26,11 +27,6 @@ std::string apprenantConnecte(Pont& pont) {
     if (nom != nullptr && nom->is_string() && !nom->get_string().empty()) return std::string(nom->get_string());
   }
   return auteurConnecte(pont);
-}
-
-std::string_view texteDe(const json::object& o, std::string_view cle) {
-  const json::value* v = o.if_contains(cle);
-  return v != nullptr && v->is_string() ? std::string_view(v->get_string()) : std::string_view();
 }
 
 Resultat<json::object> lireFormation(Pont& pont, const Arguments&) {
