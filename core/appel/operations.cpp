@@ -10,7 +10,9 @@
 #include <optional>
 #include "catalogue/formats.hpp"
 #include "catalogue/regles.hpp"
+#include "documents/csv.hpp"
 #include "documents/document.hpp"
+#include "documents/recapitulatif.hpp"
 #include "shell/affichage.hpp"
 #include "shell/identite.hpp"
 #include "shell/premier_demarrage.hpp"
@@ -495,6 +497,36 @@ json::object opDecrireFicheVierge(const Arguments& a) {
   return {{"ok", true}, {"document", std::move(vierge.document)}, {"nomFichier", vierge.nomFichier}};
 }
 
+json::object opEcrireCsv(const Arguments& a) {
+  const Module* m = moduleNomme(a.texte("module"));
+  if (m == nullptr) return moduleInconnu(a.texte("module"));
+  std::vector<const json::object*> fiches;
+  for (const json::value& fiche : a.liste("fiches")) {
+    if (!fiche.is_object()) return echec("L'argument « fiches » doit être une liste d'objets.");
+    fiches.push_back(&fiche.get_object());
+  }
+  return {{"ok", true}, {"texte", ecrireCsv(*m, fiches)}, {"nombre", fiches.size()}};
+}
+
+json::object opLireCsv(const Arguments& a) {
+  const Module* m = moduleNomme(a.texte("module"));
+  if (m == nullptr) return moduleInconnu(a.texte("module"));
+  LectureCsv lecture = lireCsv(*m, a.texte("texte"), a.texte("aujourdhui"), a.entier("maintenant_ms"));
+  // Nothing to import is an answer, not a fault: the screen shows the message as it is.
+  if (!lecture.erreur.empty()) return {{"ok", true}, {"fiches", json::array()}, {"message", lecture.erreur}};
+  json::array fiches;
+  fiches.reserve(lecture.fiches.size());
+  for (json::object& fiche : lecture.fiches) fiches.emplace_back(std::move(fiche));
+  return {{"ok", true}, {"fiches", std::move(fiches)}};
+}
+
+json::object opRecapitulatifWhatsApp(const Arguments& a) {
+  const Module* m = moduleNomme(a.texte("module"));
+  if (m == nullptr) return moduleInconnu(a.texte("module"));
+  const Recapitulatif recap = recapitulatifWhatsApp(*m, a.objet("fiche"), fusionnerStructure(a.valeur("structure")));
+  return {{"ok", true}, {"texte", recap.texte}, {"numero", recap.numero}};
+}
+
 json::object opConstruireDescriptionPdf(const Arguments& a) {
   return {{"ok", true}, {"definition", construireDescriptionPdf(a.objet("document"))}};
 }
@@ -938,6 +970,26 @@ const std::vector<Operation>& operationsDuCoeur() {
         {"aujourdhui", A::texte, true, "date du jour JJ/MM/AAAA"}},
        "{ok, document, nomFichier}",
        opDecrireFicheVierge},
+      {"ecrireCsv",
+       "Texte du fichier CSV de fiches d'un module (BOM, « ; », CR LF, formules neutralisées).",
+       {{"module", A::texte, true, roleModule}, {"fiches", A::liste, true, "fiches (objets), dans l'ordre affiché"}},
+       "{ok, texte, nombre}",
+       opEcrireCsv},
+      {"lireCsv",
+       "Fiches nouvelles lues d'un fichier CSV pour un module, champs calculés et automatiques remplis.",
+       {{"module", A::texte, true, roleModule},
+        {"texte", A::texte, true, "contenu du fichier"},
+        {"aujourdhui", A::texte, true, "date du jour JJ/MM/AAAA"},
+        {"maintenant_ms", A::entier, true, "instant en ms"}},
+       "{ok, fiches, message?}",
+       opLireCsv},
+      {"recapitulatifWhatsApp",
+       "Récapitulatif WhatsApp d'une fiche et le numéro de la fiche (vide sans téléphone).",
+       {{"module", A::texte, true, roleModule},
+        {"fiche", A::objet, true, "fiche"},
+        {"structure", A::valeur, false, "identité de l'entreprise"}},
+       "{ok, texte, numero}",
+       opRecapitulatifWhatsApp},
       {"construireDescriptionPdf",
        "Description déclarative du PDF d'un document A4.",
        {{"document", A::objet, true, "document A4"}},

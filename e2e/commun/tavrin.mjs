@@ -14,9 +14,10 @@ const racine = resolve(fileURLToPath(new URL('../..', import.meta.url)));
 export const programme = join(racine, 'build/tavrin');
 const sortieEchecs = join(racine, 'build/e2e-sortie');
 
-export async function lancerTavrin({ dossier } = {}) {
+export async function lancerTavrin({ dossier, env: autres = {} } = {}) {
   const donnees = dossier ?? mkdtempSync(join(tmpdir(), 'tavrin-e2e-'));
-  const env = { ...process.env, XDG_DATA_HOME: donnees, HOME: donnees };
+  // `autres`: more of the program's environment (a PATH whose xdg-open records instead of opening).
+  const env = { ...process.env, XDG_DATA_HOME: donnees, HOME: donnees, ...autres };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
   const processus = spawn(programme, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
@@ -56,7 +57,7 @@ export async function lancerTavrin({ dossier } = {}) {
  * runs, the page must have thrown nothing, and everything is closed at the end.
  */
 export async function avecTavrin(action, options = {}) {
-  const tavrin = await lancerTavrin({ dossier: options.dossierDonnees });
+  const tavrin = await lancerTavrin({ dossier: options.dossierDonnees, env: options.env });
   const navigateur = await lancerChromium();
   const erreurs = [];
   try {

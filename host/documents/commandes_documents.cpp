@@ -1,10 +1,16 @@
-// Commands of the A4 documents: the PDF of a document description, returned or saved.
+// Commands of the documents out: the PDF of a document description, returned or saved, and the
+// CSV file of a module's shown list.
 
 #include "pont/commandes.hpp"
 
+#include "catalogue/definition.hpp"
 #include "commandes/fichiers.hpp"
+#include "documents/csv.hpp"
 #include "documents/document.hpp"
 #include "pont/pont.hpp"
+#include "workspace/liste.hpp"
+
+#include <limits>
 
 namespace tavrin {
 
@@ -37,6 +43,30 @@ Resultat<json::object> exporterPdf(Pont& pont, const Arguments& a) {
       {"chemin", *chemin}, {"message", "Fichier enregistré dans : " + *chemin}, {"definition", std::move(definition)}};
 }
 
+//! The shown list read whole where it lives: a hundred thousand tickets never cross the bridge twice.
+Resultat<json::object> exporterCsv(Pont& pont, const Arguments& a) {
+  const Module* module = moduleParId(a.texte("module"));
+  if (module == nullptr) return Erreur{"Module inconnu : « " + std::string(a.texte("module")) + " »."};
+  RequeteListe requete;
+  requete.module = a.texte("module");
+  requete.recherche = a.texte("recherche");
+  requete.filtre = a.texte("filtre", "TOUS");
+  requete.tri = lireTri(a.valeur("tri"));
+  requete.formation = a.booleen("formation");
+  requete.nombre = std::numeric_limits<std::size_t>::max() / 2;
+  Resultat<PageListe> page = pont.moteurListe().vue(requete);
+  if (!page) return Erreur{page.erreur()};
+  std::vector<const json::object*> fiches;
+  fiches.reserve(page->lignes.size());
+  for (const json::value& ligne : page->lignes) fiches.push_back(&ligne.get_object());
+  if (fiches.empty()) return json::object{{"nombre", 0}, {"chemin", ""}};
+  Resultat<std::string> chemin =
+      enregistrerFichierLocal(pont.options().dossierDocuments, a.texte("dossierApp"), a.texte("nomFichier"),
+                              documents::encoderBase64(ecrireCsv(*module, fiches)), false);
+  if (!chemin) return Erreur{chemin.erreur()};
+  return json::object{{"nombre", fiches.size()}, {"chemin", *chemin}};
+}
+
 }  // namespace
 
 std::vector<CommandeHote> commandesDocuments() {
@@ -55,6 +85,19 @@ std::vector<CommandeHote> commandesDocuments() {
            Acces::connecte,
            "{ok, chemin, message, definition}",
            exporterPdf,
+           true},
+          {"exporter_csv",
+           "Enregistre le fichier CSV de la liste affichée d'un module (recherche, filtre et tri appliqués).",
+           {{"module", A::texte, true, "`id` du module (\"module1\")"},
+            {"recherche", A::texte, false, "texte recherché"},
+            {"filtre", A::texte, false, "statut filtré ou TOUS"},
+            {"tri", A::valeur, false, "{colonne, sens}"},
+            {"formation", A::booleen, false, "espace de formation"},
+            {"dossierApp", A::texte, true, "sous-dossier"},
+            {"nomFichier", A::texte, true, "nom du fichier"}},
+           Acces::connecte,
+           "{ok, nombre, chemin}",
+           exporterCsv,
            true}};
 }
 

@@ -68,6 +68,14 @@ Resultat<json::object> enregistrerFiche(Pont& pont, const Arguments& a) {
   return json::object{{"fiche", std::move(fiche).valeur()}};
 }
 
+Resultat<json::object> importerFiches(Pont& pont, const Arguments& a) {
+  Resultat<Magasin::Lot> lot =
+      pont.magasin().enregistrerLot(a.texte("table"), a.liste("fiches"), auteurConnecte(pont), a.booleen("formation"));
+  if (!lot) return Erreur{lot.erreur(), lot.codeErreur()};
+  pont.signalerChangement(a.texte("table"));
+  return json::object{{"enregistrees", lot->fiches.size()}, {"echecs", lot->echecs}};
+}
+
 Resultat<json::object> resoudreConflit(Pont& pont, const Arguments& a) {
   const std::string_view choix = a.texte("choix");
   if (choix != "local" && choix != "distant") return Erreur{"Choix de conflit inconnu : « local » ou « distant »."};
@@ -162,6 +170,15 @@ std::vector<CommandeHote> commandesMagasin() {
            Acces::ecriture,
            "{ok, fiche}",
            enregistrerFiche},
+          {"importer_fiches",
+           "Enregistre un lot de fiches nouvelles (import CSV) en une transaction, une entrée de journal par fiche.",
+           {{"table", A::texte, true, roleTable},
+            {"fiches", A::liste, true, "fiches nouvelles"},
+            {"formation", A::booleen, false, "espace de formation"}},
+           Acces::ecriture,
+           "{ok, enregistrees, echecs}",
+           importerFiches,
+           true},
           {"resoudre_conflit",
            "Écrit la version choisie d'une fiche en conflit, au-dessus des deux versions, et journalise le choix.",
            {{"table", A::texte, true, roleTable},

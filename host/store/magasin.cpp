@@ -485,6 +485,47 @@ Resultat<json::object> Magasin::enregistrerFiche(std::string_view table, const j
   });
 }
 
+Resultat<Magasin::Lot> Magasin::enregistrerLot(std::string_view table, const json::array& valeurs,
+                                               std::string_view auteur, bool formation) {
+  const Module* module = moduleParTable(table);
+  if (module == nullptr) return erreurTableInconnue(table);
+  std::lock_guard verrou(verrou_);
+  return protege<Lot>(erreurs_, "Import", [&]() -> Resultat<Lot> {
+    const std::string maintenant = isoDepuisMs(environnement_.maintenantMs());
+    Lot lot;
+    lot.fiches.reserve(valeurs.size());
+    sqlite::Transaction transaction(*db_);
+    for (const json::value& v : valeurs) {
+      if (!v.is_object()) {
+        ++lot.echecs;
+        continue;
+      }
+      // An imported line is always a new record: an id or an operation carried by the file names
+      // nothing here and must not replace a stored record.
+      json::object donnees = v.get_object();
+      donnees.stable_erase("id");
+      donnees.stable_erase("op_uuid");
+      const std::string id = environnement_.nouvelUuid();
+      const std::int64_t version = versionSuivante(0);
+      json::object fiche =
+          estampiller(*module, donnees, nullptr, {id, environnement_.nouvelUuid(), version, maintenant, formation});
+      ecrireFiche(table, id, fiche);
+      if (!formation) {
+        ajouterAuJournal(auteur, "CREATION", std::string(table) + ":" + id, "version=" + std::to_string(version));
+      }
+      lot.fiches.emplace_back(std::move(fiche));
+    }
+    transaction.valider();
+    changer(table);
+    if (!formation) {
+      for (const json::value& fiche : lot.fiches) {
+        signaler(EcritureMagasin::deFiche(EcritureMagasin::Nature::fiche, table, fiche.get_object()));
+      }
+    }
+    return lot;
+  });
+}
+
 Resultat<json::object> Magasin::resoudreConflit(std::string_view table, const json::object& choisie,
                                                 std::int64_t versionAutre, bool locale, std::string_view auteur) {
   const Module* module = moduleParTable(table);

@@ -99,6 +99,16 @@ class Magasin {
   Resultat<json::object> enregistrerFiche(std::string_view table, const json::value& valeurs, std::string_view auteur,
                                           bool formation = false,
                                           std::optional<std::int64_t> versionBase = std::nullopt);
+  //! Saves a batch of new records (an import) in one transaction: each gets a fresh id, version 1
+  //! and, unless in training, its own "CREATION" journal entry, as a save of one record writes. A
+  //! member that is not an object is skipped and counted out. The records written, in order, and
+  //! the number skipped; a database failure writes none of the batch.
+  struct Lot {
+    json::array fiches;
+    std::int64_t echecs = 0;
+  };
+  Resultat<Lot> enregistrerLot(std::string_view table, const json::array& valeurs, std::string_view auteur,
+                               bool formation = false);
   //! Writes the version of a record chosen in the conflict dialog (`locale`: the one this device
   //! held) with a version above both sides and the stored one, a new op_uuid and `modifie_le` now,
   //! and journals "CONFLIT_RESOLU_LOCAL" or "CONFLIT_RESOLU_DISTANT". Neither a creation nor a

@@ -105,6 +105,39 @@ TEST_F(MagasinTest, LaMemeOperationDeuxFoisDonneUneVersionEtUneEntree) {
   EXPECT_EQ(magasin->verifierJournal().valeur().total, 1);
 }
 
+TEST_F(MagasinTest, UnLotImporteEcritDesFichesNouvellesChacuneJournalisee) {
+  enregistrer({{"id", "f1"}, {"designation", "ancienne"}});
+  const auto avant = magasin->verifierJournal().valeur().total;
+  std::vector<std::string> observees;
+  magasin->observerEcritures([&](const EcritureMagasin& e) { observees.emplace_back(e.fiche->at("id").as_string()); });
+  // An id carried by the file never replaces a stored record; a line that is not a record is counted out.
+  const json::array lot{json::object{{"id", "f1"}, {"designation", "importée"}}, json::value(3),
+                        json::object{{"designation", "draps"}, {"quantite", 2}, {"prix_unitaire", 500}}};
+  auto resultat = magasin->enregistrerLot(tickets, lot, "proprietaire");
+  ASSERT_TRUE(resultat.ok()) << resultat.erreur();
+  EXPECT_EQ(resultat->echecs, 1);
+  ASSERT_EQ(resultat->fiches.size(), 2u);
+  EXPECT_NE(resultat->fiches[0].at("id"), "f1");
+  EXPECT_EQ(resultat->fiches[0].at("version_enregistrement"), 1);
+  const auto stockee = magasin->lireFiche(tickets, "f1");
+  ASSERT_TRUE(stockee.ok() && stockee.valeur());
+  EXPECT_EQ(stockee.valeur()->at("designation"), "ancienne");
+  EXPECT_EQ(nombreDeFiches(), 3);
+  const VerificationJournal journal = magasin->verifierJournal().valeur();
+  EXPECT_TRUE(journal.intact);
+  EXPECT_EQ(journal.total, avant + 2);
+  const json::array dernieres = magasin->lireJournal(1).valeur();
+  EXPECT_EQ(dernieres.at(0).at("action"), "CREATION");
+  EXPECT_EQ(observees.size(), 2u);
+  // In training: practice records, neither journal entry nor observer.
+  auto formation =
+      magasin->enregistrerLot(tickets, json::array{json::object{{"designation", "essai"}}}, "proprietaire", true);
+  ASSERT_TRUE(formation.ok());
+  EXPECT_EQ(formation->fiches.at(0).at("est_formation"), true);
+  EXPECT_EQ(magasin->verifierJournal().valeur().total, avant + 2);
+  EXPECT_EQ(observees.size(), 2u);
+}
+
 TEST_F(MagasinTest, UnEnregistrementDeFormationNeTouchePasAuJournalNiAuxSuppressions) {
   enregistrer({{"id", "f1"}});
   ASSERT_TRUE(magasin->supprimerFiches(tickets, json::array{"f1"}, "proprietaire").ok());

@@ -141,6 +141,19 @@ export function enregistrer_fiche(args) {
 }
 
 /**
+ * Enregistre un lot de fiches nouvelles (import CSV) en une transaction, une entrée de journal par fiche.
+ * Accès : peutEcrire.
+ * @param {object} args
+ * @param {string} args.table table d'un module ("depots_tickets_linge", …)
+ * @param {Array} args.fiches fiches nouvelles
+ * @param {boolean} [args.formation] espace de formation
+ * @returns {Promise<object>} {data: {ok, enregistrees, echecs}, error, code}
+ */
+export function importer_fiches(args) {
+  return commandeSansRejet('importer_fiches', args);
+}
+
+/**
  * Écrit la version choisie d'une fiche en conflit, au-dessus des deux versions, et journalise le choix.
  * Accès : peutEcrire.
  * @param {object} args
@@ -274,6 +287,23 @@ export function generer_pdf(args) {
  */
 export function exporter_pdf(args) {
   return commandeSansRejet('exporter_pdf', args);
+}
+
+/**
+ * Enregistre le fichier CSV de la liste affichée d'un module (recherche, filtre et tri appliqués).
+ * Accès : connecte.
+ * @param {object} args
+ * @param {string} args.module `id` du module ("module1")
+ * @param {string} [args.recherche] texte recherché
+ * @param {string} [args.filtre] statut filtré ou TOUS
+ * @param {*} [args.tri] {colonne, sens}
+ * @param {boolean} [args.formation] espace de formation
+ * @param {string} args.dossierApp sous-dossier
+ * @param {string} args.nomFichier nom du fichier
+ * @returns {Promise<object>} {data: {ok, nombre, chemin}, error, code}
+ */
+export function exporter_csv(args) {
+  return commandeSansRejet('exporter_csv', args);
 }
 
 /**

@@ -541,6 +541,42 @@ export function decrireFicheVierge(args) {
 }
 
 /**
+ * Texte du fichier CSV de fiches d'un module (BOM, « ; », CR LF, formules neutralisées).
+ * @param {object} args
+ * @param {string} args.module `id` ("module1") ou `table` du module
+ * @param {Array} args.fiches fiches (objets), dans l'ordre affiché
+ * @returns {object} {ok, texte, nombre}
+ */
+export function ecrireCsv(args) {
+  return appeler('ecrireCsv', args);
+}
+
+/**
+ * Fiches nouvelles lues d'un fichier CSV pour un module, champs calculés et automatiques remplis.
+ * @param {object} args
+ * @param {string} args.module `id` ("module1") ou `table` du module
+ * @param {string} args.texte contenu du fichier
+ * @param {string} args.aujourdhui date du jour JJ/MM/AAAA
+ * @param {number} args.maintenant_ms instant en ms
+ * @returns {object} {ok, fiches, message?}
+ */
+export function lireCsv(args) {
+  return appeler('lireCsv', args);
+}
+
+/**
+ * Récapitulatif WhatsApp d'une fiche et le numéro de la fiche (vide sans téléphone).
+ * @param {object} args
+ * @param {string} args.module `id` ("module1") ou `table` du module
+ * @param {object} args.fiche fiche
+ * @param {*} [args.structure] identité de l'entreprise
+ * @returns {object} {ok, texte, numero}
+ */
+export function recapitulatifWhatsApp(args) {
+  return appeler('recapitulatifWhatsApp', args);
+}
+
+/**
  * Description déclarative du PDF d'un document A4.
  * @param {object} args
  * @param {object} args.document document A4

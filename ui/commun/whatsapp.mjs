@@ -19,8 +19,9 @@ const MESSAGE_OUVERT = "WhatsApp s'est ouvert avec votre message : appuyez sur E
  * The click-to-chat link: the recipient's digits (the support line when none remain) and the message
  * percent-encoded as UTF-8, everything but A–Z a–z 0–9 - _ . ! ~ * ' ( ) escaped.
  */
-export function lienWhatsApp(texte, numero = '') {
-  const chiffres = String(numero ?? '').replace(/\D/g, '') || numeroSupport();
+export function lienWhatsApp(texte, numero = '', { repliSupport = true } = {}) {
+  // Without `repliSupport` and without digits the link names no one: WhatsApp asks whom to send to.
+  const chiffres = String(numero ?? '').replace(/\D/g, '') || (repliSupport ? numeroSupport() : '');
   // A lone surrogate (a cut emoji) would make the encoder throw: it becomes U+FFFD instead.
   const propre = String(texte ?? '').replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, '\uFFFD');
   return `${ADRESSE_WHATSAPP}/${chiffres}?text=${encodeURIComponent(propre)}`;
@@ -43,8 +44,8 @@ async function parAndroid(url) {
   }
 }
 
-export async function ouvrirWhatsApp(texte, numero = '') {
-  const url = lienWhatsApp(texte, numero);
+export async function ouvrirWhatsApp(texte, numero = '', options = {}) {
+  const url = lienWhatsApp(texte, numero, options);
   if (!(await parHote(url)) && !(await parAndroid(url))) window.open(url, '_blank', 'noopener,noreferrer');
   return { ok: true, url, message: MESSAGE_OUVERT };
 }

@@ -4,6 +4,12 @@
 import * as coeur from '../clients/operations-coeur.mjs';
 import { Dialogue } from '../commun/dialogue.mjs';
 import { html } from '../commun/html.mjs';
+import { SelecteurOrientation } from '../documents/orientations.mjs';
+import {
+  apercuFiche, changerOrientation, exporterFiche, imprimerFiche, orientationFiche, recapitulatifWhatsApp,
+} from '../documents/sorties.mjs';
+import { VisualiseurA4 } from '../documents/visualiseur.mjs';
+import { lireEtat as lireShell } from '../shell/shell.mjs';
 import {
   abandonnerFormulaire, confirmerSuppression, demanderSuppression, devise, enregistrerFormulaire, fermerDialogue,
   lireEspace, modifierFiche, ouvrirFiche, permissions,
@@ -14,6 +20,7 @@ export function VueFiche({ module }) {
   const { fiche } = lireEspace();
   const vue = coeur.vueFiche({ module: module.id, fiche, devise: devise() });
   const droits = permissions();
+  const telephone = lireShell().disposition === 'telephone';
   return html`<section class="vue-fiche carte" data-vue="fiche">
     <h2 class="titre-fiche">${vue.titre}</h2>
     <p class="muted version">${vue.version} ${vue.statut && html`<${BadgeStatut} statut=${vue.statut} />`}</p>
@@ -24,7 +31,14 @@ export function VueFiche({ module }) {
     <div class="actions">
       ${droits.peutSupprimer && html`<button class="bouton danger"
         onClick=${() => demanderSuppression([fiche.id], `cette fiche (${module.objetCentral})`)}>Supprimer</button>`}
-      ${droits.peutEcrire && html`<button class="bouton principal" onClick=${() => modifierFiche(fiche)}>Modifier</button>`}
+      ${droits.peutEcrire && html`<button class="bouton" onClick=${() => modifierFiche(fiche)}>Modifier</button>`}
+      <button class="bouton" id="fiche-whatsapp" onClick=${() => recapitulatifWhatsApp(fiche)}>WhatsApp</button>
+      <${SelecteurOrientation} id="orientation-fiche" valeur=${orientationFiche()} surChoix=${(o) => changerOrientation('fiche', o)} />
+      <button class="bouton" id="fiche-apercu" onClick=${() => apercuFiche(fiche)}>Aperçu</button>
+      <button class="bouton" id="fiche-imprimer" onClick=${() => imprimerFiche(fiche)}>Imprimer</button>
+      ${telephone
+        ? html`<button class="bouton principal" id="fiche-pdf" onClick=${() => apercuFiche(fiche)}>PDF interne</button>`
+        : html`<button class="bouton principal" id="fiche-pdf" onClick=${() => exporterFiche(fiche)}>Exporter PDF</button>`}
     </div>
   </section>`;
 }
@@ -50,6 +64,8 @@ function FeuilleActions({ module, fiche }) {
       <button class="bouton petit" onClick=${fermerDialogue}>Fermer</button>
     </div>
     <button class="entree" onClick=${() => ouvrirFiche(fiche)}>Ouvrir la fiche détaillée</button>
+    <button class="entree" onClick=${() => apercuFiche(fiche)}>Consulter / PDF A4 interne</button>
+    <button class="entree" onClick=${() => { fermerDialogue(); imprimerFiche(fiche); }}>Imprimer A4</button>
     ${droits.peutEcrire && html`<button class="entree" onClick=${() => modifierFiche(fiche)}>Modifier l'enregistrement</button>`}
     ${droits.peutSupprimer && html`<button class="entree danger" onClick=${() => demanderSuppression([fiche.id], cle)}>Supprimer</button>`}
   </${Dialogue}>`;
@@ -73,5 +89,6 @@ export function DialogueEspace({ module }) {
   if (dialogue?.type === 'suppression') return html`<${ConfirmationSuppression} quoi=${dialogue.quoi} />`;
   if (dialogue?.type === 'actions') return html`<${FeuilleActions} module=${module} fiche=${dialogue.fiche} />`;
   if (dialogue?.type === 'garde') return html`<${GardeFormulaire} />`;
+  if (dialogue?.type === 'visualiseur') return html`<${VisualiseurA4} dialogue=${dialogue} />`;
   return null;
 }

@@ -4,6 +4,10 @@
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import * as coeur from '../clients/operations-coeur.mjs';
 import { html, Icone } from '../commun/html.mjs';
+import { SelecteurOrientation } from '../documents/orientations.mjs';
+import {
+  apercuListe, changerOrientation, exporterCsv, exporterSelection, ficheVierge, importerCsv, orientationListe,
+} from '../documents/sorties.mjs';
 import { lireEtat as lireShell } from '../shell/shell.mjs';
 import { BarreAlignement, basculerAlignement, choisirCible, dispositionDuModule, ENTETE, styleCellule } from './alignement.mjs';
 import {
@@ -32,12 +36,19 @@ function Indicateurs({ indicateurs }) {
 }
 
 function Outils({ module, nombreReglages, premiereCible }) {
-  const { outilsOuverts, alignement } = lireEspace();
+  const { outilsOuverts, alignement, liste } = lireEspace();
   const telephone = lireShell().disposition === 'telephone';
-  // The CSV, document and blank-form tools take their places in this row.
-  const outils = html`<button class=${`bouton ${alignement.actif ? 'choisi' : ''}`} id="outil-alignement"
+  const vide = liste.total === 0;
+  const outils = html`
+    ${permissions().peutEcrire && html`<label class="bouton" id="outil-import-csv">Importer CSV
+      <input type="file" accept=".csv,text/csv" class="masque" onChange=${(e) => importerCsv(e.currentTarget)} /></label>`}
+    <button class="bouton" id="outil-csv" disabled=${vide} onClick=${exporterCsv}>CSV</button>
+    <${SelecteurOrientation} id="orientation-liste" valeur=${orientationListe()} surChoix=${(o) => changerOrientation('liste', o)} />
+    <button class=${`bouton ${alignement.actif ? 'choisi' : ''}`} id="outil-alignement"
     onClick=${() => basculerAlignement(premiereCible)} aria-pressed=${alignement.actif}>
-    Alignement${nombreReglages > 0 ? ` (${nombreReglages})` : ''}</button>`;
+    Alignement${nombreReglages > 0 ? ` (${nombreReglages})` : ''}</button>
+    <button class="bouton" id="outil-apercu" disabled=${vide} onClick=${apercuListe}>Aperçu</button>
+    <button class="bouton" id="outil-fiche-vierge" onClick=${ficheVierge}>Fiche vierge</button>`;
   if (!telephone) return html`<div class="outils-liste">${outils}</div>`;
   return html`<div class="outils-liste">
     <button class="bouton" onClick=${basculerOutils} aria-expanded=${outilsOuverts}>Outils ${outilsOuverts ? '▴' : '▾'}</button>
@@ -68,6 +79,17 @@ function Selection() {
   return html`<div class="barre-selection">
     ${permissions().peutSupprimer && html`<button class="bouton danger" id="supprimer-selection"
       onClick=${() => demanderSuppression(ids, `${ids.length} élément(s) sélectionné(s)`)}>Supprimer (${ids.length})</button>`}
+    <button class="bouton" id="exporter-selection" onClick=${exporterSelection}>Exporter PDF sélection</button>
+  </div>`;
+}
+
+/** The import's progress: the lines saved so far out of the file's. */
+function ProgressionImport() {
+  const { importCsv } = lireEspace();
+  if (!importCsv) return null;
+  return html`<div class="progression-import carte" role="status">
+    <progress max=${importCsv.total} value=${importCsv.fait}></progress>
+    <span>Import CSV : ${importCsv.fait} / ${importCsv.total}</span>
   </div>`;
 }
 
@@ -239,6 +261,7 @@ export function VueListe({ module }) {
     </div>
     ${alignement.actif && html`<${BarreAlignement} moduleId=${module.id} />`}
     ${message && html`<${Banniere} />`}
+    <${ProgressionImport} />
     ${!chargement && html`<${Indicateurs} indicateurs=${liste.indicateurs} />`}
     <${BarreListe} module=${module} />
     <${Selection} />

@@ -3,6 +3,7 @@
 
 import { useEffect } from 'preact/hooks';
 import { useEtatPartage } from '../commun/etat.mjs';
+import { commencerVisite } from '../documents/sorties.mjs';
 import { html, Icone } from '../commun/html.mjs';
 import { lireEtat as lireShell } from '../shell/shell.mjs';
 import { etatEspace, lireEspace, moduleCourant, ouvrirEspace, quitterFormulaire, revenirALaListe } from './espace.mjs';
@@ -26,7 +27,11 @@ function BarreContexte({ module }) {
 export function EspaceModule() {
   const espace = useEtatPartage(etatEspace);
   const { moduleId, modeFormation } = lireShell();
-  useEffect(() => ouvrirEspace(moduleId, modeFormation), [moduleId, modeFormation]);
+  useEffect(() => {
+    ouvrirEspace(moduleId, modeFormation);
+    // Each opening of a module screen is a new visit: the stored orientations apply again.
+    commencerVisite();
+  }, [moduleId, modeFormation]);
   const module = moduleCourant();
   if (!module || espace.moduleId !== moduleId) return null;
   return html`<div class="espace-module" data-module=${module.id} data-vue-module=${espace.vue}>

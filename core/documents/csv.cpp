@@ -1,0 +1,226 @@
+// CSV files of a module, written and read by the same rules on the PC and on the phones.
+
+#include "documents/csv.hpp"
+
+#include "catalogue/regles.hpp"
+#include "commun/nombres.hpp"
+#include "commun/texte.hpp"
+
+#include <cmath>
+#include <optional>
+
+namespace tavrin {
+
+namespace {
+
+constexpr std::string_view bom = "\xEF\xBB\xBF";
+
+bool estChampNombre(const Champ& champ) { return champ.type == TypeChamp::entier || champ.type == TypeChamp::montant; }
+
+bool declencheFormule(char c) { return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r'; }
+
+//! A text that a spreadsheet would read as a formula, apostrophes before it counted: "'=1" is
+//! guarded too, so that taking one apostrophe away on import always gives back what was written.
+bool aProteger(std::string_view texte) {
+  std::size_t i = 0;
+  while (i < texte.size() && texte[i] == '\'') ++i;
+  return i < texte.size() && declencheFormule(texte[i]);
+}
+
+void ajouterCellule(std::string& sortie, std::string_view valeur) {
+  if (valeur.find_first_of(";\"\r\n") == std::string_view::npos) {
+    sortie += valeur;
+    return;
+  }
+  sortie += '"';
+  for (char c : valeur) {
+    if (c == '"') sortie += '"';
+    sortie += c;
+  }
+  sortie += '"';
+}
+
+//! The raw text of a stored value: numbers in plain notation with a point, texts as stored.
+std::string texteBrut(const json::value& valeur, bool proteger) {
+  switch (valeur.kind()) {
+    case json::kind::string: {
+      std::string_view texte = valeur.get_string();
+      if (proteger && aProteger(texte)) return "'" + std::string(texte);
+      return std::string(texte);
+    }
+    case json::kind::double_: return texteNombre(valeur.get_double());
+    case json::kind::int64: return std::to_string(valeur.get_int64());
+    case json::kind::uint64: return std::to_string(valeur.get_uint64());
+    case json::kind::bool_: return valeur.get_bool() ? "true" : "false";
+    case json::kind::null: return {};
+    default: {
+      std::string texte = json::serialize(valeur);
+      return proteger && aProteger(texte) ? "'" + texte : texte;
+    }
+  }
+}
+
+//! A number cell: white space removed, the first comma read as the decimal point; anything that
+//! is not a finite number is 0.
+double lireNombreCsv(std::string_view cellule) {
+  std::string propre;
+  propre.reserve(cellule.size());
+  for (std::size_t i = 0; i < cellule.size();) {
+    std::size_t longueur = 1;
+    if (estEspace(cellule, i, longueur)) {
+      i += longueur;
+      continue;
+    }
+    propre.append(cellule.substr(i, longueur));
+    i += longueur;
+  }
+  if (const std::size_t virgule = propre.find(','); virgule != std::string::npos) propre[virgule] = '.';
+  if (propre.empty()) return 0.0;
+  const std::optional<double> nombre = nombreDepuisTexte(propre);
+  return nombre && std::isfinite(*nombre) ? *nombre : 0.0;
+}
+
+//! A text cell: the apostrophe the export put before a formula-looking text is taken away.
+std::string lireTexteCsv(std::string_view cellule) {
+  if (cellule.size() > 1 && cellule.front() == '\'' && aProteger(cellule.substr(1))) cellule.remove_prefix(1);
+  return std::string(cellule);
+}
+
+bool estVide(const json::value* valeur) {
+  return valeur == nullptr || valeur->is_null() || (valeur->is_string() && rogner(valeur->get_string()).empty());
+}
+
+}  // namespace
+
+std::string ecrireCsv(const Module& module, const std::vector<const json::object*>& fiches) {
+  std::string sortie(bom);
+  sortie.reserve(64 + fiches.size() * module.champs.size() * 12);
+  bool premiere = true;
+  for (const Champ& champ : module.champs) {
+    if (!premiere) sortie += ';';
+    premiere = false;
+    ajouterCellule(sortie, champ.libelle);
+  }
+  for (const json::object* fiche : fiches) {
+    sortie += "\r\n";
+    premiere = true;
+    for (const Champ& champ : module.champs) {
+      if (!premiere) sortie += ';';
+      premiere = false;
+      const json::value* valeur = fiche->if_contains(champ.cle);
+      if (valeur == nullptr) continue;
+      // Numbers stay numbers: "-500" in an amount column is a value, never a formula.
+      ajouterCellule(sortie, texteBrut(*valeur, !valeur->is_number()));
+    }
+  }
+  return sortie;
+}
+
+std::vector<std::string> decouperLigneCsv(std::string_view ligne, char separateur) {
+  std::vector<std::string> champs;
+  std::string courant;
+  bool entreGuillemets = false;
+  for (std::size_t i = 0; i < ligne.size(); ++i) {
+    const char c = ligne[i];
+    if (entreGuillemets) {
+      if (c == '"') {
+        if (i + 1 < ligne.size() && ligne[i + 1] == '"') {
+          courant += '"';
+          ++i;
+        } else {
+          entreGuillemets = false;
+        }
+      } else {
+        courant += c;
+      }
+    } else if (c == '"') {
+      entreGuillemets = true;
+    } else if (c == separateur) {
+      champs.emplace_back(rogner(courant));
+      courant.clear();
+    } else {
+      courant += c;
+    }
+  }
+  champs.emplace_back(rogner(courant));
+  return champs;
+}
+
+std::vector<std::string> lignesCsv(std::string_view texte) {
+  if (texte.substr(0, bom.size()) == bom) texte.remove_prefix(bom.size());
+  std::vector<std::string> lignes;
+  std::size_t debut = 0;
+  bool entreGuillemets = false;
+  const auto garder = [&](std::size_t fin) {
+    std::string_view ligne = texte.substr(debut, fin - debut);
+    if (!ligne.empty() && ligne.back() == '\r') ligne.remove_suffix(1);
+    if (!rogner(ligne).empty()) lignes.emplace_back(ligne);
+  };
+  for (std::size_t i = 0; i < texte.size(); ++i) {
+    // Quotes only pair up here; the fields are read by decouperLigneCsv. An exported value that
+    // holds a line break is quoted, so it stays one line and comes back whole.
+    if (texte[i] == '"') entreGuillemets = !entreGuillemets;
+    if (texte[i] == '\n' && !entreGuillemets) {
+      garder(i);
+      debut = i + 1;
+    }
+  }
+  garder(texte.size());
+  return lignes;
+}
+
+LectureCsv lireCsv(const Module& module, std::string_view texte, std::string_view aujourdhui,
+                   std::int64_t maintenantMs) {
+  LectureCsv lecture;
+  const std::vector<std::string> lignes = lignesCsv(texte);
+  if (lignes.size() < 2) {
+    lecture.erreur = messageCsvVide;
+    return lecture;
+  }
+  const char separateur = lignes.front().find(';') != std::string::npos ? ';' : ',';
+  const std::vector<std::string> entetes = decouperLigneCsv(lignes.front(), separateur);
+  std::vector<const Champ*> colonnes(entetes.size(), nullptr);
+  for (std::size_t k = 0; k < entetes.size(); ++k) {
+    const std::string cellule = minusculesAscii(entetes[k]);
+    const std::u32string plie = enMinuscules(versCodePoints(entetes[k]));
+    for (const Champ& champ : module.champs) {
+      if (cellule == minusculesAscii(champ.cle) || plie == enMinuscules(versCodePoints(champ.libelle))) {
+        colonnes[k] = &champ;
+        break;
+      }
+    }
+  }
+  lecture.fiches.reserve(lignes.size() - 1);
+  for (std::size_t n = 1; n < lignes.size(); ++n) {
+    const std::vector<std::string> cellules = decouperLigneCsv(lignes[n], separateur);
+    json::object lues;
+    for (std::size_t k = 0; k < colonnes.size() && k < cellules.size(); ++k) {
+      const Champ* champ = colonnes[k];
+      if (champ == nullptr) continue;
+      if (estChampNombre(*champ)) {
+        lues[champ->cle] = valeurNombre(lireNombreCsv(cellules[k]));
+      } else {
+        lues[champ->cle] = lireTexteCsv(cellules[k]);
+      }
+    }
+    // The record's members in definition order, whatever the order of the file's columns.
+    json::object fiche;
+    fiche.reserve(module.champs.size() + 1);
+    std::optional<json::object> initiales;
+    for (const Champ& champ : module.champs) {
+      const json::value* lue = lues.if_contains(champ.cle);
+      if (champ.automatique != Generateur::aucun && estVide(lue)) {
+        if (!initiales)
+          initiales = valeursInitiales(module, aujourdhui, maintenantMs + static_cast<std::int64_t>(n - 1));
+        fiche[champ.cle] = initiales->at(champ.cle);
+      } else if (lue != nullptr) {
+        fiche[champ.cle] = *lue;
+      }
+    }
+    fiche["est_exemple"] = false;
+    lecture.fiches.push_back(calculerChamps(module, fiche));
+  }
+  return lecture;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,257 @@
+// What leaves a module screen, on a real program: the CSV file's bytes and its import back, the
+// selection's PDF read back with pdftotext, the blank form's orientation across visits, printing,
+// the WhatsApp recap to the customer (the program's "open" is recorded, never run), and the viewer.
+
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { avecTavrin, creerProprietaire } from './commun/tavrin.mjs';
+
+const racine = resolve(fileURLToPath(new URL('..', import.meta.url)));
+const sortie = join(racine, 'build/e2e-sortie');
+
+/** A PATH whose xdg-open writes its argument to a file instead of opening anything. */
+function ouvertureEnregistree() {
+  const dossier = mkdtempSync(join(tmpdir(), 'tavrin-ouvrir-'));
+  const journal = join(dossier, 'ouvertures.txt');
+  writeFileSync(join(dossier, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${journal}'\n`);
+  chmodSync(join(dossier, 'xdg-open'), 0o755);
+  return {
+    env: { PATH: `${dossier}:${process.env.PATH}` },
+    lues: () => (existsSync(journal) ? readFileSync(journal, 'utf8').split('\n').filter(Boolean) : []),
+  };
+}
+
+async function ouvrirModule(page, id) {
+  await page.click(`.acces-rapide [data-module=${id}], .barre-laterale .entree:has-text("${{ module1: 'Dépôts', module2: 'Atelier' }[id]}")`);
+  await page.waitForSelector(`.espace-module[data-module=${id}] .compte-lignes:not(:empty)`);
+}
+
+async function avecExemples(page) {
+  await creerProprietaire(page);
+  await page.click('#charger-exemples');
+  await page.waitForFunction(() => document.getElementById('total-enregistrements')?.textContent === '15');
+}
+
+const banniere = (page) => page.locator('.banniere-message span').first();
+
+async function attendreBanniere(page, motif) {
+  await page.waitForFunction((source) => new RegExp(source).test(document.querySelector('.banniere-message span')?.textContent ?? ''), motif.source);
+  return (await banniere(page).textContent()).match(motif);
+}
+
+async function importer(page, nom, contenu) {
+  await page.setInputFiles('#outil-import-csv input', { name: nom, mimeType: 'text/csv', buffer: Buffer.from(contenu) });
+}
+
+async function fichesDe(page, table) {
+  return page.evaluate(async (t) => {
+    const hote = await import('/ui/clients/commandes-hote.mjs');
+    return (await hote.lire_fiches({ table: t })).data.fiches;
+  }, table);
+}
+
+test('CSV : octets du fichier, import du même fichier, virgules, clés en capitales, en-tête seul', async () => {
+  await avecTavrin(async ({ page }) => {
+    await avecExemples(page);
+    await ouvrirModule(page, 'module1');
+
+    // A comma-separated file, its header written with the keys in capitals.
+    await importer(page, 'virgules.csv', 'CLIENT_NOM,PRIX_UNITAIRE,QUANTITE,TELEPHONE_CLIENT,MONTANT_VERSE\n"Hôtel ""Étoile""; Brazza","1 250,5",abc,=1+1,\n');
+    await attendreBanniere(page, /^1 ligne\(s\) importée\(s\) depuis le fichier CSV\.$/);
+    let fiches = await fichesDe(page, 'depots_tickets_linge');
+    const hotel = fiches.find((f) => f.client_nom === 'Hôtel "Étoile"; Brazza');
+    assert.ok(hotel);
+    assert.equal(hotel.prix_unitaire, 1250.5);
+    assert.equal(hotel.quantite, 0);
+    assert.equal(hotel.est_exemple, false);
+    assert.match(hotel.numero_ticket, /^DEP-\d{4}-\d{4}$/);
+
+    await page.click('#outil-csv');
+    const [, chemin] = await attendreBanniere(page, /^4 ligne\(s\) CSV exportée\(s\)\. Fichier enregistré dans : (.*module1-\d\d-\d\d-\d{4}\.csv)$/);
+    const octets = readFileSync(chemin);
+    assert.deepEqual([...octets.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
+    const texte = octets.subarray(3).toString('utf8');
+    const lignes = texte.split('\r\n');
+    assert.equal(lignes.length, 5);
+    assert.ok(!texte.endsWith('\r\n'));
+    assert.ok(!/[^\r]\n/.test(texte));
+    assert.match(lignes[0], /^N° ticket \/ étiquette;Date de dépôt;Date de retrait promise;Client ou établissement;/);
+    assert.ok(texte.includes(';"Hôtel ""Étoile""; Brazza";'));
+    // A text a spreadsheet would run is written as text; amounts stay numbers.
+    assert.ok(texte.includes(";'=1+1;"));
+    assert.ok(texte.includes(";'+242 06 614 27 53;"));
+    assert.ok(texte.includes(';1250.5;'));
+
+    // The same file imported back: four new records with the very same values.
+    await importer(page, 'retour.csv', octets);
+    await attendreBanniere(page, /^4 ligne\(s\) importée\(s\) depuis le fichier CSV\.$/);
+    fiches = await fichesDe(page, 'depots_tickets_linge');
+    assert.equal(fiches.length, 8);
+    const { module } = await page.evaluate(async () => (await import('/ui/clients/operations-coeur.mjs')).definitionModule({ module: 'module1' }));
+    const valeurs = (f) => JSON.stringify(module.champs.map((c) => f[c.cle] ?? ''));
+    const parValeurs = new Map();
+    for (const f of fiches) parValeurs.set(valeurs(f), (parValeurs.get(valeurs(f)) ?? 0) + 1);
+    assert.deepEqual([...parValeurs.values()], [2, 2, 2, 2]);
+    assert.equal(await page.textContent('.compte-lignes'), '8 éléments');
+
+    await importer(page, 'vide.csv', 'Client ou établissement;Quantité\r\n\r\n');
+    await attendreBanniere(page, /^Le fichier CSV ne contient aucune donnée à importer\.$/);
+    await importer(page, 'latin1.csv', Buffer.from([0x43, 0x6c, 0x69, 0x65, 0x6e, 0x74, 0x0a, 0xe9, 0x0a]));
+    await attendreBanniere(page, /^Impossible de lire ce fichier CSV\. Vérifiez l'encodage UTF-8 et les colonnes\.$/);
+
+    // On a phone (the page marked by the LAN server) a file is the browser's own download.
+    const [telechargement, resultat] = await Promise.all([
+      page.waitForEvent('download'),
+      page.evaluate(async () => {
+        const marque = Object.assign(document.createElement('meta'), { name: 'tavrin-wifi-host', content: '1' });
+        document.head.append(marque);
+        const { enregistrerFichier } = await import('/ui/documents/livraison.mjs');
+        const r = await enregistrerFichier('essai.csv', 'text/csv;charset=utf-8', btoa('a;b'), true);
+        marque.remove();
+        return r;
+      }),
+    ]);
+    assert.deepEqual(resultat, { ok: true, chemin: 'essai.csv', message: 'Fichier « essai.csv » téléchargé.' });
+    assert.equal(telechargement.suggestedFilename(), 'essai.csv');
+    assert.equal(readFileSync(await telechargement.path(), 'utf8'), 'a;b');
+  });
+});
+
+test('PDF de la sélection visible, fiche vierge selon la visite, impression, récapitulatif WhatsApp au client', async () => {
+  const ouvertures = ouvertureEnregistree();
+  await avecTavrin(async ({ page }) => {
+    await avecExemples(page);
+    await ouvrirModule(page, 'module1');
+
+    await page.check('#tout-selectionner');
+    await page.waitForSelector('#exporter-selection');
+    await page.fill('.recherche', 'serviettes');
+    await page.waitForFunction(() => document.querySelector('.compte-lignes')?.textContent === '2 éléments (exemples)');
+    await page.click('#exporter-selection');
+    const [, pdf] = await attendreBanniere(page, /^Fichier enregistré dans : (.*module1-landscape-\d+\.pdf) \(Paysage \(A4 horizontal\)\)$/);
+    const lu = execFileSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' });
+    assert.match(lu, /MODULE|Sélection/i);
+    assert.match(lu, /TOTAL \(2\)/);
+    assert.match(lu, /Restaurant Le Fleuve/);
+    assert.doesNotMatch(lu, /Nkouka/);
+
+    // A list orientation chosen during the visit gives the blank form its orientation…
+    await page.fill('.recherche', '');
+    await page.click('#orientation-liste button:has-text("Portrait")');
+    await page.click('#outil-fiche-vierge');
+    await attendreBanniere(page, /fiche-vierge-module1-portrait\.pdf \(Portrait \(A4 vertical\)\)$/);
+    // …and at the next visit the stored blank-form preference applies again.
+    await ouvrirModule(page, 'module2');
+    await ouvrirModule(page, 'module1');
+    await page.click('#outil-fiche-vierge');
+    await attendreBanniere(page, /fiche-vierge-module1-landscape\.pdf \(Paysage \(A4 horizontal\)\)$/);
+
+    await page.fill('.recherche', 'Nkouka');
+    await page.waitForFunction(() => document.querySelector('.compte-lignes')?.textContent === '1 élément (exemples)');
+    await page.locator('.table-liste tbody tr[data-id] >> text=Ouvrir').click();
+    await page.click('#fiche-whatsapp');
+    await attendreBanniere(page, /^WhatsApp ouvert avec le récapitulatif de la fiche\.$/);
+    const liens = ouvertures.lues();
+    assert.equal(liens.length, 1);
+    assert.match(liens[0], /^https:\/\/wa\.me\/242066142753\?text=/);
+    const message = decodeURIComponent(liens[0].split('?text=')[1]);
+    assert.match(message, /^\*Mon Entreprise — Ticket dépôt linge\*\n- N° ticket \/ étiquette : BLV-2026-101\n/);
+    assert.match(message, /\n- Tarif unitaire \(FCFA\) : 2 500 FCFA\n/);
+
+    // Printing writes the print page into a hidden frame and opens that frame's print dialog.
+    await page.evaluate(() => {
+      new MutationObserver((changes) => {
+        for (const c of changes) for (const n of c.addedNodes) {
+          if (n.tagName === 'IFRAME') n.contentWindow.print = () => { window.imprime = n.contentDocument.body.innerText; };
+        }
+      }).observe(document.body, { childList: true });
+    });
+    await page.click('#fiche-imprimer');
+    await attendreBanniere(page, /^Aperçu d'impression A4 envoyé vers l'imprimante\. \(Portrait \(A4 vertical\)\)$/);
+    await page.waitForFunction(() => typeof window.imprime === 'string');
+    assert.match(await page.evaluate(() => window.imprime), /TICKET DÉPÔT LINGE|Ticket dépôt linge/);
+    await page.waitForFunction(() => !document.querySelector('iframe.cadre-impression'), null, { timeout: 5000 });
+
+    await page.click('#fiche-pdf');
+    await attendreBanniere(page, /^Fichier enregistré dans : .*module1-portrait-\d+\.pdf \(Portrait \(A4 vertical\)\)$/);
+  }, { env: ouvertures.env });
+});
+
+test('visualiseur : pages de 10 et de 16 lignes, totaux et signature en dernière page, zoom borné, Échap', async (t) => {
+  await avecTavrin(async ({ page }) => {
+    await creerProprietaire(page);
+    await ouvrirModule(page, 'module1');
+    const csv = ['Client ou établissement;Nombre de pièces ou kg;Tarif unitaire (FCFA)'];
+    for (let i = 1; i <= 33; i++) csv.push(`Client ${i};${i};100`);
+    await importer(page, 'trente-trois.csv', csv.join('\r\n'));
+    await attendreBanniere(page, /^33 ligne\(s\) importée\(s\)/);
+
+    await page.click('#outil-apercu');
+    const dialogue = page.locator('dialog[aria-label="Visualiseur PDF A4 : État — Dépôts de linge et tickets pressing"], dialog[aria-label^="Visualiseur PDF A4 : État"]');
+    await dialogue.waitFor();
+    const pages = async () => {
+      const vues = [];
+      for (;;) {
+        vues.push({
+          numero: await page.textContent('.va-numero'),
+          lignes: await page.locator('.va-ligne').count(),
+          totaux: await page.locator('.va-totaux').count(),
+          signature: await page.locator('.va-signature').count(),
+          pied: await page.textContent('.va-pied'),
+        });
+        if (await page.isDisabled('button:has-text("Suiv.")')) return vues;
+        await page.click('button:has-text("Suiv.")');
+      }
+    };
+    assert.ok(await page.isDisabled('button:has-text("Préc.")'));
+    const paysage = await pages();
+    assert.deepEqual(paysage.map((p) => p.lignes), [10, 10, 10, 3]);
+    assert.deepEqual(paysage.map((p) => p.numero), ['Page 1 / 4', 'Page 2 / 4', 'Page 3 / 4', 'Page 4 / 4']);
+    assert.deepEqual(paysage.map((p) => p.totaux + p.signature), [0, 0, 0, 2]);
+    assert.equal(paysage[3].pied, 'A4 Paysage · Page 4 / 4');
+    // 100 × (1 + 2 + … + 33) on the totals row of the last page only.
+    assert.match(await page.textContent('.va-totaux'), /^TOTAL \(33\)56 100 FCFA/);
+    await page.screenshot({ path: join(sortie, 'visualiseur-paysage.png') });
+
+    // Another orientation: back to the first page, fitted to the width.
+    await page.click('[aria-label="Orientation A4"] button:has-text("Portrait")');
+    await page.waitForFunction(() => document.querySelector('.va-numero')?.textContent === 'Page 1 / 3');
+    const portrait = await pages();
+    assert.deepEqual(portrait.map((p) => p.lignes), [16, 16, 1]);
+    assert.deepEqual(portrait.map((p) => p.totaux + p.signature), [0, 0, 2]);
+
+    for (let i = 0; i < 9; i++) await page.click('button[aria-label="Zoom avant"]');
+    assert.equal(await page.textContent('.va-pourcentage'), '200 %');
+    for (let i = 0; i < 20; i++) await page.click('button[aria-label="Zoom arrière"]');
+    assert.equal(await page.textContent('.va-pourcentage'), '20 %');
+    await page.click('button:has-text("Largeur")');
+    await page.screenshot({ path: join(sortie, 'visualiseur-portrait.png') });
+    await page.keyboard.press('Escape');
+    await dialogue.waitFor({ state: 'detached' });
+    // The orientation chosen in the viewer is the list's from now on.
+    assert.equal(await page.getAttribute('#orientation-liste [aria-checked=true]', 'aria-checked'), 'true');
+    assert.equal(await page.textContent('#orientation-liste [aria-checked=true]'), 'Portrait');
+
+    // Opening on a statement of 1 000 rows, timed for the record (speed is not asserted here).
+    const mille = ['Client ou établissement;Nombre de pièces ou kg'];
+    for (let i = 1; i <= 967; i++) mille.push(`Client ${i};1`);
+    await importer(page, 'mille.csv', mille.join('\n'));
+    await attendreBanniere(page, /^967 ligne\(s\) importée\(s\)/);
+    const ms = await page.evaluate(async () => {
+      const debut = performance.now();
+      document.getElementById('outil-apercu').click();
+      while (!document.querySelector('.va-feuille')) await new Promise((r) => requestAnimationFrame(r));
+      return performance.now() - debut;
+    });
+    assert.equal(await page.textContent('.va-numero'), 'Page 1 / 63');
+    t.diagnostic(`ouverture du visualiseur sur 1 000 lignes : ${ms.toFixed(0)} ms`);
+  });
+});
+
+mkdirSync(sortie, { recursive: true });

@@ -1,0 +1,175 @@
+// CSV files of a module: the bytes a spreadsheet receives, the reading of what it gives back, and
+// the round trip of every sample record.
+
+#include "documents/csv.hpp"
+#include "catalogue/regles.hpp"
+#include "commun/nombres.hpp"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace tavrin {
+namespace {
+
+using T = TypeChamp;
+
+//! A small module: a reference code, a text, an amount, a whole number and a total computed from them.
+const Module& moduleEssai() {
+  static const Module m = [] {
+    Module module{};
+    module.id = "essai";
+    module.nom = "Essai";
+    module.objetCentral = "Ticket";
+    module.prefixe = "TK";
+    module.champs = {
+        Champ{"code", "Code", T::texte, false, true, Generateur::codeReference},
+        Champ{"client", "Nom du client", T::texte},
+        Champ{"prix", "Prix unitaire", T::montant},
+        Champ{"quantite", "Quantité", T::entier},
+        Champ{"total",
+              "Total",
+              T::calcule,
+              false,
+              false,
+              Generateur::aucun,
+              {},
+              [](const Valeurs& v) {
+                return nombreOuZero(v.if_contains("prix")) * nombreOuZero(v.if_contains("quantite"));
+              }},
+    };
+    return module;
+  }();
+  return m;
+}
+
+std::string corps(const std::string& csv) { return csv.substr(3); }
+
+TEST(EcritureCsv, FichierPourUnTableur) {
+  const json::object a{
+      {"code", "TK-1"}, {"client", "Hôtel \"Le Fleuve\"; Brazza"}, {"prix", 2500}, {"quantite", 3}, {"total", 7500}};
+  const json::object b{{"code", "TK-2"}, {"client", "Awa\nDiallo"}, {"prix", 10.5}};
+  const std::string csv = ecrireCsv(moduleEssai(), {&a, &b});
+  EXPECT_EQ(csv.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_EQ(corps(csv),
+            "Code;Nom du client;Prix unitaire;Quantité;Total\r\n"
+            "TK-1;\"Hôtel \"\"Le Fleuve\"\"; Brazza\";2500;3;7500\r\n"
+            "TK-2;\"Awa\nDiallo\";10.5;;");
+}
+
+TEST(EcritureCsv, FormulesNeutraliseesNombresIntacts) {
+  struct Cas {
+    const char* nom;
+    json::value client;
+    json::value prix;
+    const char* ligne;
+  };
+  const Cas cas[] = {
+      {"egal", json::value("=HYPERLINK(\"x\")"), json::value(1), "\"'=HYPERLINK(\"\"x\"\")\";1"},
+      {"plus", json::value("+242 06 614 27 53"), json::value(1), "'+242 06 614 27 53;1"},
+      {"moins_texte", json::value("-500"), json::value(-500), "'-500;-500"},
+      {"arobase", json::value("@SUM(A1)"), json::value(0), "'@SUM(A1);0"},
+      {"tabulation", json::value("\tx"), json::value(0), "'\tx;0"},
+      {"retour", json::value("\rx"), json::value(0), "\"'\rx\";0"},
+      {"apostrophe_deja_la", json::value("'=1"), json::value(0), "''=1;0"},
+      {"texte_ordinaire", json::value("Awa"), json::value(0), "Awa;0"},
+  };
+  for (const Cas& c : cas) {
+    const json::object fiche{{"client", c.client}, {"prix", c.prix}};
+    const std::string csv = ecrireCsv(moduleEssai(), {&fiche});
+    EXPECT_EQ(csv.substr(csv.find("\r\n") + 2), std::string(";") + c.ligne + ";;") << c.nom;
+    // And the import gives back exactly what was stored.
+    const LectureCsv lue = lireCsv(moduleEssai(), csv, "13/12/2026", 0);
+    ASSERT_EQ(lue.fiches.size(), 1u) << c.nom;
+    EXPECT_EQ(lue.fiches[0].at("client"), c.client) << c.nom;
+  }
+}
+
+TEST(LectureCsv, DecoupageDesChamps) {
+  struct Cas {
+    const char* ligne;
+    char separateur;
+    std::vector<std::string> champs;
+  };
+  const Cas cas[] = {
+      {"a;b;c", ';', {"a", "b", "c"}},
+      {" a ; b ;", ';', {"a", "b", ""}},
+      {"\"a;b\";c", ';', {"a;b", "c"}},
+      {"\"dit \"\"oui\"\"\";x", ';', {"dit \"oui\"", "x"}},
+      {"ab\"c;d\"e;f", ';', {"abc;de", "f"}},  // a quote opens wherever it stands
+      {"\"1 250,5\",abc", ',', {"1 250,5", "abc"}},
+      {"\"non fermé;x", ';', {"non fermé;x"}},
+      {"", ';', {""}},
+  };
+  for (const Cas& c : cas) EXPECT_EQ(decouperLigneCsv(c.ligne, c.separateur), c.champs) << c.ligne;
+}
+
+TEST(LectureCsv, LignesBomFinsDeLigneEtLignesVides) {
+  EXPECT_EQ(lignesCsv("\xEF\xBB\xBF"
+                      "a\r\nb\n\n  \r\nc"),
+            (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(lignesCsv("a;\"x\r\ny\"\r\nb"), (std::vector<std::string>{"a;\"x\r\ny\"", "b"}));
+}
+
+TEST(LectureCsv, VirgulesNombresEtEntetesParCle) {
+  const LectureCsv lue = lireCsv(moduleEssai(),
+                                 "CLIENT,Prix Unitaire,quantite,inconnue\n"
+                                 "Awa,\"1 250,5\",abc,z\n"
+                                 "Paul,,2\n"
+                                 "Léa,-500,\"3\"",
+                                 "13/12/2026", 1'797'120'001'234);
+  ASSERT_TRUE(lue.erreur.empty());
+  ASSERT_EQ(lue.fiches.size(), 3u);
+  EXPECT_EQ(lue.fiches[0].at("client"), "Awa");
+  EXPECT_EQ(lue.fiches[0].at("prix").to_number<double>(), 1250.5);
+  EXPECT_EQ(lue.fiches[0].at("quantite"), 0);
+  EXPECT_EQ(lue.fiches[1].at("prix"), 0);
+  EXPECT_EQ(lue.fiches[1].at("total"), 0);
+  EXPECT_EQ(lue.fiches[2].at("prix"), -500);
+  EXPECT_EQ(lue.fiches[2].at("total"), -1500);
+  EXPECT_FALSE(lue.fiches[0].at("est_exemple").as_bool());
+  // The automatic code of each line, made a moment after the line before.
+  EXPECT_EQ(lue.fiches[0].at("code"), "TK-2026-1234");
+  EXPECT_EQ(lue.fiches[1].at("code"), "TK-2026-1235");
+}
+
+TEST(LectureCsv, RienAImporter) {
+  for (const char* texte : {"", "\xEF\xBB\xBF", "Code;Nom du client\r\n", "Code;Nom du client\n \n"}) {
+    const LectureCsv lue = lireCsv(moduleEssai(), texte, "13/12/2026", 0);
+    EXPECT_EQ(lue.erreur, messageCsvVide) << texte;
+    EXPECT_TRUE(lue.fiches.empty());
+  }
+}
+
+TEST(LectureCsv, CodeDonneParLeFichierGarde) {
+  const LectureCsv lue = lireCsv(moduleEssai(), "Code;Nom du client\nTK-9;Awa", "13/12/2026", 0);
+  EXPECT_EQ(lue.fiches.at(0).at("code"), "TK-9");
+}
+
+//! Every sample record of every module comes back from its own export with the same values.
+TEST(AllerRetourCsv, ChaqueExempleDeChaqueModule) {
+  for (const Module& module : catalogue()) {
+    std::vector<json::object> fiches;
+    for (const json::value& exemple : module.exemples) fiches.push_back(calculerChamps(module, exemple.as_object()));
+    std::vector<const json::object*> pointeurs;
+    for (const json::object& f : fiches) pointeurs.push_back(&f);
+    const LectureCsv lue = lireCsv(module, ecrireCsv(module, pointeurs), "13/12/2026", 0);
+    ASSERT_EQ(lue.fiches.size(), fiches.size()) << module.id;
+    for (std::size_t i = 0; i < fiches.size(); ++i) {
+      for (const Champ& champ : module.champs) {
+        const json::value* avant = fiches[i].if_contains(champ.cle);
+        const json::value* apres = lue.fiches[i].if_contains(champ.cle);
+        ASSERT_NE(apres, nullptr) << module.id << " " << champ.cle;
+        if (avant == nullptr) continue;
+        if (avant->is_number()) {
+          EXPECT_EQ(apres->to_number<double>(), avant->to_number<double>()) << module.id << " " << champ.cle;
+        } else {
+          EXPECT_EQ(*apres, *avant) << module.id << " " << champ.cle;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,305 @@
+// What leaves a module screen: the list's CSV export and import, the statement and selection
+// PDFs, the blank form, and a record's sheet (preview, print, PDF) and WhatsApp recap. Each
+// action's result goes to the screen's message line.
+
+import { exporter_csv, importer_fiches } from '../clients/commandes-hote.mjs';
+import { estPrincipal } from '../clients/hote.mjs';
+import * as coeur from '../clients/operations-coeur.mjs';
+import { estAppareilSecondaire } from '../clients/lan.mjs';
+import { compterFiches, lireEtat as lireShell } from '../shell/shell.mjs';
+import { dispositionDuModule } from '../workspace/alignement.mjs';
+import { ecrireFiche, pageListe } from '../workspace/donnees.mjs';
+import {
+  afficherMessage, charger, fermerDialogue, lireEspace, modifierEspace, moduleCourant, ouvrirDialogue, permissions,
+} from '../workspace/espace.mjs';
+import { dossierApp, enregistrerFichier, exporterPdf, imprimerDocument, ouvrirWhatsApp } from './livraison.mjs';
+import { memoriserOrientation, orientationDe } from './orientations.mjs';
+import { octetsVersBase64 } from './pdf.mjs';
+
+const LIBELLES_LONGS = { portrait: 'Portrait (A4 vertical)', landscape: 'Paysage (A4 horizontal)' };
+
+export function libelleLong(orientation) {
+  return LIBELLES_LONGS[orientation] ?? LIBELLES_LONGS.portrait;
+}
+
+export const MESSAGE_CSV_ILLISIBLE = 'Impossible de lire ce fichier CSV. Vérifiez l\'encodage UTF-8 et les colonnes.';
+/** Lines sent to the host per transaction: large enough to pay one disk sync for many records,
+ * small enough for the progress bar to move on a slow PC. */
+export const TAILLE_LOT_IMPORT = 500;
+const PAGE_EXPORT = 10000;
+
+// ---------------------------------------------------------------- the visit's orientations
+
+/** Called each time a module screen opens: the stored preferences, no change made yet. */
+export function commencerVisite() {
+  modifierEspace({
+    sorties: {
+      liste: orientationDe('liste').orientation,
+      fiche: orientationDe('fiche').orientation,
+      listeChangee: false,
+    },
+    importCsv: null,
+  });
+}
+
+function sorties() {
+  return lireEspace().sorties ?? { liste: orientationDe('liste').orientation, fiche: orientationDe('fiche').orientation, listeChangee: false };
+}
+
+export function orientationListe() {
+  return sorties().liste;
+}
+
+export function orientationFiche() {
+  return sorties().fiche;
+}
+
+/** A choice of the list or record-sheet selector, on the screen or in its viewer. */
+export function changerOrientation(typeDocument, orientation) {
+  memoriserOrientation(typeDocument, orientation);
+  const s = sorties();
+  if (typeDocument === 'liste') modifierEspace({ sorties: { ...s, liste: orientation, listeChangee: true } });
+  else modifierEspace({ sorties: { ...s, fiche: orientation } });
+}
+
+// ---------------------------------------------------------------- documents
+
+function aujourdhui() {
+  const d = new Date();
+  return coeur.aujourdhuiFr({ annee: d.getFullYear(), mois: d.getMonth() + 1, jour: d.getDate() }).texte;
+}
+
+/** The `DocumentA4` of records of the open module, with the identity and the module's table layout. */
+export function decrire(module, fiches, titre, typeDocument, orientation) {
+  return coeur.decrireDocument({
+    module: module.id, fiches, titre, orientation, typeDocument, structure: lireShell().structure ?? {},
+    disposition: dispositionDuModule(module.id).disposition, aujourdhui: aujourdhui(),
+  }).document;
+}
+
+/** Every shown row of the list (search, filter and sort applied), in display order. */
+export async function lignesVisibles() {
+  const { moduleId, recherche, filtre, tri, formation } = lireEspace();
+  const lignes = [];
+  for (let debut = 0, total = 1; debut < total; debut += PAGE_EXPORT) {
+    const page = await pageListe({ module: moduleId, recherche, filtre, tri, formation, debut, nombre: PAGE_EXPORT });
+    if (page.error) throw new Error(page.error);
+    total = page.data.total;
+    lignes.push(...page.data.lignes);
+    if (page.data.lignes.length === 0) break;
+  }
+  return lignes;
+}
+
+async function exporterDocument(documentA4, orientation, nomFichier, ouvrirApres = false) {
+  try {
+    const resultat = await exporterPdf(documentA4, nomFichier, ouvrirApres);
+    afficherMessage(`${resultat.message} (${libelleLong(orientation)})`);
+  } catch (e) {
+    afficherMessage(`Erreur export PDF : ${e?.message ?? e}`);
+  }
+}
+
+async function imprimer(documentA4, orientation) {
+  try {
+    const resultat = await imprimerDocument(documentA4);
+    afficherMessage(`${resultat.message} (${libelleLong(orientation)})`);
+  } catch (e) {
+    afficherMessage(`Erreur impression : ${e?.message ?? e}`);
+  }
+}
+
+function nomPdf(module, orientation) {
+  return `${module.id}-${orientation}-${Date.now()}.pdf`;
+}
+
+/** The selected rows that the list still shows, in its order. */
+export async function exporterSelection() {
+  const module = moduleCourant();
+  const { selection } = lireEspace();
+  const orientation = orientationListe();
+  try {
+    const fiches = (await lignesVisibles()).filter((f) => selection.has(f.id));
+    await exporterDocument(decrire(module, fiches, `${module.nom} — Sélection`, 'liste', orientation), orientation, nomPdf(module, orientation));
+  } catch (e) {
+    afficherMessage(`Erreur export PDF : ${e?.message ?? e}`);
+  }
+}
+
+export async function ficheVierge() {
+  const module = moduleCourant();
+  const s = sorties();
+  // A list orientation chosen during this visit says how the person wants paper today.
+  const orientation = s.listeChangee ? s.liste : orientationDe('vierge').orientation;
+  const { document: vierge, nomFichier } = coeur.decrireFicheVierge({
+    module: module.id, structure: lireShell().structure ?? {}, orientation, aujourdhui: aujourdhui(),
+  });
+  await exporterDocument(vierge, orientation, nomFichier);
+}
+
+/** The viewer on the statement of the shown list. */
+export async function apercuListe() {
+  const module = moduleCourant();
+  try {
+    const fiches = await lignesVisibles();
+    if (fiches.length === 0) return;
+    ouvrirDialogue({ type: 'visualiseur', genre: 'liste', fiches, titre: `État — ${module.nom}` });
+  } catch (e) {
+    afficherMessage(e?.message ?? String(e));
+  }
+}
+
+export function apercuFiche(fiche) {
+  ouvrirDialogue({ type: 'visualiseur', genre: 'fiche', fiches: [fiche], titre: moduleCourant().objetCentral });
+}
+
+export function imprimerFiche(fiche) {
+  const module = moduleCourant();
+  const orientation = orientationFiche();
+  return imprimer(decrire(module, [fiche], module.objetCentral, 'fiche', orientation), orientation);
+}
+
+export function exporterFiche(fiche) {
+  const module = moduleCourant();
+  const orientation = orientationFiche();
+  return exporterDocument(decrire(module, [fiche], module.objetCentral, 'fiche', orientation), orientation, nomPdf(module, orientation));
+}
+
+/**
+ * The record's recap to its own customer when the record has a telephone, else to a contact the
+ * person picks in WhatsApp: a customer's data never goes to anyone else by default.
+ */
+export async function recapitulatifWhatsApp(fiche) {
+  const module = moduleCourant();
+  const { texte, numero } = coeur.recapitulatifWhatsApp({ module: module.id, fiche, structure: lireShell().structure ?? {} });
+  await ouvrirWhatsApp(texte, numero, { repliSupport: false });
+  afficherMessage('WhatsApp ouvert avec le récapitulatif de la fiche.');
+}
+
+const documentsOuverts = new WeakMap();
+
+/**
+ * The viewer's document in the screen's current orientation: made again when the orientation
+ * changes, kept while only the page or the zoom does (a statement may hold thousands of rows).
+ */
+export function documentDuVisualiseur(dialogue) {
+  const orientation = dialogue.genre === 'liste' ? orientationListe() : orientationFiche();
+  const garde = documentsOuverts.get(dialogue);
+  if (garde?.orientation === orientation) return garde;
+  const fait = { documentA4: decrire(moduleCourant(), dialogue.fiches, dialogue.titre, dialogue.genre, orientation), orientation };
+  documentsOuverts.set(dialogue, fait);
+  return fait;
+}
+
+/** The actions the viewer offers, on the document it shows. */
+export function actionsDuVisualiseur(dialogue) {
+  const module = moduleCourant();
+  const courant = () => documentDuVisualiseur(dialogue);
+  return {
+    changerOrientation: (o) => changerOrientation(dialogue.genre, o),
+    imprimer: () => {
+      const { documentA4, orientation } = courant();
+      return imprimer(documentA4, orientation);
+    },
+    enregistrer: (ouvrirApres = false) => {
+      const { documentA4, orientation } = courant();
+      return exporterDocument(documentA4, orientation, nomPdf(module, orientation), ouvrirApres);
+    },
+    partager: dialogue.fiches.length === 1 ? () => recapitulatifWhatsApp(dialogue.fiches[0]) : null,
+    nomFichierPdf: () => `${module.id}-${courant().orientation}.pdf`,
+    fermer: fermerDialogue,
+  };
+}
+
+// ---------------------------------------------------------------- CSV
+
+function dateFichier() {
+  return aujourdhui().replaceAll('/', '-');
+}
+
+/** On the PC the host writes the file from the list it holds: the records never cross the bridge. */
+async function exporterCsvParHote(module, nomFichier) {
+  const { moduleId, recherche, filtre, tri, formation } = lireEspace();
+  const args = { module: moduleId, recherche, filtre, formation, dossierApp: dossierApp(), nomFichier };
+  if (tri?.colonne) args.tri = tri;
+  const { data, error } = await exporter_csv(args);
+  if (error) return afficherMessage(`Échec d'enregistrement Windows : ${error}`);
+  if (data.nombre === 0) return undefined;
+  return afficherMessage(`${data.nombre} ligne(s) CSV exportée(s). Fichier enregistré dans : ${data.chemin}`);
+}
+
+export async function exporterCsv() {
+  const module = moduleCourant();
+  if (estPrincipal() && !estAppareilSecondaire()) return exporterCsvParHote(module, `${module.id}-${dateFichier()}.csv`);
+  let fiches;
+  try {
+    fiches = await lignesVisibles();
+  } catch (e) {
+    return afficherMessage(e?.message ?? String(e));
+  }
+  if (fiches.length === 0) return undefined;
+  const { texte } = coeur.ecrireCsv({ module: module.id, fiches });
+  const base64 = octetsVersBase64(new TextEncoder().encode(texte));
+  const resultat = await enregistrerFichier(`${module.id}-${dateFichier()}.csv`, 'text/csv;charset=utf-8', base64, false);
+  afficherMessage(resultat.ok ? `${fiches.length} ligne(s) CSV exportée(s). ${resultat.message}` : resultat.message);
+  return undefined;
+}
+
+function progression(fait, total) {
+  modifierEspace({ importCsv: total === null ? null : { fait, total } });
+}
+
+/** On the PC, batches saved by the host, one transaction each; on a phone, one line at a time to the principal. */
+async function enregistrerLignes(module, fiches, formation) {
+  let enregistrees = 0;
+  progression(0, fiches.length);
+  if (estAppareilSecondaire()) {
+    for (let i = 0; i < fiches.length; i++) {
+      const resultat = await ecrireFiche(module.table, fiches[i], { formation });
+      if (resultat.ok) enregistrees += 1;
+      progression(i + 1, fiches.length);
+    }
+    return enregistrees;
+  }
+  for (let debut = 0; debut < fiches.length; debut += TAILLE_LOT_IMPORT) {
+    const lot = fiches.slice(debut, debut + TAILLE_LOT_IMPORT);
+    const { data } = await importer_fiches({ table: module.table, fiches: lot, formation });
+    // A batch the store refused as a whole counts as that many lines not imported.
+    if (data) enregistrees += data.enregistrees;
+    progression(debut + lot.length, fiches.length);
+  }
+  return enregistrees;
+}
+
+export async function importerCsv(entree) {
+  const fichier = entree.files?.[0];
+  // Emptied at once, so that the same file may be chosen again.
+  entree.value = '';
+  if (!fichier) return;
+  if (!permissions().peutEcrire) {
+    afficherMessage('Rôle Lecteur : import CSV refusé.');
+    return;
+  }
+  const module = moduleCourant();
+  const { formation } = lireEspace();
+  let enregistrees = 0;
+  try {
+    // A file that is not UTF-8 is refused rather than imported with its accents replaced.
+    const texte = new TextDecoder('utf-8', { fatal: true }).decode(await fichier.arrayBuffer());
+    const lecture = coeur.lireCsv({ module: module.id, texte, aujourdhui: aujourdhui(), maintenant_ms: Date.now() });
+    if (lecture.message) {
+      afficherMessage(lecture.message);
+      return;
+    }
+    enregistrees = await enregistrerLignes(module, lecture.fiches, formation);
+  } catch {
+    progression(0, null);
+    afficherMessage(MESSAGE_CSV_ILLISIBLE);
+    await charger();
+    return;
+  }
+  progression(0, null);
+  await charger();
+  compterFiches();
+  afficherMessage(`${enregistrees} ligne(s) importée(s) depuis le fichier CSV.`);
+}
