@@ -120,6 +120,25 @@ test('CSV : octets du fichier, import du même fichier, virgules, clés en capit
     assert.deepEqual(resultat, { ok: true, chemin: 'essai.csv', message: 'Fichier « essai.csv » téléchargé.' });
     assert.equal(telechargement.suggestedFilename(), 'essai.csv');
     assert.equal(readFileSync(await telechargement.path(), 'utf8'), 'a;b');
+
+    const regles = await page.evaluate(async () => {
+      const l = await import('/ui/documents/livraison.mjs');
+      const w = await import('/ui/commun/whatsapp.mjs');
+      return {
+        pdf: ['etat', 'etat.pdf', 'etat.PDF'].map(l.avecExtensionPdf),
+        dossiers: ['TAVRIN Blanvello Pro', 'Ét@t  é ', '***'].map((n) => l.dossierApp(n)),
+        pages: await l.rendrePagesPdf('JVBERi0='),
+        natives: l.pagesNativesDisponibles(),
+        sansDestinataire: w.lienWhatsApp('a b', '', { repliSupport: false }),
+        support: w.lienWhatsApp('a', 'abc'),
+      };
+    });
+    assert.deepEqual(regles.pdf, ['etat.pdf', 'etat.pdf', 'etat.PDF.pdf']);
+    assert.deepEqual(regles.dossiers, ['TAVRIN Blanvello Pro', 'Ett  e', 'TAVRIN']);
+    assert.deepEqual(regles.pages, { ok: false, pages: [], message: 'Rendu PDF natif indisponible hors Android.' });
+    assert.equal(regles.natives, false);
+    assert.equal(regles.sansDestinataire, 'https://wa.me/?text=a%20b');
+    assert.match(regles.support, /^https:\/\/wa\.me\/\d+\?text=a$/);
   });
 });
 
@@ -232,6 +251,9 @@ test('visualiseur : pages de 10 et de 16 lignes, totaux et signature en dernièr
     assert.equal(await page.textContent('.va-pourcentage'), '20 %');
     await page.click('button:has-text("Largeur")');
     await page.screenshot({ path: join(sortie, 'visualiseur-portrait.png') });
+    // A statement is shared as its PDF, saved where the person can pick it up.
+    await page.click('.va-bas button:has-text("Partager")');
+    await page.waitForFunction(() => /^Fichier prêt à partager : .*module1-portrait\.pdf$/.test(document.querySelector('.va-statut')?.textContent ?? ''));
     await page.keyboard.press('Escape');
     await dialogue.waitFor({ state: 'detached' });
     // The orientation chosen in the viewer is the list's from now on.
