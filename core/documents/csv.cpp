@@ -146,8 +146,12 @@ std::vector<std::string> decouperLigneCsv(std::string_view ligne, char separateu
   return champs;
 }
 
-std::vector<std::string> lignesCsv(std::string_view texte) {
-  if (texte.substr(0, bom.size()) == bom) texte.remove_prefix(bom.size());
+namespace {
+
+//! The lines of the text; with `guillemets`, a line break inside a quoted field stays in it. A
+//! quote opens such a field only where a field starts (an exported value is quoted whole), so a
+//! stray inch mark in the middle of a cell never joins the lines that follow.
+std::optional<std::vector<std::string>> decouperLignes(std::string_view texte, bool guillemets) {
   std::vector<std::string> lignes;
   std::size_t debut = 0;
   bool entreGuillemets = false;
@@ -157,16 +161,35 @@ std::vector<std::string> lignesCsv(std::string_view texte) {
     if (!rogner(ligne).empty()) lignes.emplace_back(ligne);
   };
   for (std::size_t i = 0; i < texte.size(); ++i) {
-    // Quotes only pair up here; the fields are read by decouperLigneCsv. An exported value that
-    // holds a line break is quoted, so it stays one line and comes back whole.
-    if (texte[i] == '"') entreGuillemets = !entreGuillemets;
-    if (texte[i] == '\n' && !entreGuillemets) {
+    const char c = texte[i];
+    if (entreGuillemets) {
+      if (c == '"' && i + 1 < texte.size() && texte[i + 1] == '"') {
+        ++i;
+      } else if (c == '"') {
+        entreGuillemets = false;
+      }
+    } else if (c == '"' && guillemets) {
+      std::size_t j = i;
+      while (j > debut && (texte[j - 1] == ' ' || texte[j - 1] == '\t')) --j;
+      entreGuillemets = j == debut || texte[j - 1] == ';' || texte[j - 1] == ',';
+    } else if (c == '\n') {
       garder(i);
       debut = i + 1;
     }
   }
+  if (entreGuillemets) return std::nullopt;
   garder(texte.size());
   return lignes;
+}
+
+}  // namespace
+
+std::vector<std::string> lignesCsv(std::string_view texte) {
+  if (texte.substr(0, bom.size()) == bom) texte.remove_prefix(bom.size());
+  // A quoted field left open to the end of the file is a damaged file: read line by line instead,
+  // so that every line still gives its record.
+  std::optional<std::vector<std::string>> lignes = decouperLignes(texte, true);
+  return lignes ? std::move(*lignes) : *decouperLignes(texte, false);
 }
 
 LectureCsv lireCsv(const Module& module, std::string_view texte, std::string_view aujourdhui,

@@ -108,7 +108,18 @@ TEST(LectureCsv, LignesBomFinsDeLigneEtLignesVides) {
   EXPECT_EQ(lignesCsv("\xEF\xBB\xBF"
                       "a\r\nb\n\n  \r\nc"),
             (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(lignesCsv("a;\"x\r\ny\"\r\nb"), (std::vector<std::string>{"a;\"x\r\ny\"", "b"}));
+  struct Cas {
+    const char* nom;
+    const char* texte;
+    std::vector<std::string> lignes;
+  };
+  const Cas cas[] = {
+      {"saut de ligne dans un champ entre guillemets", "a;\"x\r\ny\"\r\nb", {"a;\"x\r\ny\"", "b"}},
+      {"guillemets doublés dans le champ", "a;\"x\"\"\ny\"\nb", {"a;\"x\"\"\ny\"", "b"}},
+      {"guillemet au milieu d'une cellule", "TV 15\" ecran;2\nb;3\nc;4", {"TV 15\" ecran;2", "b;3", "c;4"}},
+      {"champ ouvert jusqu'à la fin", "a;\"b\nc;d\ne;f", {"a;\"b", "c;d", "e;f"}},
+  };
+  for (const Cas& c : cas) EXPECT_EQ(lignesCsv(c.texte), c.lignes) << c.nom;
 }
 
 TEST(LectureCsv, VirgulesNombresEtEntetesParCle) {
