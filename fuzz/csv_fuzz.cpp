@@ -24,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     for (const tavrin::Champ& champ : module.champs) {
       const tavrin::json::value* a = lue.fiches[i].if_contains(champ.cle);
       const tavrin::json::value* b = relue.fiches[i].if_contains(champ.cle);
-      if ((a == nullptr) != (b == nullptr)) std::abort();
-      if (a != nullptr && a->is_string() && *a != *b) std::abort();
+      // A column the file did not have comes back empty: only what was read must come back the same.
+      if (a == nullptr) continue;
+      if (b == nullptr || (a->is_string() && *a != *b)) std::abort();
     }
   }
   return 0;
