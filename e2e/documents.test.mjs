@@ -159,6 +159,7 @@ test('PDF de la sélection visible, fiche vierge selon la visite, impression, r�
     assert.match(lu, /TOTAL \(2\)/);
     assert.match(lu, /Restaurant Le Fleuve/);
     assert.doesNotMatch(lu, /Nkouka/);
+    await page.screenshot({ path: join(sortie, 'outils-liste.png') });
 
     // A list orientation chosen during the visit gives the blank form its orientation…
     await page.fill('.recherche', '');
@@ -174,6 +175,7 @@ test('PDF de la sélection visible, fiche vierge selon la visite, impression, r�
     await page.fill('.recherche', 'Nkouka');
     await page.waitForFunction(() => document.querySelector('.compte-lignes')?.textContent === '1 élément (exemples)');
     await page.locator('.table-liste tbody tr[data-id] >> text=Ouvrir').click();
+    await page.screenshot({ path: join(sortie, 'fiche-actions.png') });
     await page.click('#fiche-whatsapp');
     await attendreBanniere(page, /^WhatsApp ouvert avec le récapitulatif de la fiche\.$/);
     const liens = ouvertures.lues();
