@@ -561,6 +561,20 @@ export function construirePageImpression(args) {
 }
 
 /**
+ * PBKDF2-HMAC-SHA-256 (32 octets) d'un secret, par tranches d'itérations pour montrer l'avancement.
+ * @param {object} args
+ * @param {string} args.secret secret (UTF-8)
+ * @param {string} args.sel_hex sel en hexadécimal
+ * @param {number} args.iterations nombre total d'itérations
+ * @param {number} [args.tranche] itérations de cet appel (200 000 au plus, et par défaut)
+ * @param {object} [args.etape] {u_hex, t_hex, faites} rendu par l'appel précédent
+ * @returns {object} {ok, termine, etape, hex?}
+ */
+export function deriverSecret(args) {
+  return appeler('deriverSecret', args);
+}
+
+/**
  * Texte de recherche normalisé (accents retirés, minuscules, rogné).
  * @param {object} args
  * @param {string} args.texte texte saisi
