@@ -46,14 +46,22 @@ try {
       modifie_le: new Date(Date.UTC(2026, 0, 1) + i * 60_000).toISOString(),
     }));
     const frappes = ['n', 'ng', 'ngo', 'ngom', 'ngoma', 'ngoma 4'];
-    const mesurer = (liste) => frappes.map((texte) => {
+    // As the phone does it: the table kept in the core once, then one page per keystroke.
+    const mesurer = (liste) => {
+      coeur.appeler('garderTable', { table: module.table, fiches: liste });
+      return frappes.map((texte) => {
+        const debut = performance.now();
+        coeur.appeler('listeGardee', { module: 'module1', recherche: texte, peutEcrire: true, debut: 0, nombre: 100 });
+        return performance.now() - debut;
+      });
+    };
+    // The records sent across with each keystroke, for comparison.
+    const recopie = frappes.map((texte) => {
       const debut = performance.now();
-      const r = coeur.appeler('calculerListe', { module: 'module1', fiches: liste, recherche: texte, peutEcrire: true });
-      const parId = new Map(liste.map((f) => [f.id, f]));
-      r.ids.slice(0, 100).map((id) => parId.get(id));
+      coeur.appeler('calculerListe', { module: 'module1', fiches, recherche: texte, peutEcrire: true });
       return performance.now() - debut;
     });
-    return { reference: mesurer(exemples.map((e, i) => ({ ...e, id: `e${i}` }))), dixMille: mesurer(fiches) };
+    return { reference: mesurer(exemples.map((e, i) => ({ ...e, id: `e${i}` }))), dixMille: mesurer(fiches), recopie };
   });
 
   const w = mediane(derivation.webcrypto);
@@ -61,7 +69,8 @@ try {
   console.log(`PBKDF2 600 000 itérations : WebCrypto ${w.toFixed(0)} ms, cœur dans un Worker ${c.toFixed(0)} ms, rapport ${(c / w).toFixed(2)}×`);
   console.log(`  (WebCrypto ${derivation.webcrypto.map((x) => x.toFixed(0)).join(', ')} ; cœur ${derivation.coeur.map((x) => x.toFixed(0)).join(', ')})`);
   console.log(`Frappe de recherche, CPU ralenti 4× : 10 000 tickets médiane ${mediane(recherche.dixMille).toFixed(1)} ms `
-    + `(max ${Math.max(...recherche.dixMille).toFixed(1)}), référence 15 fiches ${mediane(recherche.reference).toFixed(1)} ms`);
+    + `(max ${Math.max(...recherche.dixMille).toFixed(1)}), référence 15 fiches ${mediane(recherche.reference).toFixed(1)} ms, `
+    + `fiches recopiées à chaque frappe ${mediane(recherche.recopie).toFixed(1)} ms`);
 } finally {
   await navigateur.close();
   await tavrin.arreter();

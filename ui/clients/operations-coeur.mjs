@@ -601,6 +601,35 @@ export function calculerListe(args) {
 }
 
 /**
+ * Garde dans le cœur les fiches reçues d'une table (téléphone) : les listes les lisent sans les recopier.
+ * @param {object} args
+ * @param {string} args.table table d'un module
+ * @param {Array} args.fiches fiches reçues (objets)
+ * @returns {object} {ok, nombre}
+ */
+export function garderTable(args) {
+  return appeler('garderTable', args);
+}
+
+/**
+ * Une page des lignes affichées d'un module sur les fiches gardées par garderTable, avec l'en-tête, les indicateurs et la ligne de total.
+ * @param {object} args
+ * @param {string} args.module `id` ("module1") ou `table` du module
+ * @param {string} [args.recherche] texte de recherche
+ * @param {string} [args.filtre] statut, ou "TOUS"
+ * @param {object} [args.tri] {colonne, sens: "asc"|"desc"}
+ * @param {boolean} [args.peutEcrire] le rôle peut-il écrire (" · Lecture seule" sinon)
+ * @param {string} [args.devise] libellé de devise
+ * @param {number} [args.debut] première ligne de la page (0)
+ * @param {number} [args.nombre] lignes de la page (50)
+ * @param {boolean} [args.identifiants] rendre aussi les id de toutes les lignes affichées
+ * @returns {object} {ok, total, lignes, entete, indicateurs, totalTelephone, ids?}
+ */
+export function listeGardee(args) {
+  return appeler('listeGardee', args);
+}
+
+/**
  * Les trois colonnes de la liste sur téléphone et leurs en-têtes courts.
  * @param {object} args
  * @param {string} args.module `id` ("module1") ou `table` du module

@@ -32,6 +32,8 @@ function recalculer() {
   const enConflit = lire().conflits.filter((c) => c.source === 'wifi' && c.local)
     .map((c) => ({ type: 'upsert', table: c.table, record: c.local }));
   tables = lan.appliquerFile(recues, [...lan.lireFile(compteId()), ...enConflit]);
+  // The lists read the tables inside the core: a keystroke of a search copies no record.
+  for (const m of lire().modules) coeur.garderTable({ table: m.table, fiches: tables[m.table] ?? [] });
   changer({ fileWifi: lan.lireFile(compteId()).length });
 }
 
@@ -71,6 +73,7 @@ export function oublierSession(message) {
   recues = {};
   tables = {};
   revision = null;
+  for (const m of lire().modules) coeur.garderTable({ table: m.table, fiches: [] });
   changer({
     compte: null, permissions: null, messageRejoindre: message ?? '', enLigne: false, fileWifi: 0, refusees: [],
     conflits: [], lieu: { ecran: 'accueil' }, pile: [], nombres: {}, panneauModules: false, panneauPlus: false,

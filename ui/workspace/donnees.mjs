@@ -4,28 +4,22 @@
 
 import * as hote from '../clients/commandes-hote.mjs';
 import * as coeur from '../clients/operations-coeur.mjs';
-import { envoyerChangement, fichesRecues } from '../shell/session-wifi.mjs';
+import { envoyerChangement } from '../shell/session-wifi.mjs';
 import { lireEtat } from '../shell/shell.mjs';
 
 const surTelephone = () => lireEtat().secondaire;
 
-/** The same page as the host's engine gives, computed by the core over the received records. */
+/** The same page as the host's engine gives, computed by the core over the tables it keeps. */
 function pageRecue({ module, recherche, filtre, tri, formation, debut = 0, nombre = 50, identifiants }) {
   const shell = lireEtat();
-  const definition = shell.modules.find((m) => m.id === module || m.table === module);
-  // Practice records never reach a phone: its training space is empty.
-  const fiches = formation || !definition ? [] : fichesRecues(definition.table);
   const args = {
-    module: definition?.id ?? module, fiches, recherche: recherche ?? '', filtre: filtre ?? 'TOUS',
+    module, recherche: recherche ?? '', filtre: filtre ?? 'TOUS', debut, nombre, identifiants: Boolean(identifiants),
     peutEcrire: Boolean(shell.permissions?.peutEcrire), devise: shell.structure?.devise ?? 'FCFA',
   };
   if (tri?.colonne) args.tri = tri;
-  const liste = coeur.calculerListe(args);
-  const parId = new Map(fiches.map((f) => [f.id, f]));
-  const lignes = liste.ids.slice(debut, debut + nombre).map((id) => parId.get(id));
-  const data = { ok: true, total: liste.ids.length, lignes, entete: liste.entete, indicateurs: liste.indicateurs, totalTelephone: liste.totalTelephone };
-  if (identifiants) data.ids = liste.ids;
-  return { data, error: null };
+  // Practice records never reach a phone: its training space is empty.
+  if (formation) return { data: { ok: true, total: 0, lignes: [], entete: '', indicateurs: [], totalTelephone: [], ids: [] }, error: null };
+  return { data: coeur.listeGardee(args), error: null };
 }
 
 /** One page of a module's shown rows, with the header, the key figures and the phone total. */
