@@ -251,6 +251,22 @@ test('deux comptes sur un téléphone : la file de l\'un ne part jamais sous le 
     assert.ok(journal.some((e) => e.action === 'CREATION' && e.utilisateur === 'awa'), JSON.stringify(journal.slice(0, 2)));
     assert.equal(await tel.evaluate(() => localStorage.getItem('tavrin-wifi-offline-queue')), null);
 
+    // A change the principal refuses leaves the queue but stays listed, with the reason, until dismissed.
+    await tel.evaluate(async () => {
+      const lan = await import('/ui/clients/lan.mjs');
+      const { lireEtat } = await import('/ui/shell/shell.mjs');
+      lan.mettreEnFile(lireEtat().compte.id, {
+        op_uuid: lan.nouvelUuid(), type: 'upsert', table: 'depots_tickets_linge', record: { id: 'refusee', client_nom: 'X' }, base_version: 'v1',
+      });
+    });
+    await tel.click('#banniere-wifi button:has-text("Synchroniser")');
+    await tel.waitForSelector('#changements-refuses');
+    assert.match(await tel.textContent('#changements-refuses'), /refusee.*Version de base invalide/);
+    assert.equal(await tel.evaluate(() => localStorage.getItem('tavrin-wifi-offline-queue')), null);
+    await tel.screenshot({ path: join(sortie, 'telephone-refus.png') });
+    await tel.click('#changements-refuses button:has-text("J\'ai compris")');
+    await tel.waitForSelector('#changements-refuses', { state: 'detached' });
+
     // The core's derivation in a Worker gives the hash the principal expects.
     const sel = '00112233445566778899aabbccddeeff';
     const parCoeur = await tel.evaluate(async (s) => {
