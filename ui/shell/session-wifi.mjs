@@ -17,6 +17,8 @@ const changer = (modifications) => etatShell.changer(modifications);
 let recues = {};
 /** What the screens show: the received tables with this account's queue replayed on them. */
 let tables = {};
+/** The list last handed to the core for each table: a table that did not change is not sent again. */
+const gardees = new Map();
 let revision = null;
 let rejeuEnCours = false;
 let numeroInstantane = 0;
@@ -33,7 +35,12 @@ function recalculer() {
     .map((c) => ({ type: 'upsert', table: c.table, record: c.local }));
   tables = lan.appliquerFile(recues, [...lan.lireFile(compteId()), ...enConflit]);
   // The lists read the tables inside the core: a keystroke of a search copies no record.
-  for (const m of lire().modules) coeur.garderTable({ table: m.table, fiches: tables[m.table] ?? [] });
+  for (const m of lire().modules) {
+    const fiches = tables[m.table] ?? [];
+    if (gardees.get(m.table) === fiches) continue;
+    coeur.garderTable({ table: m.table, fiches });
+    gardees.set(m.table, fiches);
+  }
   changer({ fileWifi: lan.lireFile(compteId()).length });
 }
 
@@ -73,6 +80,7 @@ export function oublierSession(message) {
   recues = {};
   tables = {};
   revision = null;
+  gardees.clear();
   for (const m of lire().modules) coeur.garderTable({ table: m.table, fiches: [] });
   changer({
     compte: null, permissions: null, messageRejoindre: message ?? '', enLigne: false, fileWifi: 0, refusees: [],
