@@ -1,7 +1,8 @@
 // The LAN server under the phones' requests, on loopback. Baselines in the same run: an OPTIONS
 // round trip (connection, parsing, answer, nothing else) and the serialisation of the same tables
 // without a server. Snapshot throughput with the 15 sample-sized records and with 100 000 tickets;
-// a mutation end to end (session check, versioning, state file on disk, answer).
+// a mutation end to end (session check, versioning, state file on disk, answer); a phone's refresh
+// when nothing changed and the copy gzip-compressed.
 
 #include "commun/client_http.hpp"
 #include "commun/environnement_fictif.hpp"
@@ -42,11 +43,12 @@ struct Banc {
     std::filesystem::remove_all(dossier);
   }
 
-  test::ReponseLue envoyer(const std::string& methode, const std::string& chemin, const std::string& corps = {}) {
+  test::ReponseLue envoyer(const std::string& methode, const std::string& chemin, const std::string& corps = {},
+                           const std::string& entetes = {}) {
     return test::lireReponse(
         test::envoyerBrut(port, methode + " " + chemin + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                                    "\r\nAuthorization: Bearer " + jeton +
-                                    "\r\nContent-Length: " + std::to_string(corps.size()) + "\r\n\r\n" + corps));
+                                    "\r\nAuthorization: Bearer " + jeton + "\r\n" + entetes +
+                                    "Content-Length: " + std::to_string(corps.size()) + "\r\n\r\n" + corps));
   }
 };
 
@@ -87,6 +89,41 @@ void Snapshot(benchmark::State& etat) {
   etat.counters["octets"] = static_cast<double>(octets);
 }
 BENCHMARK(Snapshot)->Arg(15)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+//! The whole copy as a phone that accepts gzip takes it; `octets` beside Snapshot's.
+void Snapshot_Gzip(benchmark::State& etat) {
+  Banc& b = instance(static_cast<int>(etat.range(0)));
+  std::size_t octets = 0;
+  for (auto _ : etat) {
+    const auto reponse = b.envoyer("GET", "/api/wifi/snapshot", {}, "Accept-Encoding: gzip, deflate\r\n");
+    if (reponse.code != 200) etat.SkipWithError("copie refusée");
+    octets = reponse.corps.size();
+  }
+  etat.SetItemsProcessed(etat.iterations());
+  etat.counters["octets"] = static_cast<double>(octets);
+}
+BENCHMARK(Snapshot_Gzip)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+//! The 4-second refresh of a phone when nothing changed: `octets_recus` counts the whole answer,
+//! status line and headers included; compare its time with Reference_AllerRetourOptions.
+void Rafraichissement_Inchange(benchmark::State& etat) {
+  Banc& b = instance(static_cast<int>(etat.range(0)));
+  std::uint64_t revision = 0;
+  {
+    std::lock_guard verrou(b.runtime->verrou);
+    revision = b.runtime->etat.revision;
+  }
+  const std::string chemin = "/api/wifi/snapshot?depuis=" + std::to_string(revision);
+  std::size_t octets = 0;
+  for (auto _ : etat) {
+    const auto reponse = b.envoyer("GET", chemin, {}, "Accept-Encoding: gzip, deflate\r\n");
+    if (reponse.code != 200 || reponse.corps.find("inchange") == std::string::npos) etat.SkipWithError("pas inchangé");
+    octets = reponse.entetes.size() + 4 + reponse.corps.size();
+  }
+  etat.SetItemsProcessed(etat.iterations());
+  etat.counters["octets_recus"] = static_cast<double>(octets);
+}
+BENCHMARK(Rafraichissement_Inchange)->Arg(100'000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void Mutation_DeBoutEnBout(benchmark::State& etat) {
   Banc& b = instance(15);

@@ -7,9 +7,13 @@
 #include "commun/resultat.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <optional>
 #include "catalogue/formats.hpp"
 #include "catalogue/regles.hpp"
+#include "commun/empreintes.hpp"
+#include "commun/lecture.hpp"
 #include "documents/csv.hpp"
 #include "documents/document.hpp"
 #include "documents/recapitulatif.hpp"
@@ -544,8 +548,119 @@ Resultat<std::vector<const json::object*>> objetsDe(const json::array& liste, st
   return objets;
 }
 
+//! Pages without WebCrypto derive here, a slice at a time so that they can show progress; the
+//! state between two slices is the last HMAC and the running XOR.
+json::object opDeriverSecret(const Arguments& a) {
+  constexpr std::int64_t maxIterations = 10'000'000;
+  const std::int64_t iterations = a.entier("iterations");
+  if (iterations < 1 || iterations > maxIterations) return echec("Nombre d'itérations hors bornes.");
+  std::string sel;
+  if (!depuisHex(a.texte("sel_hex"), sel)) return echec("Sel hexadécimal invalide.");
+  const std::string_view secret = a.texte("secret");
+  const HmacSha256 hmac({reinterpret_cast<const std::uint8_t*>(secret.data()), secret.size()});
+  EtapePbkdf2 etape;
+  if (const json::value* suite = a.valeur("etape"); suite != nullptr && suite->is_object()) {
+    std::string u, t;
+    const std::int64_t faites = entierPositif(suite->get_object().if_contains("faites")).value_or(0);
+    if (!depuisHex(texteOu(suite->get_object(), "u_hex"), u) || !depuisHex(texteOu(suite->get_object(), "t_hex"), t) ||
+        u.size() != 32 || t.size() != 32 || faites < 1 || faites > iterations) {
+      return echec("Étape de dérivation invalide.");
+    }
+    std::memcpy(etape.u.data(), u.data(), 32);
+    std::memcpy(etape.t.data(), t.data(), 32);
+    etape.faites = static_cast<std::uint32_t>(faites);
+  } else {
+    etape = debuterPbkdf2(hmac, {reinterpret_cast<const std::uint8_t*>(sel.data()), sel.size()});
+  }
+  // One call does a bounded amount of work whatever it is asked: the page slices anyway.
+  constexpr std::int64_t maxTranche = 200'000;
+  const std::int64_t tranche = std::min(a.entier("tranche", maxTranche), maxTranche);
+  const std::int64_t jusqua = std::min<std::int64_t>(iterations, etape.faites + std::max<std::int64_t>(tranche, 1));
+  poursuivrePbkdf2(hmac, etape, static_cast<std::uint32_t>(jusqua));
+  json::object resultat{
+      {"ok", true},
+      {"termine", jusqua == iterations},
+      {"etape",
+       {{"u_hex", enHex(etape.u)}, {"t_hex", enHex(etape.t)}, {"faites", static_cast<std::int64_t>(etape.faites)}}}};
+  if (jusqua == iterations) resultat["hex"] = enHex(etape.t);
+  return resultat;
+}
+
 json::object opNormaliserRecherche(const Arguments& a) {
   return {{"ok", true}, {"texte", normaliserRecherche(a.texte("texte"))}};
+}
+
+//! The tables a phone received, kept inside the core: each keystroke of a search then runs over
+//! them without the records crossing the boundary again, in the modification order and against
+//! the search texts worked out once when the table is kept. Replaced whole when the phone's copy
+//! changes; the host never uses them.
+struct TableGardee {
+  json::array fiches;
+  std::vector<const json::object*> ordre;  //!< newest first
+  std::vector<std::string> textes;         //!< normalised search text, in that order
+};
+
+std::map<std::string, TableGardee, std::less<>>& tablesGardees() {
+  static std::map<std::string, TableGardee, std::less<>> tables;
+  return tables;
+}
+
+json::object opGarderTable(const Arguments& a) {
+  for (const json::value& fiche : a.liste("fiches")) {
+    if (!fiche.is_object()) return echec("L'argument « fiches » doit être une liste d'objets.");
+  }
+  TableGardee& table = tablesGardees()[std::string(a.texte("table"))];
+  table.fiches = a.liste("fiches");
+  table.ordre.clear();
+  table.ordre.reserve(table.fiches.size());
+  for (const json::value& fiche : table.fiches) table.ordre.push_back(&fiche.get_object());
+  ordonnerParModification(table.ordre);
+  table.textes.clear();
+  table.textes.reserve(table.ordre.size());
+  for (const json::object* fiche : table.ordre) table.textes.push_back(texteDeRecherche(*fiche));
+  return {{"ok", true}, {"nombre", table.fiches.size()}};
+}
+
+json::object opListeGardee(const Arguments& a) {
+  const Module* m = moduleNomme(a.texte("module"));
+  if (m == nullptr) return moduleInconnu(a.texte("module"));
+  static const TableGardee vide;
+  const auto trouvee = tablesGardees().find(m->table);
+  const TableGardee& table = trouvee != tablesGardees().end() ? trouvee->second : vide;
+  const std::vector<const json::object*>& fiches = table.ordre;
+  const std::vector<std::size_t> lignes = lignesAffichees(*m, fiches, a.texte("filtre", "TOUS"), a.texte("recherche"),
+                                                          lireTri(a.valeur("tri")), &table.textes);
+  std::vector<const json::object*> affichees;
+  affichees.reserve(lignes.size());
+  bool tousExemples = true;
+  for (std::size_t i : lignes) {
+    affichees.push_back(fiches[i]);
+    tousExemples = tousExemples && estExemple(*fiches[i]);
+  }
+  const std::int64_t debut = std::max<std::int64_t>(0, a.entier("debut", 0));
+  const std::int64_t nombre = std::max<std::int64_t>(0, a.entier("nombre", 50));
+  json::array page;
+  for (std::int64_t i = debut; i < debut + nombre && i < static_cast<std::int64_t>(affichees.size()); ++i) {
+    page.emplace_back(*affichees[static_cast<std::size_t>(i)]);
+  }
+  const std::string_view devise = a.texte("devise", "FCFA");
+  json::array total;
+  for (const std::string& cellule : ligneTotalTelephone(*m, affichees, devise)) total.emplace_back(cellule);
+  json::object resultat{{"ok", true},
+                        {"total", affichees.size()},
+                        {"lignes", std::move(page)},
+                        {"entete", texteEnTete(lignes.size(), tousExemples, a.booleen("peutEcrire", true))},
+                        {"indicateurs", indicateursEnJson(evaluerIndicateurs(*m, affichees), devise)},
+                        {"totalTelephone", std::move(total)}};
+  if (a.booleen("identifiants")) {
+    json::array ids;
+    for (const json::object* fiche : affichees) {
+      const json::value* id = fiche->if_contains("id");
+      ids.emplace_back(id != nullptr ? *id : json::value(nullptr));
+    }
+    resultat["ids"] = std::move(ids);
+  }
+  return resultat;
 }
 
 json::object opCalculerListe(const Arguments& a) {
@@ -1001,6 +1116,15 @@ const std::vector<Operation>& operationsDuCoeur() {
        "{ok, html}",
        opConstruirePageImpression},
       // List and form rules
+      {"deriverSecret",
+       "PBKDF2-HMAC-SHA-256 (32 octets) d'un secret, par tranches d'itérations pour montrer l'avancement.",
+       {{"secret", A::texte, true, "secret (UTF-8)"},
+        {"sel_hex", A::texte, true, "sel en hexadécimal"},
+        {"iterations", A::entier, true, "nombre total d'itérations"},
+        {"tranche", A::entier, false, "itérations de cet appel (200 000 au plus, et par défaut)"},
+        {"etape", A::objet, false, "{u_hex, t_hex, faites} rendu par l'appel précédent"}},
+       "{ok, termine, etape, hex?}",
+       opDeriverSecret},
       {"normaliserRecherche",
        "Texte de recherche normalisé (accents retirés, minuscules, rogné).",
        {{"texte", A::texte, true, "texte saisi"}},
@@ -1017,6 +1141,25 @@ const std::vector<Operation>& operationsDuCoeur() {
         {"devise", A::texte, false, "libellé de devise"}},
        "{ok, ids, entete, indicateurs, totalTelephone}",
        opCalculerListe},
+      {"garderTable",
+       "Garde dans le cœur les fiches reçues d'une table (téléphone) : les listes les lisent sans les recopier.",
+       {{"table", A::texte, true, "table d'un module"}, {"fiches", A::liste, true, "fiches reçues (objets)"}},
+       "{ok, nombre}",
+       opGarderTable},
+      {"listeGardee",
+       "Une page des lignes affichées d'un module sur les fiches gardées par garderTable, avec l'en-tête, "
+       "les indicateurs et la ligne de total.",
+       {{"module", A::texte, true, roleModule},
+        {"recherche", A::texte, false, "texte de recherche"},
+        {"filtre", A::texte, false, "statut, ou \"TOUS\""},
+        {"tri", A::objet, false, "{colonne, sens: \"asc\"|\"desc\"}"},
+        {"peutEcrire", A::booleen, false, "le rôle peut-il écrire (\" · Lecture seule\" sinon)"},
+        {"devise", A::texte, false, "libellé de devise"},
+        {"debut", A::entier, false, "première ligne de la page (0)"},
+        {"nombre", A::entier, false, "lignes de la page (50)"},
+        {"identifiants", A::booleen, false, "rendre aussi les id de toutes les lignes affichées"}},
+       "{ok, total, lignes, entete, indicateurs, totalTelephone, ids?}",
+       opListeGardee},
       {"colonnesTelephone",
        "Les trois colonnes de la liste sur téléphone et leurs en-têtes courts.",
        {{"module", A::texte, true, roleModule}},

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace tavrin::lan {
@@ -285,6 +286,7 @@ void suivreFiche(EtatWifi& etat, std::string_view table, const json::object& fic
   }
   retirerTombeSiPresente(etat.tombstones, table, id);
   ++etat.revision;
+  tracer(etat, table, id);
 }
 
 void suivreSuppression(EtatWifi& etat, std::string_view table, const json::object& tombstone) {
@@ -307,6 +309,40 @@ void suivreSuppression(EtatWifi& etat, std::string_view table, const json::objec
   etat.tombstones.emplace_back(tombstone);
   elaguerTombes(etat.tombstones);
   ++etat.revision;
+  tracer(etat, table, id);
+}
+
+void tracer(EtatWifi& etat, std::string_view table, std::string_view id) {
+  etat.traces.push_back({etat.revision, std::string(table), std::string(id)});
+  while (etat.traces.size() > maxTraces) {
+    etat.tracesDepuis = etat.traces.front().revision;
+    etat.traces.pop_front();
+  }
+}
+
+void oublierTraces(EtatWifi& etat) {
+  etat.traces.clear();
+  etat.tracesDepuis = etat.revision;
+}
+
+std::optional<json::object> changementsDepuis(const EtatWifi& etat, std::uint64_t depuis) {
+  if (depuis == etat.revision) return json::object{{"inchange", true}};
+  if (depuis > etat.revision || depuis < etat.tracesDepuis) return std::nullopt;
+  // The newest trace of each record is enough: the copy holds its present state.
+  const auto premiere = std::upper_bound(etat.traces.begin(), etat.traces.end(), depuis,
+                                         [](std::uint64_t r, const Trace& t) { return r < t.revision; });
+  std::set<std::pair<std::string_view, std::string_view>> vues;
+  json::array fiches;
+  json::array suppressions;
+  for (auto t = premiere; t != etat.traces.end(); ++t) {
+    if (!vues.emplace(t->table, t->id).second) continue;
+    if (const json::object* fiche = ficheCopiee(etat, t->table, t->id)) {
+      fiches.push_back(json::object{{"table", t->table}, {"record", *fiche}});
+    } else {
+      suppressions.push_back(json::object{{"table", t->table}, {"id", t->id}});
+    }
+  }
+  return json::object{{"delta", true}, {"fiches", std::move(fiches)}, {"suppressions", std::move(suppressions)}};
 }
 
 void suivreCompte(EtatWifi& etat, const json::object& compte) {
@@ -366,8 +402,11 @@ void accepterMutation(EtatWifi& etat, json::object changement, const std::string
   noterAppliquee(etat, texteOu(changement, "op_uuid"));
   elaguerTombes(etat.tombstones);
   if (octets == 0) octets = json::serialize(changement).size();
+  const std::string tracee =
+      type == "delete" ? texteOu(changement, "id") : texteOu(changement.at("record").get_object(), "id");
   etat.mutations.push_back({std::move(changement), false, octets});
   ++etat.revision;
+  tracer(etat, table, tracee);
 }
 
 void appliquerSnapshot(EtatWifi& etat, const json::object& snapshot) {
@@ -410,6 +449,7 @@ void appliquerSnapshot(EtatWifi& etat, const json::object& snapshot) {
     elaguerTombes(etat.tombstones);
   }
   ++etat.revision;
+  oublierTraces(etat);
 }
 
 json::object etatServeur(const EtatWifi& etat, bool actif, std::int64_t maintenant) {
@@ -534,6 +574,7 @@ void chargerEtat(WifiRuntime& runtime) {
   }
   if (const std::optional<std::int64_t> revision = entierPositif(contenu.if_contains("revision"))) {
     etat.revision = std::max<std::uint64_t>(etat.revision, static_cast<std::uint64_t>(*revision));
+    oublierTraces(etat);
   }
   // Changes accepted before a stop or a crash and never confirmed are handed over again.
   if (const json::value* v = contenu.if_contains("mutations"); v != nullptr && v->is_array()) {

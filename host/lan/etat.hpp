@@ -46,6 +46,17 @@ struct Changement {
   std::size_t octets = 0;  //!< size of the record's JSON text, for the queue's bound
 };
 
+//! Record changes remembered for the phones' delta refresh: a phone that was away longer than
+//! this many changes takes the whole copy again.
+inline constexpr std::size_t maxTraces = 20'000;
+
+//! The record of a table that changed (written or deleted) at a revision.
+struct Trace {
+  std::uint64_t revision = 0;
+  std::string table;
+  std::string id;
+};
+
 //! Failed attempts of one account (sign-in) or one client address (invitation codes).
 struct Tentatives {
   int echecs = 0;
@@ -73,6 +84,10 @@ struct EtatWifi {
   std::string ip = "127.0.0.1";
   std::uint16_t port = 47820;
   std::uint64_t revision = 1;
+  //! The records changed since `tracesDepuis`, oldest first: a phone at a revision not older than
+  //! it can be sent only what changed since. Whatever replaces the tables whole moves it up.
+  std::deque<Trace> traces;
+  std::uint64_t tracesDepuis = 1;
   bool comptes_modifies = false;
   bool invitations_modifiees = false;
   // Guessing is slowed; these stay in memory only.
@@ -108,6 +123,10 @@ class WifiRuntime {
   std::atomic<bool> serveurActif{false};
   //! Set once before the server first starts; none: changes wait in the queue for a pull.
   std::optional<Destination> destination;
+  //! The host's PDF engine for a phone's document (set once before the server starts); none, the
+  //! route answers that documents are not available. One phone's document at a time.
+  std::function<Resultat<std::string>(const json::object& document)> rendrePdf;
+  std::atomic<bool> pdfEnCours{false};
   std::mutex verrou;
   EtatWifi etat;
   //! The state file could not be read nor moved aside: it is never written over (guarded by verrou).
@@ -189,6 +208,16 @@ void noterAppliquee(EtatWifi& etat, std::string_view opUuid);
 const json::object* ficheCopiee(const EtatWifi& etat, std::string_view table, std::string_view id);
 //! The answer 409 to a change that met a newer version.
 json::object reponseConflit(const EtatWifi& etat, const json::value& actuelle);
+
+//! After the revision moved for one record of a table (its `++revision` done).
+void tracer(EtatWifi& etat, std::string_view table, std::string_view id);
+//! After the tables were replaced whole: no phone can be brought up to date by changes alone.
+void oublierTraces(EtatWifi& etat);
+
+//! What changed since revision `depuis`, for a phone: `{inchange: true}` when nothing did,
+//! `{delta: true, fiches: [{table, record}], suppressions: [{table, id}]}` when the traces cover
+//! it; nullopt when the phone must take the whole copy.
+std::optional<json::object> changementsDepuis(const EtatWifi& etat, std::uint64_t depuis);
 
 //! Takes what the principal pushed; changes not yet pulled are replayed on its tables.
 void appliquerSnapshot(EtatWifi& etat, const json::object& snapshot);

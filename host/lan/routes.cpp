@@ -6,8 +6,10 @@
 #include "commun/instants.hpp"
 #include "commun/lecture.hpp"
 #include "commun/texte.hpp"
+#include "http/compression.hpp"
 #include "store/magasin.hpp"
 
+#include <charconv>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -278,6 +280,23 @@ Reponse instantane(WifiRuntime& runtime, const Requete& requete) {
   EtatWifi& etat = runtime.etat;
   const Resultat<SessionValidee> session = validerSession(etat, requete.jeton, runtime.maintenantMs());
   if (!session) return refus(401, session.erreur());
+  // A phone that says which revision it holds gets only what changed since, when the copy still
+  // knows; a value that is not a revision number gets the whole copy, as before.
+  if (const std::optional<std::string> depuis = requete.parametre("depuis")) {
+    std::uint64_t revision = 0;
+    const char* fin = depuis->data() + depuis->size();
+    if (!depuis->empty() && std::from_chars(depuis->data(), fin, revision).ptr == fin) {
+      if (std::optional<json::object> changements = changementsDepuis(etat, revision)) {
+        json::object reponse{{"ok", true}, {"revision", etat.revision}};
+        if (!changements->contains("inchange")) {
+          reponse["structure"] = etat.structure;
+          reponse["compte"] = vueCompte(session->compte);
+        }
+        for (auto& membre : *changements) reponse[membre.key()] = std::move(membre.value());
+        return enJson(200, reponse);
+      }
+    }
+  }
   // Written piece by piece: a copy of 100 000 records into one JSON object would double the work.
   std::string corps = R"({"ok":true,"revision":)" + std::to_string(etat.revision) + R"(,"structure":)" +
                       json::serialize(etat.structure) + R"(,"compte":)" + json::serialize(vueCompte(session->compte)) +
@@ -367,6 +386,32 @@ Reponse mutation(WifiRuntime& runtime, const Requete& requete) {
   if (!persisterEtat(runtime, &reponse.changement)) return refus(503, messageEcritureImpossible);
   accepterMutation(etat, std::move(reponse.changement), horodatage, reponse.octets);
   return enJson(200, reponse.corps);
+}
+
+// ---------------------------------------------------------------------------- documents
+
+//! A document description drawn by the host's engine for a signed-in phone. The body is bounded
+//! by the server's request limit; one document at a time, a second phone is asked to retry.
+Reponse pdf(WifiRuntime& runtime, const Requete& requete) {
+  {
+    std::lock_guard verrou(runtime.verrou);
+    const Resultat<SessionValidee> session = validerSession(runtime.etat, requete.jeton, runtime.maintenantMs());
+    if (!session) return refus(401, session.erreur());
+  }
+  if (!runtime.rendrePdf) return refus(503, "Les documents PDF ne sont pas disponibles sur cet appareil maître.");
+  const json::object corps = corpsJson(requete);
+  const json::value* document = corps.if_contains("document");
+  if (document == nullptr || !document->is_object()) return refus(400, "Description de document manquante.");
+  if (runtime.pdfEnCours.exchange(true)) {
+    return refus(503, "Un autre document est en cours de production sur l'appareil maître. Réessayez dans un instant.");
+  }
+  struct Liberer {
+    std::atomic<bool>& drapeau;
+    ~Liberer() { drapeau = false; }
+  } liberer{runtime.pdfEnCours};
+  Resultat<std::string> octets = runtime.rendrePdf(document->get_object());
+  if (!octets) return refus(422, octets.erreur());
+  return {200, "application/pdf", std::move(octets).valeur(), {}};
 }
 
 // ---------------------------------------------------------------------------- route 8
@@ -464,6 +509,7 @@ Reponse router(WifiRuntime& runtime, const Requete& requete, const FichiersInter
   if (m == "POST" && p == "/api/wifi/logout") return deconnexion(runtime, requete);
   if (m == "GET" && p == "/api/wifi/snapshot") return instantane(runtime, requete);
   if (m == "POST" && p == "/api/wifi/mutate") return mutation(runtime, requete);
+  if (m == "POST" && p == "/api/wifi/pdf") return pdf(runtime, requete);
   if (m == "GET" || m == "HEAD") return statique(requete, fichiers);
   return enTexte(405, "Method Not Allowed");
 }
@@ -472,7 +518,9 @@ Reponse router(WifiRuntime& runtime, const Requete& requete, const FichiersInter
 
 http::Reponse repondre(WifiRuntime& runtime, const Requete& requete, const FichiersInterface& fichiers) {
   try {
-    return router(runtime, requete, fichiers);
+    Reponse reponse = router(runtime, requete, fichiers);
+    http::compresserSiUtile(requete, reponse);
+    return reponse;
   } catch (const std::exception& e) {
     // A fault, not a refusal: the phone hears that it failed, the log says where and why.
     runtime.noterErreur("serveur Wi-Fi " + requete.methode + " " + requete.chemin, e.what());

@@ -2,6 +2,7 @@
 
 #include "actifs/table.hpp"
 #include "commun/crypto.hpp"
+#include "documents/document.hpp"
 #include "pont/commandes.hpp"
 
 namespace tavrin {
@@ -38,6 +39,10 @@ Pont::Pont(Magasin& magasin, Environnement& environnement, OptionsPont options)
       lan::FichiersInterface{[](std::string_view chemin) { return actifs::lire(chemin); }, options_.dossierDist});
   relais_ = std::make_unique<lan::Relais>(magasin_, *serveurWifi_, erreurs_, verrouEquipe_,
                                           [this](std::string_view quoi) { signalerChangement(quoi); });
+  // Phones print and share the same PDFs as the PC: the server stops before the engine goes.
+  serveurWifi_->runtime().rendrePdf = [this](const json::object& document) {
+    return moteurPdf_.rendre(construireDescriptionPdf(document));
+  };
   const bool portFixe = options_.port != 0;
   serveur_ = std::make_unique<http::Serveur>(
       "127.0.0.1", options_.port, portFixe ? 10 : 0, true, [this](const http::Requete& r) { return traiter(r); }, 4,

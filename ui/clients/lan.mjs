@@ -1,6 +1,350 @@
 // The LAN client of secondary devices (phones on the shop's Wi-Fi). The principal's LAN server
 // marks the page it serves; that mark is how an instance knows it runs on a secondary device.
+// Here: detection, the calls to the server, the secrets' hashes, and the offline queue kept in
+// the browser. The session itself (who is signed in, the received tables) is the shell's.
+
+export const CLE_JETON = 'tavrin-wifi-secondary-token';
+export const CLE_FILE = 'tavrin-wifi-offline-queue';
+export const CLE_REFUSES = 'tavrin-wifi-refused-changes';
+
+/** Past either bound, a change made offline is refused instead of filling the browser's storage:
+ * a full storage throws on the next write and the newest work would be the one lost. */
+export const MAX_FILE = 500;
+export const MAX_OCTETS_FILE = 5 * 1024 * 1024;
+export const MESSAGE_FILE_PLEINE = 'File hors ligne pleine (500 opérations ou 5 Mo) : reconnectez-vous au Wi-Fi de '
+  + "l'appareil maître pour synchroniser avant toute nouvelle modification.";
+
+const ITERATIONS = 600_000;
 
 export function estAppareilSecondaire() {
   return Boolean(document.querySelector('meta[name="tavrin-wifi-host"]'));
+}
+
+// ---------------------------------------------------------------- detection
+
+/**
+ * Whether this page runs as a secondary device, with what the join screen shows. `emballage`:
+ * the page runs inside the desktop window or the Android wrapper.
+ */
+export async function detecter({ adresse = location.href, marquee = estAppareilSecondaire(), emballage = false } = {}) {
+  const url = new URL(adresse);
+  const inviteParam = (url.searchParams.get('invite') ?? '').trim();
+  const rejoindre = url.pathname.includes('/rejoindre-equipe');
+  const parLien = rejoindre || inviteParam !== '';
+  const resultat = { estSecondaire: false, inviteParam };
+  if (emballage && !parLien) return resultat;
+  if (!marquee && !parLien) return resultat;
+  try {
+    const reponse = await fetch('/api/wifi/info', { headers: { Accept: 'application/json' }, cache: 'no-store' });
+    if (!reponse.ok) return { ...resultat, estSecondaire: parLien };
+    if (!(reponse.headers.get('content-type') ?? '').includes('application/json')) return resultat;
+    const info = await reponse.json();
+    if (info?.mode_principal === true) {
+      const { app_nom, app_version, structure_nom, revision } = info;
+      return { ...resultat, estSecondaire: true, app_nom, app_version, structure_nom, revision };
+    }
+  } catch {
+    // No server answered: the address alone says what the page is.
+  }
+  return { ...resultat, estSecondaire: parLien };
+}
+
+/** The label the principal shows for this device among the connected ones. */
+export function libelleAppareil(agent = navigator.userAgent) {
+  const texte = String(agent ?? '');
+  if (/android/i.test(texte)) return 'Téléphone / Tablette Android';
+  if (/iPhone|iPad|iOS/.test(texte)) return 'iPhone / iPad';
+  if (texte.includes('Windows')) return 'Ordinateur Windows';
+  if (texte.includes('Mac')) return 'Ordinateur Mac';
+  return 'Navigateur collaborateur';
+}
+
+// ---------------------------------------------------------------- randomness and hashes
+
+const versHex = (octets) => Array.from(octets, (o) => o.toString(16).padStart(2, '0')).join('');
+
+export function hexVersOctets(hex) {
+  const texte = String(hex ?? '');
+  const octets = new Uint8Array(Math.floor(texte.length / 2));
+  for (let i = 0; i < octets.length; i++) octets[i] = parseInt(texte.slice(2 * i, 2 * i + 2), 16);
+  return octets;
+}
+
+/** 16 random bytes as 32 hexadecimal digits. */
+export function nouveauSel() {
+  return versHex(crypto.getRandomValues(new Uint8Array(16)));
+}
+
+/** A version-4 UUID from the secure source: `crypto.randomUUID` is missing on a plain-HTTP page. */
+export function nouvelUuid() {
+  const o = crypto.getRandomValues(new Uint8Array(16));
+  o[6] = (o[6] & 0x0f) | 0x40;
+  o[8] = (o[8] & 0x3f) | 0x80;
+  const h = versHex(o);
+  return `${h.slice(0, 8)}-${h.slice(8, 12)}-${h.slice(12, 16)}-${h.slice(16, 20)}-${h.slice(20)}`;
+}
+
+let travailleur = null;
+let demandeSuivante = 1;
+const demandes = new Map();
+
+function travailleurPbkdf2() {
+  if (!travailleur) {
+    travailleur = new Worker('/ui/clients/pbkdf2-travailleur.mjs', { type: 'module' });
+    travailleur.onmessage = ({ data }) => {
+      const demande = demandes.get(data.numero);
+      if (!demande) return;
+      if (data.progression !== undefined) return demande.progression?.(data.progression);
+      demandes.delete(data.numero);
+      return data.erreur ? demande.echec(new Error(data.erreur)) : demande.ok(data.hex);
+    };
+  }
+  return travailleur;
+}
+
+/**
+ * PBKDF2-HMAC-SHA-256 of the secret's UTF-8 bytes with the salt, 600 000 iterations, as 64 hex
+ * digits. WebCrypto where the page has it; a plain-HTTP LAN page has none, and the core's own
+ * derivation then runs in a Worker so that the page stays responsive, telling `progression`
+ * (0 to 1) as it goes. `forcerCoeur` takes the core's path even where WebCrypto exists.
+ */
+export async function hacherSecret(secret, selHex, { progression, forcerCoeur = false, iterations = ITERATIONS } = {}) {
+  if (globalThis.crypto?.subtle && !forcerCoeur) {
+    const cle = await crypto.subtle.importKey('raw', new TextEncoder().encode(String(secret)), 'PBKDF2', false, ['deriveBits']);
+    const bits = await crypto.subtle.deriveBits(
+      { name: 'PBKDF2', hash: 'SHA-256', salt: hexVersOctets(selHex), iterations }, cle, 256);
+    progression?.(1);
+    return versHex(new Uint8Array(bits));
+  }
+  const numero = demandeSuivante++;
+  return new Promise((ok, echec) => {
+    demandes.set(numero, { ok, echec, progression });
+    travailleurPbkdf2().postMessage({ numero, secret: String(secret), sel: String(selHex), iterations });
+  });
+}
+
+// ---------------------------------------------------------------- server calls
+
+const RESEAU = Symbol('reseau');
+
+async function appelerServeur(methode, chemin, { jeton = '', corps } = {}) {
+  const entetes = { Accept: 'application/json' };
+  if (jeton) entetes.Authorization = `Bearer ${jeton}`;
+  if (corps !== undefined) entetes['Content-Type'] = 'application/json';
+  let reponse;
+  try {
+    reponse = await fetch(chemin, {
+      method: methode, headers: entetes, cache: 'no-store', body: corps === undefined ? undefined : JSON.stringify(corps),
+    });
+  } catch {
+    return RESEAU;
+  }
+  let json = {};
+  try {
+    json = await reponse.json();
+  } catch {
+    // An answer that is not JSON (a proxy's page): only its status speaks.
+  }
+  return { statut: reponse.status, json: json && typeof json === 'object' ? json : {} };
+}
+
+export const jetonStocke = () => sessionStorage.getItem(CLE_JETON) ?? '';
+export const oublierJeton = () => sessionStorage.removeItem(CLE_JETON);
+
+/** The answer as the server gives it; `null` without network. */
+async function appelSimple(methode, chemin, options) {
+  const r = await appelerServeur(methode, chemin, options);
+  return r === RESEAU ? null : r.json;
+}
+
+export const rejoindre = (code, device_label = libelleAppareil()) =>
+  appelSimple('POST', '/api/wifi/rejoindre', { corps: { code: String(code ?? '').trim(), device_label } });
+
+export const lireSel = (identifiant) =>
+  appelSimple('GET', `/api/wifi/salt?identifiant=${encodeURIComponent(String(identifiant ?? '').trim().toLowerCase())}`);
+
+/**
+ * Signs in with hashes only. A new PIN of six digits comes with a new salt drawn here, and the
+ * new password, when given, is hashed with that salt too. `progression` follows the hashes.
+ */
+export async function seConnecter({ identifiant, sel, pin, motDePasse = '', code = '', nouveauPin = '', nouveauMotDePasse = '', progression }) {
+  const avecNouveau = /^\d{6}$/.test(nouveauPin);
+  const avecNouveauMdp = avecNouveau && String(nouveauMotDePasse).length >= 6;
+  const total = 1 + (motDePasse ? 1 : 0) + (avecNouveau ? 1 : 0) + (avecNouveauMdp ? 1 : 0);
+  let faits = 0;
+  const suivre = () => (p) => progression?.((faits + p) / total);
+  const hacher = async (secret, selHex) => {
+    const hex = await hacherSecret(secret, selHex, { progression: suivre() });
+    faits += 1;
+    return hex;
+  };
+  const corps = {
+    identifiant: String(identifiant ?? '').trim().toLowerCase(),
+    pin_hash_hex: await hacher(pin, sel),
+    mot_de_passe_hash_hex: motDePasse ? await hacher(motDePasse, sel) : '',
+    code_invite: code ?? '',
+    nouveau_sel_hex: '',
+    nouveau_pin_hash_hex: '',
+    nouveau_mdp_hash_hex: '',
+    device_label: libelleAppareil(),
+  };
+  if (avecNouveau) {
+    corps.nouveau_sel_hex = nouveauSel();
+    corps.nouveau_pin_hash_hex = await hacher(nouveauPin, corps.nouveau_sel_hex);
+    if (avecNouveauMdp) corps.nouveau_mdp_hash_hex = await hacher(nouveauMotDePasse, corps.nouveau_sel_hex);
+  }
+  const reponse = await appelSimple('POST', '/api/wifi/login', { corps });
+  if (reponse?.ok && reponse.token) sessionStorage.setItem(CLE_JETON, reponse.token);
+  return reponse;
+}
+
+/**
+ * The copy of the tables. `depuis`, the revision the phone holds: the server may answer that
+ * nothing changed, or with the changes since then only.
+ */
+export async function instantane(jeton, depuis = null) {
+  const chemin = depuis === null || depuis === undefined ? '/api/wifi/snapshot' : `/api/wifi/snapshot?depuis=${encodeURIComponent(depuis)}`;
+  const r = await appelerServeur('GET', chemin, { jeton });
+  if (r === RESEAU) return { ok: false, erreur: 'Réseau Wi-Fi temporairement inaccessible.' };
+  if (r.statut === 401 || r.statut === 403) {
+    return { ok: false, revoque: true, erreur: r.json.erreur || 'Session expirée ou révoquée par le Propriétaire.' };
+  }
+  return r.json;
+}
+
+/** One change to the principal, with `force` as given. */
+export async function envoyer(jeton, changement, force = false) {
+  const { compte_id, ...corps } = changement;
+  const r = await appelerServeur('POST', '/api/wifi/mutate', { jeton, corps: { ...corps, force } });
+  if (r === RESEAU) return { ok: false, horsLigne: true, erreur: 'Hors ligne : opération mise en attente de synchronisation.' };
+  const { statut, json } = r;
+  if (statut === 401) return { ok: false, revoque: true, erreur: json.erreur || 'Session révoquée ou expirée.' };
+  if (statut === 403) return { ok: false, refuse: true, statut, erreur: json.erreur || 'Action refusée pour votre rôle.' };
+  if (statut === 409) {
+    return { ok: false, conflit: true, current: json.current, revision: json.revision, erreur: json.erreur || 'Conflit de version.' };
+  }
+  return statut >= 400 ? { ...json, ok: false, refuse: true, statut } : json;
+}
+
+/** Forgets the token first: whatever the server says, this device is signed out. */
+export async function seDeconnecter() {
+  const jeton = jetonStocke();
+  oublierJeton();
+  if (jeton) await appelerServeur('POST', '/api/wifi/logout', { jeton, corps: {} });
+}
+
+/** Asks the principal for the PDF of a document description; the bytes, or `{erreur}`. */
+export async function rendrePdf(jeton, description) {
+  let reponse;
+  try {
+    reponse = await fetch('/api/wifi/pdf', {
+      method: 'POST', cache: 'no-store',
+      headers: { Authorization: `Bearer ${jeton}`, 'Content-Type': 'application/json' },
+      body: JSON.stringify({ document: description }),
+    });
+  } catch {
+    return { erreur: "Impossible de joindre l'appareil maître sur le réseau Wi-Fi local." };
+  }
+  if (!reponse.ok) {
+    const json = await reponse.json().catch(() => ({}));
+    return { erreur: json.erreur || 'Document refusé par l\'appareil maître.' };
+  }
+  return { octets: new Uint8Array(await reponse.arrayBuffer()) };
+}
+
+// ---------------------------------------------------------------- offline queue
+
+function lireListe(cle) {
+  try {
+    const valeur = JSON.parse(localStorage.getItem(cle) ?? '[]');
+    return Array.isArray(valeur) ? valeur.filter((e) => e && typeof e === 'object') : [];
+  } catch {
+    return [];
+  }
+}
+
+/** The whole stored queue, every account's changes, each marked with its account's `compte_id`. */
+export const lireFileComplete = () => lireListe(CLE_FILE);
+
+/** The changes queued by one account, in their order. */
+export const lireFile = (compteId) => lireFileComplete().filter((e) => e.compte_id === compteId);
+
+function ecrireListe(cle, liste) {
+  if (liste.length === 0) localStorage.removeItem(cle);
+  else localStorage.setItem(cle, JSON.stringify(liste));
+}
+
+/**
+ * Queues one account's change: an entry with the same `op_uuid` is replaced and the change goes to
+ * the end. `{ok}`, or `{ok: false, erreur}` when the queue is full (nothing is written then).
+ */
+export function mettreEnFile(compteId, changement) {
+  const toute = lireFileComplete();
+  const entree = { ...changement, compte_id: compteId };
+  const suite = toute.filter((e) => !(e.compte_id === compteId && e.op_uuid === entree.op_uuid));
+  suite.push(entree);
+  const texte = JSON.stringify(suite);
+  if (suite.filter((e) => e.compte_id === compteId).length > MAX_FILE || texte.length * 2 > MAX_OCTETS_FILE) {
+    return { ok: false, erreur: MESSAGE_FILE_PLEINE };
+  }
+  try {
+    localStorage.setItem(CLE_FILE, texte);
+  } catch {
+    return { ok: false, erreur: MESSAGE_FILE_PLEINE };
+  }
+  return { ok: true };
+}
+
+/**
+ * Takes out of the account's queue the entries that are, to the byte, ones that were handled:
+ * whatever was queued meanwhile, or queued again under the same `op_uuid` with newer content,
+ * stays, in its order.
+ */
+export function retirerDeFile(compteId, traitees) {
+  const faites = new Set(traitees.map((e) => JSON.stringify(e)));
+  ecrireListe(CLE_FILE, lireFileComplete().filter((e) => e.compte_id !== compteId || !faites.has(JSON.stringify(e))));
+}
+
+/** Removes from the account's queue every upsert of that record (a settled conflict). */
+export function retirerUpsertsDe(compteId, table, id) {
+  ecrireListe(CLE_FILE, lireFileComplete().filter((e) =>
+    !(e.compte_id === compteId && e.type === 'upsert' && e.table === table && e.record?.id === id)));
+}
+
+/** Changes the principal refused, kept until the collaborator dismisses them. */
+export const lireRefuses = (compteId) => lireListe(CLE_REFUSES).filter((e) => e.compte_id === compteId);
+
+export function noterRefus(compteId, changement, raison) {
+  const entree = {
+    compte_id: compteId, op_uuid: changement.op_uuid, type: changement.type, table: changement.table,
+    id: changement.record?.id ?? changement.id, record: changement.record ?? null, raison,
+  };
+  const liste = lireListe(CLE_REFUSES).filter((e) => !(e.compte_id === compteId && e.op_uuid === entree.op_uuid));
+  liste.push(entree);
+  try {
+    localStorage.setItem(CLE_REFUSES, JSON.stringify(liste));
+  } catch {
+    // The list is a notice: when it cannot be stored, it is still shown for this session.
+  }
+  return entree;
+}
+
+export function oublierRefus(compteId, opUuid) {
+  ecrireListe(CLE_REFUSES, lireListe(CLE_REFUSES).filter((e) => !(e.compte_id === compteId && e.op_uuid === opUuid)));
+}
+
+/** The received records with the queued changes laid over them, in order. */
+export function appliquerFile(tables, file) {
+  const resultat = { ...tables };
+  for (const c of file) {
+    const fiches = resultat[c.table];
+    if (!Array.isArray(fiches)) continue;
+    if (c.type === 'upsert' && c.record) {
+      const i = fiches.findIndex((f) => f.id === c.record.id);
+      resultat[c.table] = i >= 0 ? fiches.map((f, j) => (j === i ? c.record : f)) : [c.record, ...fiches];
+    } else if (c.type === 'delete') {
+      resultat[c.table] = fiches.filter((f) => f.id !== c.id);
+    }
+  }
+  return resultat;
 }

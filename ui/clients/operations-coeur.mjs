@@ -597,6 +597,20 @@ export function construirePageImpression(args) {
 }
 
 /**
+ * PBKDF2-HMAC-SHA-256 (32 octets) d'un secret, par tranches d'itérations pour montrer l'avancement.
+ * @param {object} args
+ * @param {string} args.secret secret (UTF-8)
+ * @param {string} args.sel_hex sel en hexadécimal
+ * @param {number} args.iterations nombre total d'itérations
+ * @param {number} [args.tranche] itérations de cet appel (200 000 au plus, et par défaut)
+ * @param {object} [args.etape] {u_hex, t_hex, faites} rendu par l'appel précédent
+ * @returns {object} {ok, termine, etape, hex?}
+ */
+export function deriverSecret(args) {
+  return appeler('deriverSecret', args);
+}
+
+/**
  * Texte de recherche normalisé (accents retirés, minuscules, rogné).
  * @param {object} args
  * @param {string} args.texte texte saisi
@@ -620,6 +634,35 @@ export function normaliserRecherche(args) {
  */
 export function calculerListe(args) {
   return appeler('calculerListe', args);
+}
+
+/**
+ * Garde dans le cœur les fiches reçues d'une table (téléphone) : les listes les lisent sans les recopier.
+ * @param {object} args
+ * @param {string} args.table table d'un module
+ * @param {Array} args.fiches fiches reçues (objets)
+ * @returns {object} {ok, nombre}
+ */
+export function garderTable(args) {
+  return appeler('garderTable', args);
+}
+
+/**
+ * Une page des lignes affichées d'un module sur les fiches gardées par garderTable, avec l'en-tête, les indicateurs et la ligne de total.
+ * @param {object} args
+ * @param {string} args.module `id` ("module1") ou `table` du module
+ * @param {string} [args.recherche] texte de recherche
+ * @param {string} [args.filtre] statut, ou "TOUS"
+ * @param {object} [args.tri] {colonne, sens: "asc"|"desc"}
+ * @param {boolean} [args.peutEcrire] le rôle peut-il écrire (" · Lecture seule" sinon)
+ * @param {string} [args.devise] libellé de devise
+ * @param {number} [args.debut] première ligne de la page (0)
+ * @param {number} [args.nombre] lignes de la page (50)
+ * @param {boolean} [args.identifiants] rendre aussi les id de toutes les lignes affichées
+ * @returns {object} {ok, total, lignes, entete, indicateurs, totalTelephone, ids?}
+ */
+export function listeGardee(args) {
+  return appeler('listeGardee', args);
 }
 
 /**

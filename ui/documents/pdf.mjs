@@ -1,7 +1,8 @@
 // The one road from a document description (`DocumentA4`) to PDF bytes. On the principal PC the
-// host's engine draws it; a phone points this at the principal's LAN route when it signs in.
+// host's engine draws it; on a phone, the principal draws it for the signed-in session (LAN route).
 
 import { generer_pdf } from '../clients/commandes-hote.mjs';
+import { estAppareilSecondaire, jetonStocke, rendrePdf } from '../clients/lan.mjs';
 
 export function base64VersOctets(base64) {
   const binaire = atob(base64);
@@ -23,14 +24,14 @@ async function parHote(document) {
   return base64VersOctets(data.base64);
 }
 
-let producteur = parHote;
-
-/** `fonction(document)` → Promise<Uint8Array>; without one, the host's engine again. */
-export function definirProducteurPdf(fonction) {
-  producteur = fonction ?? parHote;
+// A phone has no engine of its own: the principal draws the document for its signed-in session.
+async function parPrincipal(document) {
+  const { octets, erreur } = await rendrePdf(jetonStocke(), document);
+  if (erreur) throw new Error(erreur);
+  return octets;
 }
 
 /** The PDF bytes of a document; a rendering failure rejects with its text. */
 export async function produirePdf(document) {
-  return producteur(document);
+  return estAppareilSecondaire() ? parPrincipal(document) : parHote(document);
 }

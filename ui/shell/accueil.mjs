@@ -5,7 +5,7 @@ import { html, Icone } from '../commun/html.mjs';
 import { genererExemples, lireEtat, ouvrirEcran, ouvrirModule } from './shell.mjs';
 
 export function Accueil() {
-  const { structure, compte, permissions, modules, nombres, idCourt, secondaire, message } = lireEtat();
+  const { structure, compte, permissions, modules, nombres, idCourt, secondaire, enLigne, message } = lireEtat();
   const pays = coeur.paysDuCode({ code: String(structure?.paysCode ?? '') }).pays;
   const total = modules.reduce((somme, m) => somme + (nombres[m.id] ?? 0), 0);
   const libelleRole = permissions?.libelle ?? '';
@@ -27,7 +27,9 @@ export function Accueil() {
     <div class="grille-indicateurs">
       <div class="carte indicateur"><span class="libelle">Total enregistrements</span><strong id="total-enregistrements">${total}</strong></div>
       <div class="carte indicateur"><span class="libelle">Modules intégrés</span><strong>${modules.length}</strong></div>
-      <div class="carte indicateur"><span class="libelle">ID court appareil</span><strong id="id-court">${idCourt}</strong></div>
+      ${secondaire
+        ? html`<div class="carte indicateur"><span class="libelle">Mode collaborateur</span><strong id="mode-collaborateur">${enLigne ? 'Wi-Fi synchronisé' : 'Hors ligne'}</strong></div>`
+        : html`<div class="carte indicateur"><span class="libelle">ID court appareil</span><strong id="id-court">${idCourt}</strong></div>`}
     </div>
     <h2 class="titre-section">Accès rapide aux cinq modules</h2>
     <div class="acces-rapide">

@@ -12,6 +12,7 @@ import { EcranProvisoire } from './ecrans-provisoires.mjs';
 import { EcranParametres } from '../parametres/parametres.mjs';
 import { EspaceModule } from '../workspace/vue.mjs';
 import { EcranEquipe } from '../equipe/ecran.mjs';
+import { BanniereWifi } from './banniere-wifi.mjs';
 import {
   basculerBarreLaterale, basculerPanneauModules, basculerPanneauPlus, basculerTheme, continuerLaSaisie,
   lireEtat, ouvrirEcran, ouvrirModule, quitterModeFormation, quitterSansEnregistrer, retour, verrouillerSession,
@@ -143,6 +144,7 @@ export function Cadre() {
   return html`<div class=${`cadre ${barreInferieure ? 'avec-barre-inferieure' : ''}`} data-ecran=${etat.lieu.ecran}>
     ${etat.modeFormation && html`<div class="banniere formation" role="status"><span>Mode formation — Données fictives isolées</span>
       <button class="bouton petit" onClick=${quitterModeFormation}>Revenir au mode opérationnel</button></div>`}
+    ${etat.secondaire && html`<${BanniereWifi} />`}
     <${EnTete} />
     ${etat.panneauModules && html`<${PanneauModules} />`}
     <div class="corps">

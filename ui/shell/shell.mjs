@@ -3,22 +3,26 @@
 
 import * as hote from '../clients/commandes-hote.mjs';
 import { suivreEvenements } from '../clients/hote.mjs';
-import { estAppareilSecondaire } from '../clients/lan.mjs';
+import { detecter } from '../clients/lan.mjs';
 import * as coeur from '../clients/operations-coeur.mjs';
 import { creerEtatPartage } from '../commun/etat.mjs';
 import { rechargerPreferencesAffichage } from '../parametres/affichage.mjs';
 import { ecranAutorise, ECRANS } from './ecrans.mjs';
 import { empiler, depiler, memeLieu } from './navigation.mjs';
 import { chargerPreferences, ecrirePreference, lirePreference } from './preferences.mjs';
+import * as wifi from './session-wifi.mjs';
 
 const CLE_SESSION = 'tavrin-session-uid';
 const LIMITE_INACTIVITE_MS = 900_000;
+const LIMITE_INACTIVITE_SECONDAIRE_MS = 300_000;
 const PERIODE_CONTROLE_MS = 15_000;
 
 export const RAISON_DEMARRAGE = 'Saisissez votre code PIN à 6 chiffres pour accéder à vos données locales.';
 const RAISON_MANUELLE = 'Session verrouillée manuellement.';
 const RAISON_INACTIVITE = "Verrouillage automatique après 15 minutes d'inactivité.";
 const RAISON_ARRIERE_PLAN = 'Verrouillage automatique après 15 minutes en arrière-plan.';
+const FIN_INACTIVITE_SECONDAIRE = "Session Wi-Fi expirée après 5 minutes d'inactivité.";
+const FIN_ARRIERE_PLAN_SECONDAIRE = "Session Wi-Fi fermée après 5 minutes d'inactivité.";
 
 const partage = creerEtatPartage({
   pret: false,
@@ -50,6 +54,13 @@ const partage = creerEtatPartage({
   message: '',
   derniereActivite: Date.now(),
   cacheDepuis: null,
+  // A secondary device's session: what detection found, the join screen's first message, the
+  // online flag, this account's queued changes and the changes the principal refused.
+  infoWifi: null,
+  messageRejoindre: '',
+  enLigne: false,
+  fileWifi: 0,
+  refusees: [],
 });
 
 const etat = partage.lire();
@@ -97,6 +108,12 @@ function connecter(compte) {
   rechargerPreferencesAffichage(compte);
 }
 
+/** A collaborator signed in on a secondary device, with the settings the principal sent. */
+export function connecterSecondaire(compte, structure) {
+  changer({ structure, lieu: { ecran: 'accueil' }, pile: [] });
+  connecter(compte);
+}
+
 async function lireEtatDemarrage() {
   const { data, error } = await hote.etat_demarrage();
   if (error) throw new Error(error);
@@ -106,9 +123,14 @@ async function lireEtatDemarrage() {
 /** The start-up sequence of the principal PC. */
 export async function demarrer() {
   const { modules } = coeur.catalogue();
-  changer({ modules, moduleId: modules[0].id, secondaire: estAppareilSecondaire() });
+  const detection = await detecter();
+  changer({ modules, moduleId: modules[0].id, secondaire: detection.estSecondaire, infoWifi: detection });
   if (etat.secondaire) {
+    appliquerTheme(themeAppareil());
     rechargerPreferencesAffichage(null);
+    await wifi.resumerSession();
+    demarrerSurveillance();
+    wifi.demarrerSynchronisation();
     changer({ pret: true });
     return;
   }
@@ -168,6 +190,10 @@ export async function deverrouiller(identifiant, pin) {
 }
 
 export async function verrouillerSession(raison = RAISON_MANUELLE) {
+  if (etat.secondaire) {
+    await wifi.deconnecter();
+    return;
+  }
   sessionStorage.removeItem(CLE_SESSION);
   changer({ verrouille: true, raison, panneauModules: false, panneauPlus: false, formulaireModifie: false, actionEnAttente: null });
   await hote.verrouiller();
@@ -179,17 +205,24 @@ export function noterActivite() {
   if (etat.compte && !etat.verrouille) etat.derniereActivite = Date.now();
 }
 
+/** On a secondary device the same rule, shorter, ends the collaborator's session instead. */
+function finInactivite(raisonPrincipal, raisonSecondaire) {
+  if (etat.secondaire) wifi.deconnecter(raisonSecondaire);
+  else verrouillerSession(raisonPrincipal);
+}
+
 function demarrerSurveillance() {
+  const limite = etat.secondaire ? LIMITE_INACTIVITE_SECONDAIRE_MS : LIMITE_INACTIVITE_MS;
   setInterval(() => {
     if (!etat.compte || etat.verrouille) return;
-    if (Date.now() - etat.derniereActivite >= LIMITE_INACTIVITE_MS) verrouillerSession(RAISON_INACTIVITE);
+    if (Date.now() - etat.derniereActivite >= limite) finInactivite(RAISON_INACTIVITE, FIN_INACTIVITE_SECONDAIRE);
   }, PERIODE_CONTROLE_MS);
   document.addEventListener('visibilitychange', () => {
     if (!etat.compte || etat.verrouille) return;
     if (document.hidden) {
       etat.cacheDepuis = Date.now();
-    } else if (etat.cacheDepuis !== null && Date.now() - etat.cacheDepuis >= LIMITE_INACTIVITE_MS) {
-      verrouillerSession(RAISON_ARRIERE_PLAN);
+    } else if (etat.cacheDepuis !== null && Date.now() - etat.cacheDepuis >= limite) {
+      finInactivite(RAISON_ARRIERE_PLAN, FIN_ARRIERE_PLAN_SECONDAIRE);
     } else {
       etat.cacheDepuis = null;
     }
@@ -209,6 +242,11 @@ const ecouteursDonnees = new Set();
 export function surChangementDonnees(rappel) {
   ecouteursDonnees.add(rappel);
   return () => ecouteursDonnees.delete(rappel);
+}
+
+/** On a secondary device the refresh announces the received tables' changes the same way. */
+export function annoncerChangementDonnees(evenement) {
+  for (const rappel of ecouteursDonnees) rappel(evenement);
 }
 
 // ---------------------------------------------------------------- conflicts
@@ -231,6 +269,13 @@ export async function resoudrePremierConflit(choix) {
   const [conflit] = etat.conflits;
   if (!conflit || etat.resolutionEnCours) return;
   changer({ resolutionEnCours: true });
+  if (etat.secondaire) {
+    const resultat = await wifi.resoudreConflit(conflit, choix);
+    const restants = etat.conflits.filter((c) => c !== conflit);
+    changer({ resolutionEnCours: false, conflits: resultat.ok ? restants : etat.conflits, message: resultat.ok ? '' : resultat.message });
+    conflit.apres?.(resultat);
+    return;
+  }
   const { data, error, code } = await hote.resoudre_conflit({ table: conflit.table, choix, local: conflit.local, distant: conflit.distant });
   // The list may have changed while the choice was written (a conflict added, all put aside).
   const restants = etat.conflits.filter((c) => c !== conflit);
@@ -249,6 +294,12 @@ export async function resoudrePremierConflit(choix) {
 // ---------------------------------------------------------------- counts and samples
 
 export async function compterFiches() {
+  if (etat.secondaire) {
+    const nombres = {};
+    for (const m of etat.modules) nombres[m.id] = wifi.fichesRecues(m.table).filter((f) => f.est_formation !== true).length;
+    changer({ nombres });
+    return;
+  }
   const { data } = await hote.compter_fiches();
   if (data) changer({ nombres: data.nombres });
 }

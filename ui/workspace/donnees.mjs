@@ -1,10 +1,30 @@
 // Where the workspace's records come from and go to. On the principal PC (and in training) that
-// is the host's store: pages of the list engine, one write path and one delete path.
+// is the host's store: pages of the list engine, one write path and one delete path. On a
+// collaborator's phone, the tables received from the principal and the changes sent to it.
 
 import * as hote from '../clients/commandes-hote.mjs';
+import * as coeur from '../clients/operations-coeur.mjs';
+import { envoyerChangement } from '../shell/session-wifi.mjs';
+import { lireEtat } from '../shell/shell.mjs';
+
+const surTelephone = () => lireEtat().secondaire;
+
+/** The same page as the host's engine gives, computed by the core over the tables it keeps. */
+function pageRecue({ module, recherche, filtre, tri, formation, debut = 0, nombre = 50, identifiants }) {
+  const shell = lireEtat();
+  const args = {
+    module, recherche: recherche ?? '', filtre: filtre ?? 'TOUS', debut, nombre, identifiants: Boolean(identifiants),
+    peutEcrire: Boolean(shell.permissions?.peutEcrire), devise: shell.structure?.devise ?? 'FCFA',
+  };
+  if (tri?.colonne) args.tri = tri;
+  // Practice records never reach a phone: its training space is empty.
+  if (formation) return { data: { ok: true, total: 0, lignes: [], entete: '', indicateurs: [], totalTelephone: [], ids: [] }, error: null };
+  return { data: coeur.listeGardee(args), error: null };
+}
 
 /** One page of a module's shown rows, with the header, the key figures and the phone total. */
 export async function pageListe({ module, recherche, filtre, tri, formation, debut, nombre, identifiants = false }) {
+  if (surTelephone()) return pageRecue({ module, recherche, filtre, tri, formation, debut, nombre, identifiants });
   const args = { module, recherche, filtre, formation, debut, nombre, identifiants };
   if (tri?.colonne) args.tri = tri;
   return hote.vue_liste(args);
@@ -16,6 +36,10 @@ export async function pageListe({ module, recherche, filtre, tri, formation, deb
  * collaborator saved meanwhile), nothing is written and `conflit` carries both versions.
  */
 export async function ecrireFiche(table, valeurs, { formation = false, versionDepart = null } = {}) {
+  if (surTelephone()) {
+    const r = await envoyerChangement({ type: 'upsert', table, record: valeurs, base_version: versionDepart });
+    return { ok: r.ok, message: r.message, fiche: r.record, conflit: r.conflit ?? null };
+  }
   const args = { table, valeurs, formation };
   if (versionDepart !== null && versionDepart !== undefined) args.version_base = versionDepart;
   const { data, error, code } = await hote.enregistrer_fiche(args);
@@ -30,6 +54,16 @@ export async function ecrireFiche(table, valeurs, { formation = false, versionDe
 
 /** In training (`formation`), only practice records go, with neither tombstone nor journal entry. */
 export async function supprimerFiches(table, ids, { formation = false } = {}) {
+  if (surTelephone()) {
+    // One change per record, in order: the first refusal stops the rest and is shown.
+    let nb = 0;
+    for (const id of ids) {
+      const r = await envoyerChangement({ type: 'delete', table, id });
+      if (!r.ok) return { ok: false, message: r.message };
+      nb += 1;
+    }
+    return { ok: true, nb };
+  }
   const { data, error } = await hote.supprimer_fiches({ table, ids, formation });
   return error ? { ok: false, message: error } : { ok: true, nb: data.nb };
 }

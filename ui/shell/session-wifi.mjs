@@ -1,0 +1,303 @@
+// The session of a collaborator's phone: signed in against the principal, a copy of its tables,
+// every change sent to it, and the changes made out of the Wi-Fi's reach kept in the browser and
+// sent again, in their order, under the account that made them and no other.
+
+import * as lan from '../clients/lan.mjs';
+import * as coeur from '../clients/operations-coeur.mjs';
+import { annoncerChangementDonnees, connecterSecondaire, etatShell, compterFiches } from './shell.mjs';
+
+export const PERIODE_SYNCHRONISATION_MS = 4000;
+export const MESSAGE_DECONNEXION = "Vous avez été déconnecté de l'équipe.";
+
+// The shell imports this module before its own state exists: both are read at each call.
+const lire = () => etatShell.lire();
+const changer = (modifications) => etatShell.changer(modifications);
+
+/** What the server sent, before the queued changes are laid over it. */
+let recues = {};
+/** What the screens show: the received tables with this account's queue replayed on them. */
+let tables = {};
+/** The list last handed to the core for each table: a table that did not change is not sent again. */
+const gardees = new Map();
+let revision = null;
+let rejeuEnCours = false;
+let numeroInstantane = 0;
+let dernierInstantaneApplique = 0;
+
+/** The records of one table as the phone shows them. */
+export const fichesRecues = (table) => tables[table] ?? [];
+
+const compteId = () => lire().compte?.id ?? '';
+
+function recalculer() {
+  // A change that met a newer version stays visible as it was made until the person chooses.
+  const enConflit = lire().conflits.filter((c) => c.source === 'wifi' && c.local)
+    .map((c) => ({ type: 'upsert', table: c.table, record: c.local }));
+  tables = lan.appliquerFile(recues, [...lan.lireFile(compteId()), ...enConflit]);
+  // The lists read the tables inside the core: a keystroke of a search copies no record.
+  for (const m of lire().modules) {
+    const fiches = tables[m.table] ?? [];
+    if (gardees.get(m.table) === fiches) continue;
+    coeur.garderTable({ table: m.table, fiches });
+    gardees.set(m.table, fiches);
+  }
+  changer({ fileWifi: lan.lireFile(compteId()).length });
+}
+
+function donneesChangees() {
+  recalculer();
+  compterFiches();
+  annoncerChangementDonnees({ quoi: 'partage' });
+}
+
+function prendreTables(recuesDuServeur) {
+  recues = {};
+  for (const m of lire().modules) {
+    const liste = recuesDuServeur?.[m.table];
+    recues[m.table] = Array.isArray(liste) ? liste : [];
+  }
+}
+
+/** Lays the changes since the phone's revision over the received tables. */
+function prendreDelta({ fiches = [], suppressions = [] }) {
+  for (const { table, record } of fiches) {
+    if (!Array.isArray(recues[table]) || !record) continue;
+    const i = recues[table].findIndex((f) => f.id === record.id);
+    recues[table] = i >= 0 ? recues[table].map((f, j) => (j === i ? record : f)) : [record, ...recues[table]];
+  }
+  for (const { table, id } of suppressions) {
+    if (Array.isArray(recues[table])) recues[table] = recues[table].filter((f) => f.id !== id);
+  }
+}
+
+const structureSur = (recue) => coeur.fusionnerStructure({ stockee: recue ?? null }).structure;
+
+// ---------------------------------------------------------------- session
+
+/** Forgets the token, the account and the tables; the join screen shows `message`. */
+export function oublierSession(message) {
+  lan.oublierJeton();
+  recues = {};
+  tables = {};
+  revision = null;
+  gardees.clear();
+  for (const m of lire().modules) coeur.garderTable({ table: m.table, fiches: [] });
+  changer({
+    compte: null, permissions: null, messageRejoindre: message ?? '', enLigne: false, fileWifi: 0, refusees: [],
+    conflits: [], lieu: { ecran: 'accueil' }, pile: [], nombres: {}, panneauModules: false, panneauPlus: false,
+    formulaireModifie: false, actionEnAttente: null,
+  });
+}
+
+/** A successful sign-in or session check: the account, its settings, its tables. */
+function ouvrirSession({ compte, structure, tables: recuesDuServeur, revision: r }) {
+  connecterSecondaire(compte, structureSur(structure));
+  prendreTables(recuesDuServeur);
+  revision = recuesDuServeur ? r ?? null : null;
+  changer({ messageRejoindre: '', enLigne: true, refusees: lan.lireRefuses(compte.id) });
+  donneesChangees();
+}
+
+/** The stored token of this tab, checked against the principal. */
+export async function resumerSession() {
+  const jeton = lan.jetonStocke();
+  if (!jeton) return;
+  const reponse = await lan.instantane(jeton);
+  if (reponse?.ok && reponse.compte) {
+    ouvrirSession(reponse);
+    return;
+  }
+  oublierSession(reponse?.erreur ?? '');
+}
+
+/** After the join screen's sign-in: the shell opens the dashboard and fetches the tables. */
+export async function sessionOuverte(reponse) {
+  ouvrirSession({ compte: reponse.compte, structure: reponse.structure });
+  await rafraichir();
+}
+
+export async function deconnecter(message = MESSAGE_DECONNEXION) {
+  const fin = lan.seDeconnecter();
+  oublierSession(message);
+  await fin;
+}
+
+// ---------------------------------------------------------------- refresh and replay
+
+export async function rafraichir() {
+  const jeton = lan.jetonStocke();
+  if (!jeton || !lire().compte) return;
+  const numero = ++numeroInstantane;
+  const reponse = await lan.instantane(jeton, revision);
+  // An older answer arriving after a newer one would put older records back on the screen.
+  if (numero < dernierInstantaneApplique || !lire().compte) return;
+  dernierInstantaneApplique = numero;
+  if (reponse.revoque) {
+    oublierSession(reponse.erreur || 'Votre session a été révoquée ou a expiré.');
+    return;
+  }
+  if (!reponse.ok) {
+    changer({ enLigne: false });
+    return;
+  }
+  const modifications = { enLigne: true };
+  if (reponse.structure) modifications.structure = structureSur(reponse.structure);
+  if (reponse.compte) modifications.compte = { ...lire().compte, ...reponse.compte };
+  changer(modifications);
+  if (reponse.inchange) return;
+  if (reponse.tables) prendreTables(reponse.tables);
+  else if (reponse.delta) prendreDelta(reponse);
+  else return;
+  revision = reponse.revision ?? null;
+  donneesChangees();
+}
+
+function conflitDe(changement, current) {
+  return { id: changement.record.id, table: changement.table, local: changement.record, distant: current, source: 'wifi' };
+}
+
+function refuser(changement, erreur) {
+  lan.noterRefus(compteId(), changement, erreur);
+  changer({ refusees: lan.lireRefuses(compteId()) });
+}
+
+/**
+ * Sends the account's queued changes in their order, one replay at a time. A change the principal
+ * refuses leaves the queue but stays listed for the collaborator; what was queued meanwhile
+ * survives the final write.
+ */
+export async function rejouerFile() {
+  const jeton = lan.jetonStocke();
+  const id = compteId();
+  if (!jeton || !id || rejeuEnCours) return;
+  const file = lan.lireFile(id);
+  if (file.length === 0) return;
+  rejeuEnCours = true;
+  const traitees = [];
+  let horsLigne = false;
+  try {
+    for (const changement of file) {
+      const reponse = await lan.envoyer(jeton, changement, false);
+      if (reponse.revoque) {
+        oublierSession(reponse.erreur || 'Session révoquée ou expirée.');
+        return;
+      }
+      if (reponse.horsLigne) {
+        horsLigne = true;
+        changer({ enLigne: false });
+        break;
+      }
+      if (reponse.conflit && reponse.current && changement.record) {
+        changer({ conflits: [...lire().conflits, conflitDe(changement, reponse.current)] });
+      } else if (!reponse.ok) {
+        refuser(changement, reponse.erreur || 'Action refusée par l\'appareil maître.');
+      } else {
+        changer({ enLigne: true });
+      }
+      traitees.push(changement);
+    }
+    lan.retirerDeFile(id, traitees);
+    donneesChangees();
+  } finally {
+    rejeuEnCours = false;
+  }
+  if (!horsLigne) await rafraichir();
+}
+
+/** The 4-second task, and the banner's "Synchroniser". */
+export function synchroniser() {
+  if (!lire().compte) return undefined;
+  return lan.lireFile(compteId()).length > 0 ? rejouerFile() : rafraichir();
+}
+
+// ---------------------------------------------------------------- changes
+
+/**
+ * The one write of a phone: `{type, table, record, id, base_version}`. Without network the change
+ * is queued and shown at once. A conflict comes back in `conflit` for the caller to put before
+ * the person.
+ */
+export async function envoyerChangement({ type, table, record, id, base_version }) {
+  const jeton = lan.jetonStocke();
+  if (!jeton || !lire().compte) return { ok: false, message: 'Session Wi-Fi non active.' };
+  // Each change gets its own identifier: a record received from the principal still carries the
+  // one of its last applied change, and the server would take this one for a repeat of it.
+  const op_uuid = lan.nouvelUuid();
+  const changement = { op_uuid, type, table, cree_le: new Date().toISOString() };
+  if (type === 'upsert') {
+    changement.record = { ...record, id: record.id || lan.nouvelUuid(), op_uuid };
+    if (base_version !== null && base_version !== undefined) changement.base_version = base_version;
+  } else {
+    changement.id = id;
+  }
+  const reponse = await lan.envoyer(jeton, changement, false);
+  if (reponse.revoque) {
+    oublierSession(reponse.erreur || 'Session révoquée ou expirée par le Propriétaire.');
+    return { ok: false, message: reponse.erreur };
+  }
+  if (reponse.horsLigne) {
+    changer({ enLigne: false });
+    const mise = lan.mettreEnFile(compteId(), changement);
+    if (!mise.ok) return { ok: false, message: mise.erreur };
+    donneesChangees();
+    return {
+      ok: true, horsLigne: true, record: changement.record,
+      message: 'Hors ligne : opération mise en brouillon local et sera synchronisée au retour du Wi-Fi.',
+    };
+  }
+  if (reponse.conflit && reponse.current && type === 'upsert') {
+    return {
+      ok: false, conflit: conflitDe(changement, reponse.current),
+      message: 'Conflit de version détecté (HTTP 409) : choisissez la version à conserver.',
+    };
+  }
+  if (reponse.ok) {
+    changer({ enLigne: true });
+    const ecrite = reponse.record ?? changement.record;
+    if (type === 'upsert') prendreDelta({ fiches: [{ table, record: ecrite }] });
+    else prendreDelta({ suppressions: [{ table, id }] });
+    donneesChangees();
+    rafraichir();
+    return { ok: true, record: ecrite };
+  }
+  return { ok: false, message: reponse.erreur || "Action refusée par l'appareil maître." };
+}
+
+/** The conflict dialog's choice for a phone's conflict: the kept version is sent with `force`. */
+export async function resoudreConflit(conflit, choix) {
+  const jeton = lan.jetonStocke();
+  if (!jeton) return { ok: false, message: 'Session Wi-Fi non active.' };
+  let fiche = conflit.distant;
+  if (choix === 'local') {
+    const op_uuid = lan.nouvelUuid();
+    const changement = {
+      op_uuid, type: 'upsert', table: conflit.table, record: { ...conflit.local, op_uuid },
+      base_version: conflit.distant?.version_enregistrement, cree_le: new Date().toISOString(),
+    };
+    const reponse = await lan.envoyer(jeton, changement, true);
+    if (reponse.revoque) {
+      oublierSession(reponse.erreur || 'Session révoquée ou expirée par le Propriétaire.');
+      return { ok: false, message: reponse.erreur };
+    }
+    // Nothing was written: the conflict stays pending, with the reason shown.
+    if (!reponse.ok) return { ok: false, message: reponse.erreur || "Action refusée par l'appareil maître." };
+    fiche = reponse.record ?? changement.record;
+  }
+  lan.retirerUpsertsDe(compteId(), conflit.table, conflit.id);
+  recalculer();
+  await rafraichir();
+  const garde = choix === 'local' ? 'version locale conservée' : 'version distante appliquée';
+  return { ok: true, fiche, message: `Conflit résolu sur ${String(conflit.id).slice(0, 10)} (${garde}).` };
+}
+
+export function oublierRefus(opUuid) {
+  lan.oublierRefus(compteId(), opUuid);
+  changer({ refusees: lan.lireRefuses(compteId()) });
+}
+
+/** Starts the 4-second task; the first sign-in or session check comes from the shell. */
+export function demarrerSynchronisation() {
+  setInterval(() => {
+    synchroniser();
+  }, PERIODE_SYNCHRONISATION_MS);
+}
