@@ -97,6 +97,23 @@ void RestaurerSauvegarde_100000(benchmark::State& etat) {
 }
 BENCHMARK(RestaurerSauvegarde_100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The two halves of a restore, to see where its time goes.
+void Restauration_LectureDuFichierEtDechiffrement(benchmark::State& etat) {
+  Banc& b = banc();
+  for (auto _ : etat) {
+    const FichierSauvegarde fichier = lireFichierSauvegarde(b.fichier).valeur();
+    benchmark::DoNotOptimize(dechiffrerAvecCle(fichier, b.cle).valeur());
+  }
+}
+BENCHMARK(Restauration_LectureDuFichierEtDechiffrement)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void Restauration_RemplacementDesTables(benchmark::State& etat) {
+  Banc& b = banc();
+  for (auto _ : etat)
+    benchmark::DoNotOptimize(b.magasin->restaurerSauvegarde(b.contenuLu.as_object(), "banc").valeur());
+}
+BENCHMARK(Restauration_RemplacementDesTables)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 void ImporterPaquet_100000SansNouveau(benchmark::State& etat) {
   Banc& b = banc();
   for (auto _ : etat) {

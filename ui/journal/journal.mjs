@@ -43,7 +43,7 @@ export function EcranJournal() {
       </div>
       ${resultat && html`<p class=${`message ${resultat.intact ? 'info' : 'erreur'} resultat-verification`} role="status">${resultat.texte}</p>`}
       ${etat.erreur && html`<p class="message erreur" role="alert">${etat.erreur}</p>`}
-      <div class="table-defilante"><table class="table-journal">
+      <div class="table-journal-cadre"><table class="table-journal">
         <thead><tr><th>Horodatage UTC</th><th>Utilisateur</th><th>Action</th><th>Cible</th><th>Empreinte</th></tr></thead>
         <tbody>${etat.entrees.map((e) => html`<tr key=${e.id}>
           <td>${String(e.horodatage ?? '').replace('T', ' ').slice(0, 19)}</td>
