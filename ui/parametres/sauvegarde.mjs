@@ -26,11 +26,24 @@ export function ouvrirExportSauvegarde() {
   changer({ mode: 'export', erreur: '', occupe: false, texteFichier: null, ouverture: partage.lire().ouverture + 1 });
 }
 
+/**
+ * The file's text without its layout: one byte per line makes a file about 2.4 times the size of
+ * the same JSON written compactly, and the bridge takes requests of a bounded size. Anything that is
+ * not JSON goes as it is, for the host to refuse.
+ */
+function compacter(texte) {
+  try {
+    return JSON.stringify(JSON.parse(texte));
+  } catch {
+    return texte;
+  }
+}
+
 /** The chosen file is read as text, then the dialog asks for its passphrase. */
 export async function choisirSauvegarde(fichier) {
   let texte;
   try {
-    texte = await fichier.text();
+    texte = compacter(await fichier.text());
   } catch {
     texte = '';
   }
