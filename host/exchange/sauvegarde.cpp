@@ -93,6 +93,8 @@ class LecteurSauvegarde {
       racineObjet_ = true;
     } else if (liste_ != nullptr) {
       return refuser(ec, "liste d'octets invalide");
+    } else if (profondeur_ == 1 && cle_ == "iterations") {
+      return refuser(ec, "nombre d'itérations invalide");
     }
     ++profondeur_;
     return true;
@@ -104,6 +106,7 @@ class LecteurSauvegarde {
   bool on_array_begin(json::error_code& ec) {
     if (profondeur_ == 0) return refuser(ec, "pas un objet");
     if (liste_ != nullptr) return refuser(ec, "liste d'octets invalide");
+    if (profondeur_ == 1 && cle_ == "iterations") return refuser(ec, "nombre d'itérations invalide");
     if (profondeur_ == 1) {
       if (cle_ == "sel") liste_ = &fichier.sel;
       if (cle_ == "iv") liste_ = &fichier.iv;

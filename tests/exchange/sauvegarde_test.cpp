@@ -264,9 +264,9 @@ TEST(LectureSauvegarde, IterationsAbsentesOuNullesValentSixCentMilleEtRestentDan
     const char* iterations;
     std::optional<std::int64_t> lues;
   };
-  for (const Cas& c :
-       {Cas{"0", 600'000}, Cas{"100000", 100'000}, Cas{"10000000", 10'000'000}, Cas{"99999", {}}, Cas{"10000001", {}},
-        Cas{"-600000", {}}, Cas{"6e5", {}}, Cas{"\"600000\"", {}}, Cas{"null", {}}, Cas{"18446744073709551615", {}}}) {
+  for (const Cas& c : {Cas{"0", 600'000}, Cas{"100000", 100'000}, Cas{"10000000", 10'000'000}, Cas{"99999", {}},
+                       Cas{"10000001", {}}, Cas{"-600000", {}}, Cas{"6e5", {}}, Cas{"\"600000\"", {}}, Cas{"null", {}},
+                       Cas{"{}", {}}, Cas{"[600000]", {}}, Cas{"18446744073709551615", {}}}) {
     SCOPED_TRACE(c.iterations);
     const Resultat<FichierSauvegarde> lu =
         lireFichierSauvegarde("{\"iterations\": " + std::string(c.iterations) + "," + suite);
