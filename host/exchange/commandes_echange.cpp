@@ -19,6 +19,7 @@ using A = TypeArgument;
 constexpr std::string_view messagePhraseSaisie = "La phrase secrète doit contenir au moins 6 caractères.";
 constexpr std::string_view messageRestaurationImpossible =
     "Phrase secrète incorrecte ou fichier de sauvegarde invalide.";
+constexpr std::string_view messageFichierRecuAbsent = "Fichier reçu introuvable : choisissez-le de nouveau.";
 
 json::object resultatEnregistrement(const FichierEnregistre& enregistre, std::string_view nom, std::string message) {
   return json::object{{"enregistre", enregistre.ok},
@@ -43,7 +44,16 @@ Resultat<json::object> exporterSauvegarde(Pont& pont, const Arguments& a) {
 Resultat<json::object> restaurerSauvegarde(Pont& pont, const Arguments& a) {
   const std::string_view phrase = a.texte("phrase");
   if (nombreDeCaracteres(phrase) < longueurMinPhrase) return Erreur{std::string(messagePhraseSaisie)};
-  const Resultat<FichierSauvegarde> fichier = lireFichierSauvegarde(a.texte("texte"));
+  Resultat<FichierSauvegarde> fichier = Erreur{std::string(messageRestaurationImpossible)};
+  if (const std::string_view reference = a.texte("reference"); !reference.empty()) {
+    // The received file is read where it lies and let go before decryption: hundreds of Mio of
+    // layout are never held beside what is drawn from them.
+    const std::optional<std::string> octets = pont.prendreFichierRecu(reference);
+    if (!octets) return Erreur{std::string(messageFichierRecuAbsent)};
+    fichier = lireFichierSauvegarde(*octets);
+  } else {
+    fichier = lireFichierSauvegarde(a.texte("texte"));
+  }
   if (!fichier) return Erreur{std::string(messageRestaurationImpossible)};
   const Resultat<json::object> contenu = dechiffrerSauvegarde(*fichier, phrase);
   if (!contenu) return Erreur{std::string(messageRestaurationImpossible)};
@@ -103,9 +113,11 @@ std::vector<CommandeHote> commandesEchange() {
            exporterSauvegarde,
            true},
           {"restaurer_sauvegarde",
-           "Déchiffre un fichier de sauvegarde et remplace, en une seule transaction, les tables des modules qu'il "
-           "contient et l'identité.",
-           {{"texte", A::texte, true, "texte du fichier de sauvegarde"}, {"phrase", A::texte, true, "phrase secrète"}},
+           "Déchiffre un fichier de sauvegarde, son texte ou le fichier reçu par POST /hote/fichier_recu (pris une "
+           "seule fois), et remplace, en une seule transaction, les tables des modules qu'il contient et l'identité.",
+           {{"texte", A::texte, false, "texte du fichier de sauvegarde"},
+            {"reference", A::texte, false, "référence rendue par POST /hote/fichier_recu, à la place du texte"},
+            {"phrase", A::texte, true, "phrase secrète"}},
            Acces::parametres,
            "{ok, tablesRestaurees, lignesRestaurees, structure, message}",
            restaurerSauvegarde,

@@ -223,6 +223,44 @@ TEST_F(SauvegardeTest, UneRestaurationRemplaceLesModulesEtLIdentiteEtGardeLeRest
   EXPECT_TRUE(magasin->verifierJournal().valeur().intact);
 }
 
+TEST_F(SauvegardeTest, UneSauvegardeAuDelaDeLaLimiteDesCommandesSeRestaureParSonFichierRecu) {
+  // Enough tickets for the laid-out file to pass the commands' 32 Mio, written in one step.
+  json::array tickets;
+  for (int i = 0; i < 9'000; ++i) {
+    tickets.push_back(json::object{{"id", "t-" + std::to_string(i)},
+                                   {"client_nom", "Client " + std::to_string(i)},
+                                   {"notes", std::string(400, static_cast<char>('a' + i % 26))}});
+  }
+  ASSERT_TRUE(magasin->restaurerSauvegarde(json::object{{"depots_tickets_linge", tickets}}, "Awa").ok());
+  const json::object sauvegarde = etat();
+  const std::string texte = exporter();
+  ASSERT_GT(texte.size(), 32u * 1'048'576);
+  ASSERT_TRUE(magasin->supprimerFiches("depots_tickets_linge", json::parse(R"(["t-1", "t-2"])"), "Awa").ok());
+
+  const auto deposer = [&] {
+    const auto r = commande("fichier_recu", texte);
+    EXPECT_EQ(r.code, 200) << r.corps;
+    return std::string(json::parse(r.corps).at("reference").as_string());
+  };
+  const auto restaurer = [&](const std::string& reference, const std::string& secret) {
+    return commande("restaurer_sauvegarde", json::object{{"phrase", secret}, {"reference", reference}});
+  };
+  // A wrong passphrase uses the file up like any restore: the page sends it again each time.
+  const std::string premiere = deposer();
+  EXPECT_EQ(json::parse(restaurer(premiere, "autre phrase").corps).at("erreur"),
+            "Phrase secrète incorrecte ou fichier de sauvegarde invalide.");
+  EXPECT_EQ(json::parse(restaurer(premiere, phrase).corps).at("erreur"),
+            "Fichier reçu introuvable : choisissez-le de nouveau.");
+  EXPECT_FALSE(magasin->lireFiche("depots_tickets_linge", "t-1")->has_value());
+
+  const auto r = restaurer(deposer(), phrase);
+  ASSERT_EQ(r.code, 200) << r.corps;
+  std::size_t lignes = 0;
+  for (const Module& module : catalogue()) lignes += sauvegarde.at("tables").at(module.table).as_array().size();
+  EXPECT_EQ(json::parse(r.corps).at("lignesRestaurees"), lignes);
+  EXPECT_EQ(etat().at("tables"), sauvegarde.at("tables"));
+}
+
 TEST_F(SauvegardeTest, UneListeVideVideSaTableUneTableAbsenteResteEtUnRefusNeChangeRien) {
   const json::object avant = etat();
   const json::object toutOuRien =

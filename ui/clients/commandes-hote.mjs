@@ -462,10 +462,11 @@ export function exporter_sauvegarde(args) {
 }
 
 /**
- * Déchiffre un fichier de sauvegarde et remplace, en une seule transaction, les tables des modules qu'il contient et l'identité.
+ * Déchiffre un fichier de sauvegarde, son texte ou le fichier reçu par POST /hote/fichier_recu (pris une seule fois), et remplace, en une seule transaction, les tables des modules qu'il contient et l'identité.
  * Accès : peutGererParametres.
  * @param {object} args
- * @param {string} args.texte texte du fichier de sauvegarde
+ * @param {string} [args.texte] texte du fichier de sauvegarde
+ * @param {string} [args.reference] référence rendue par POST /hote/fichier_recu, à la place du texte
  * @param {string} args.phrase phrase secrète
  * @returns {Promise<object>} {data: {ok, tablesRestaurees, lignesRestaurees, structure, message}, error, code}
  */

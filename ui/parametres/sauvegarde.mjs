@@ -1,9 +1,10 @@
 // The encrypted backup from the settings screen: the passphrase dialog in its two modes, the export
-// the host encrypts and saves, and the restore of a chosen file. The passphrase lives only in the
-// dialog's field and in the one request that uses it.
+// the host encrypts and saves, and the restore of a chosen file, sent to the host as it is on disk.
+// The passphrase lives only in the dialog's field and in the one request that uses it.
 
 import { useState } from 'preact/hooks';
 import * as hote from '../clients/commandes-hote.mjs';
+import { deposerFichier } from '../clients/hote.mjs';
 import { Dialogue } from '../commun/dialogue.mjs';
 import { creerEtatPartage, useEtatPartage } from '../commun/etat.mjs';
 import { html } from '../commun/html.mjs';
@@ -19,43 +20,27 @@ const MODES = {
 };
 
 // `ouverture` counts the openings: each one draws a new field, so no passphrase outlives its dialog.
-const partage = creerEtatPartage({ mode: null, erreur: '', occupe: false, texteFichier: null, ouverture: 0 });
+const partage = creerEtatPartage({ mode: null, erreur: '', occupe: false, fichier: null, ouverture: 0 });
 const changer = partage.changer;
 
 export function ouvrirExportSauvegarde() {
-  changer({ mode: 'export', erreur: '', occupe: false, texteFichier: null, ouverture: partage.lire().ouverture + 1 });
+  changer({ mode: 'export', erreur: '', occupe: false, fichier: null, ouverture: partage.lire().ouverture + 1 });
 }
 
 /**
- * The file's text without its layout: one byte per line makes a file about 2.4 times the size of
- * the same JSON written compactly, and the bridge takes requests of a bounded size. Anything that is
- * not JSON goes as it is, for the host to refuse.
+ * The dialog asks for the chosen file's passphrase; the file itself is only read when it is sent,
+ * by the browser, at each confirmation (the host takes a received file once).
  */
-function compacter(texte) {
-  try {
-    return JSON.stringify(JSON.parse(texte));
-  } catch {
-    return texte;
-  }
-}
-
-/** The chosen file is read as text, then the dialog asks for its passphrase. */
-export async function choisirSauvegarde(fichier) {
-  let texte;
-  try {
-    texte = compacter(await fichier.text());
-  } catch {
-    texte = '';
-  }
-  changer({ mode: 'restauration', erreur: '', occupe: false, texteFichier: texte, ouverture: partage.lire().ouverture + 1 });
+export function choisirSauvegarde(fichier) {
+  changer({ mode: 'restauration', erreur: '', occupe: false, fichier, ouverture: partage.lire().ouverture + 1 });
 }
 
 export function fermerDialoguePhrase() {
-  if (!partage.lire().occupe) changer({ mode: null, erreur: '', texteFichier: null });
+  if (!partage.lire().occupe) changer({ mode: null, erreur: '', fichier: null });
 }
 
 async function confirmer(phrase) {
-  const { mode, texteFichier, occupe } = partage.lire();
+  const { mode, fichier, occupe } = partage.lire();
   if (occupe) return;
   // Counted as characters, not UTF-16 units, as the host counts them.
   if ([...phrase].length < 6) {
@@ -73,14 +58,17 @@ async function confirmer(phrase) {
     afficherMessage(data.message);
     return;
   }
-  const { data, error } = await hote.restaurer_sauvegarde({ texte: texteFichier ?? '', phrase });
+  const depot = await deposerFichier(fichier);
+  const { data, error } = depot.error === null
+    ? await hote.restaurer_sauvegarde({ reference: depot.data.reference, phrase })
+    : depot;
   if (error !== undefined && error !== null) {
     changer({ occupe: false, erreur: MESSAGE_RESTAURATION_IMPOSSIBLE });
     return;
   }
   if (data.structure) definirStructure(data.structure);
   await compterFiches();
-  changer({ mode: null, occupe: false, texteFichier: null });
+  changer({ mode: null, occupe: false, fichier: null });
   afficherMessage(data.message);
 }
 
