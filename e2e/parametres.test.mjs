@@ -411,7 +411,7 @@ test('exemples : générés puis effacés avec leur nombre, les fiches réelles 
     assert.deepEqual(Object.values(nombres), [1, 0, 0, 0, 0]);
     const restante = (await commande(page, 'lire_fiches', { table: module.table })).data.fiches;
     assert.deepEqual(restante.map((f) => f.numero_ticket), ['BLV-REEL-1']);
-    assert.equal(await page.isDisabled('button:has-text("Exporter sauvegarde AES-256-GCM")'), true);
-    assert.equal(await page.isDisabled('button:has-text("Restaurer sauvegarde")'), true);
+    assert.equal(await page.isDisabled('button:has-text("Exporter sauvegarde AES-256-GCM")'), false);
+    assert.equal(await page.isDisabled('button:has-text("Restaurer sauvegarde")'), false);
   });
 });

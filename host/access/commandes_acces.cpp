@@ -8,6 +8,7 @@
 #include "commun/crypto.hpp"
 #include "commun/instants.hpp"
 #include "commun/texte.hpp"
+#include "exchange/paquet.hpp"
 #include "lan/etat.hpp"
 #include "pont/pont.hpp"
 
@@ -134,24 +135,7 @@ Resultat<json::object> verrouiller(Pont& pont, const Arguments&) {
 //! "BLV-" and the first 8 hexadecimal digits, upper case, of SHA-256("{source}|com.tavrin.blanvello"),
 //! the source being the machine identifier, else an "APP-{uuid}" kept in the device preferences.
 std::string identifiantCourt(Pont& pont) {
-  std::string source(rogner(lireSourceAppareil()));
-  if (source.empty() || source == "POSTE-LOCAL-FALLBACK") {
-    const Resultat<json::object> preferences = pont.preferences().lire();
-    const json::value* garde = preferences ? preferences->if_contains("tavrin-device-id") : nullptr;
-    if (garde != nullptr && garde->is_string() && !garde->get_string().empty()) {
-      source = garde->get_string();
-    } else {
-      source = "APP-" + pont.environnement().nouvelUuid();
-      const json::value valeur(source);
-      // Not kept, the identifier is drawn again at the next start; the failure is in the error log.
-      (void)pont.preferences().ecrire("tavrin-device-id", &valeur);
-    }
-  }
-  std::string court = sha256Hex(source + "|com.tavrin.blanvello").substr(0, 8);
-  for (char& c : court) {
-    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return "BLV-" + court;
+  return tavrin::identifiantCourt(sourceIdentifiant(lireSourceAppareil(), pont.preferences(), pont.environnement()));
 }
 
 Resultat<json::object> lirePreferences(Pont& pont, const Arguments&) {

@@ -198,22 +198,30 @@ asio::awaitable<void> Serveur::servir(tcp::socket socket) {
   if (!requete) co_return;
   requete->adresseLocale = socket.local_endpoint(erreur).address().to_string();
   requete->adresseDistante = socket.remote_endpoint(erreur).address().to_string();
-  if (requete->longueurCorps > limites_.corps) {
+  const std::uint64_t limite = limites_.corpsPour ? limites_.corpsPour(*requete) : limites_.corps;
+  if (requete->longueurCorps > limite) {
     // Refused before a byte of it is read or a byte of memory is set aside for it.
     const std::string texte = ecrireReponse({413,
                                              "application/json; charset=utf-8",
                                              R"({"ok":false,"erreur":"Requête trop volumineuse : )" +
-                                                 std::to_string(limites_.corps / 1'048'576) + R"( Mio au plus."})",
+                                                 std::to_string(limite / 1'048'576) + R"( Mio au plus."})",
                                              {}});
     co_await asio::async_write(socket, asio::buffer(texte), asio::redirect_error(asio::use_awaitable, erreur));
     minuterie.cancel();
     socket.shutdown(tcp::socket::shutdown_both, erreur);
     co_return;
   }
-  requete->corps = lu.substr(tailleEnTete, requete->longueurCorps);
   // The body grows as its bytes arrive: a client that announces much and sends little holds little.
+  // Only a route allowed more than the ordinary bound has its whole length set aside at once, where
+  // doubling the text as it grows would hold half as much again.
+  const bool grandCorps = requete->longueurCorps > limites_.corps;
+  if (grandCorps) requete->corps.reserve(requete->longueurCorps);
+  requete->corps.append(lu, tailleEnTete, requete->longueurCorps);
   char morceau[65'536];
   while (requete->corps.size() < requete->longueurCorps) {
+    // A file read from a slow disk may take longer than the delay: it keeps its connection while
+    // its bytes keep coming.
+    if (grandCorps) armer();
     const std::size_t recus = co_await socket.async_read_some(
         asio::buffer(morceau, std::min<std::uint64_t>(sizeof morceau, requete->longueurCorps - requete->corps.size())),
         asio::redirect_error(asio::use_awaitable, erreur));

@@ -29,13 +29,18 @@ struct Decision {
   std::function<Reponse()> travail = {};  //!< when set, runs off the threads that serve requests
 };
 
-using Gestionnaire = std::function<Decision(const Requete&)>;
+//! Answers a request; it may take the request's body rather than copy it.
+using Gestionnaire = std::function<Decision(Requete&)>;
 //! What one server lets its clients hold. Past a connection bound a new connection is accepted and
-//! closed at once; a body larger than `corps` is answered 413 without being read.
+//! closed at once; a body larger than its bound is answered 413 without being read.
 struct Limites {
   int connexions = 256;            //!< open at once (streams included)
   int connexionsParAdresse = 256;  //!< open at once from one client address
   std::uint64_t corps = maxCorps;  //!< largest request body
+  //! When set, the largest body of one request, decided from its header alone (a route that takes
+  //! whole files); a body above `corps` is then set aside in full and may arrive slowly, as long as
+  //! it keeps arriving.
+  std::function<std::uint64_t(const Requete&)> corpsPour = {};
 };
 
 //! Where the server reports a fault that escaped its handler: context, then the system's text.

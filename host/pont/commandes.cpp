@@ -31,7 +31,7 @@ const std::vector<CommandeHote>& commandesHote() {
   static const std::vector<CommandeHote> commandes = [] {
     std::vector<CommandeHote> toutes;
     for (auto liste : {commandesAcces, commandesFichiers, commandesMagasin, commandesDocuments, commandesWifi,
-                       commandesEquipe, commandesFormation}) {
+                       commandesEquipe, commandesFormation, commandesEchange}) {
       std::vector<CommandeHote> partie = liste();
       std::move(partie.begin(), partie.end(), std::back_inserter(toutes));
     }

@@ -44,6 +44,7 @@ std::vector<CommandeHote> commandesDocuments();  //!< A4 documents
 std::vector<CommandeHote> commandesWifi();       //!< the LAN server for the collaborators' phones
 std::vector<CommandeHote> commandesEquipe();     //!< collaborators and their invitations
 std::vector<CommandeHote> commandesFormation();  //!< training records and certificates
+std::vector<CommandeHote> commandesEchange();    //!< encrypted backup, synchronisation package
 
 //! The permission a level needs, as the tables and the interface's client name it ("peutEcrire"…).
 std::string_view nomAcces(Acces acces);

@@ -17,6 +17,9 @@ constexpr std::string_view politiqueContenu =
 constexpr int maxConnexionsPont = 64;
 // The largest the page sends is a file to save (a long statement's PDF, in Base64).
 constexpr std::uint64_t maxCorpsPont = 32 * 1'048'576;
+// A chosen file, as it is on disk: years of a shop's backup, one byte per line, run to hundreds of Mio.
+constexpr std::uint64_t maxCorpsFichierRecu = 1024 * 1'048'576;
+constexpr std::string_view routeFichierRecu = "/hote/fichier_recu";
 
 http::Reponse refus(int code, std::string_view message) {
   return {
@@ -45,12 +48,13 @@ Pont::Pont(Magasin& magasin, Environnement& environnement, OptionsPont options)
   };
   const bool portFixe = options_.port != 0;
   serveur_ = std::make_unique<http::Serveur>(
-      "127.0.0.1", options_.port, portFixe ? 10 : 0, true, [this](const http::Requete& r) { return traiter(r); }, 4,
+      "127.0.0.1", options_.port, portFixe ? 10 : 0, true, [this](http::Requete& r) { return traiter(r); }, 4,
       std::chrono::seconds(15),
       [this](std::string_view contexte, std::string_view message) {
         erreurs_.noter("pont " + std::string(contexte), message);
       },
-      http::Limites{maxConnexionsPont, maxConnexionsPont, maxCorpsPont});
+      http::Limites{maxConnexionsPont, maxConnexionsPont, maxCorpsPont,
+                    [this](const http::Requete& r) { return limiteCorps(r); }});
 }
 
 Pont::~Pont() {
@@ -75,7 +79,26 @@ bool Pont::origineAutorisee(const http::Requete& requete) const {
   return origine == "http://127.0.0.1:" + port || origine == "http://localhost:" + port;
 }
 
-http::Decision Pont::traiter(const http::Requete& requete) {
+std::uint64_t Pont::limiteCorps(const http::Requete& requete) const {
+  // Only the page itself may make the host set so much memory aside: the larger bound needs every
+  // check the route will make, from the header alone.
+  const bool fichier = requete.methode == "POST" && requete.chemin == routeFichierRecu && hoteAutorise(requete) &&
+                       origineAutorisee(requete) &&
+                       egauxEnTempsConstant(requete.entete("x-tavrin-jeton"), options_.jeton);
+  return fichier ? maxCorpsFichierRecu : maxCorpsPont;
+}
+
+std::optional<std::string> Pont::prendreFichierRecu(std::string_view reference) {
+  std::lock_guard verrou(verrouFichier_);
+  if (!fichierRecu_ || reference.empty() || !egauxEnTempsConstant(reference, fichierRecu_->reference)) {
+    return std::nullopt;
+  }
+  std::string octets = std::move(fichierRecu_->octets);
+  fichierRecu_.reset();
+  return octets;
+}
+
+http::Decision Pont::traiter(http::Requete& requete) {
   if (!hoteAutorise(requete)) return {refus(403, "Adresse refusée : le programme ne répond qu'à lui-même."), false};
   if (!origineAutorisee(requete)) return {refus(403, "Origine refusée."), false};
   if (!requete.cheminPropre()) return {http::Reponse{404, "text/plain", "Not Found", {}}, false};
@@ -94,9 +117,23 @@ http::Decision Pont::traiter(const http::Requete& requete) {
     if (!egauxEnTempsConstant(requete.entete("x-tavrin-jeton"), options_.jeton)) {
       return {refus(403, "Jeton du programme manquant ou invalide."), false};
     }
+    if (requete.chemin == routeFichierRecu) {
+      // The bytes stay here, unread, until a command names them; the previous file, never used, goes.
+      std::string reference = jetonAleatoire();
+      {
+        std::lock_guard verrou(verrouFichier_);
+        fichierRecu_ = FichierRecu{reference, std::move(requete.corps)};
+      }
+      return {http::Reponse{200,
+                            "application/json; charset=utf-8",
+                            json::serialize(json::object{{"ok", true}, {"reference", reference}}),
+                            {}},
+              false};
+    }
     const CommandeHote* commande = commandeHote(nom);
     if (commande != nullptr && commande->lourde) {
-      return {{}, false, [this, nom = std::string(nom), corps = requete.corps] { return executer(nom, corps); }};
+      return {
+          {}, false, [this, nom = std::string(nom), corps = std::move(requete.corps)] { return executer(nom, corps); }};
     }
     return {executer(nom, requete.corps), false};
   }

@@ -3,7 +3,8 @@
 //! the asset table, and the host's commands as POST /hote/{commande}. Nothing else on the PC can
 //! use it: commands need the token drawn at each start, the Host header must name the loopback
 //! address and port (no DNS rebinding), and requests from another origin are refused. The bridge
-//! knows who is signed in and checks that account's permissions itself.
+//! knows who is signed in and checks that account's permissions itself. A file the page chose goes
+//! as it is to POST /hote/fichier_recu, under the same checks, and a command then names it.
 
 #include "access/ralentisseur.hpp"
 #include "commun/environnement.hpp"
@@ -73,11 +74,14 @@ class Pont {
   //! duplicate check, nor one list write undo another. Taken before the store, never under the
   //! LAN state's mutex.
   std::mutex& verrouEquipe() { return verrouEquipe_; }
+  //! The bytes of the file last received under that reference, taken: a second call finds nothing.
+  std::optional<std::string> prendreFichierRecu(std::string_view reference);
 
  private:
-  http::Decision traiter(const http::Requete& requete);
+  http::Decision traiter(http::Requete& requete);
   bool hoteAutorise(const http::Requete& requete) const;
   bool origineAutorisee(const http::Requete& requete) const;
+  std::uint64_t limiteCorps(const http::Requete& requete) const;
 
   Magasin& magasin_;
   MoteurListe moteurListe_{magasin_};
@@ -89,6 +93,13 @@ class Pont {
   std::mutex verrou_;
   std::mutex verrouEquipe_;
   std::optional<json::object> compte_;
+  //! The one file waiting for its command: a newer one takes its place.
+  struct FichierRecu {
+    std::string reference;
+    std::string octets;
+  };
+  std::mutex verrouFichier_;
+  std::optional<FichierRecu> fichierRecu_;
   std::unique_ptr<lan::ServeurWifi> serveurWifi_;
   std::unique_ptr<lan::Relais> relais_;
   documents::MoteurPdf moteurPdf_{options_.dossierDonnees / "polices"};

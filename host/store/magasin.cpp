@@ -647,6 +647,16 @@ Resultat<json::array> Magasin::lireFiches(std::string_view table, std::optional<
   });
 }
 
+Resultat<bool> Magasin::lireTextesFiches(std::string_view table, const std::function<void(std::string_view)>& visiter) {
+  if (moduleParTable(table) == nullptr) return erreurTableInconnue(table);
+  std::lock_guard verrou(verrou_);
+  return protege<bool>(erreurs_, "Lecture", [&]() -> Resultat<bool> {
+    Curseur c(requete(sqlSelectionFiches(table, false)));
+    lireParLots(*c, visiter);
+    return true;
+  });
+}
+
 Resultat<std::optional<json::object>> Magasin::lireFiche(std::string_view table, std::string_view id) {
   if (moduleParTable(table) == nullptr) return erreurTableInconnue(table);
   std::lock_guard verrou(verrou_);
@@ -667,6 +677,79 @@ Resultat<std::int64_t> Magasin::compterFiches(std::string_view table) {
     Curseur c(requete("SELECT count(*) FROM " + identifiant(table) +
                       " WHERE json_type(enregistrement, '$.est_formation') IS NOT 'true'"));
     return c->ligne() ? c->entier(0) : 0;
+  });
+}
+
+// ---------------------------------------------------------------- backup and synchronisation
+
+namespace {
+
+//! The id of a record about to be written as received; empty when it has none that can be stored.
+std::string_view idRecu(const json::object& fiche) {
+  const json::value* id = fiche.if_contains("id");
+  return id != nullptr && id->is_string() ? std::string_view(id->get_string()) : std::string_view();
+}
+
+std::string_view idRecu(const json::value& fiche) {
+  return fiche.is_object() ? idRecu(fiche.get_object()) : std::string_view();
+}
+
+}  // namespace
+
+Resultat<BilanRestauration> Magasin::restaurerSauvegarde(const json::object& contenu, std::string_view auteur) {
+  // Checked before anything is written: one unusable record refuses the whole backup.
+  for (const Module& module : catalogue()) {
+    const json::value* liste = contenu.if_contains(module.table);
+    if (liste == nullptr || !liste->is_array()) continue;
+    for (const json::value& fiche : liste->get_array()) {
+      if (idRecu(fiche).empty()) {
+        return Erreur{"Fiche sans identifiant dans la sauvegarde (" + std::string(module.table) + ")."};
+      }
+    }
+  }
+  const json::value* structure = contenu.if_contains("structure");
+  std::lock_guard verrou(verrou_);
+  return protege<BilanRestauration>(erreurs_, "Restauration", [&]() -> Resultat<BilanRestauration> {
+    BilanRestauration bilan;
+    sqlite::Transaction transaction(*db_);
+    for (const Module& module : catalogue()) {
+      const json::value* liste = contenu.if_contains(module.table);
+      if (liste == nullptr || !liste->is_array()) continue;
+      Curseur(requete("DELETE FROM " + identifiant(module.table)))->executer();
+      for (const json::value& fiche : liste->get_array()) {
+        ecrireFiche(module.table, idRecu(fiche), fiche.get_object());
+        ++bilan.lignes;
+      }
+      ++bilan.tables;
+    }
+    if (structure != nullptr && structure->is_object()) {
+      ecrireCleValeur("parametres", "structure", *structure);
+      bilan.structure = structure->get_object();
+    }
+    ajouterAuJournal(auteur, "RESTAURATION_SAUVEGARDE", "base_locale",
+                     "tables=" + std::to_string(bilan.tables) + ";lignes=" + std::to_string(bilan.lignes));
+    transaction.valider();
+    for (const Module& module : catalogue()) changer(module.table);
+    signaler(EcritureMagasin::deTout());
+    if (bilan.structure) signaler(EcritureMagasin::deCle("parametres", "structure", *structure));
+    return bilan;
+  });
+}
+
+Resultat<std::int64_t> Magasin::ecrireFichesRecues(std::string_view table, const std::vector<json::object>& fiches) {
+  if (moduleParTable(table) == nullptr) return erreurTableInconnue(table);
+  for (const json::object& fiche : fiches) {
+    if (idRecu(fiche).empty()) return Erreur{"Fiche reçue sans identifiant (" + std::string(table) + ")."};
+  }
+  if (fiches.empty()) return std::int64_t{0};
+  std::lock_guard verrou(verrou_);
+  return protege<std::int64_t>(erreurs_, "Écriture des fiches reçues", [&]() -> Resultat<std::int64_t> {
+    sqlite::Transaction transaction(*db_);
+    for (const json::object& fiche : fiches) ecrireFiche(table, idRecu(fiche), fiche);
+    transaction.valider();
+    changer(table);
+    signaler(EcritureMagasin::deTout());
+    return static_cast<std::int64_t>(fiches.size());
   });
 }
 

@@ -72,6 +72,13 @@ struct EcritureMagasin {
   static EcritureMagasin deTout() { return {Nature::tout, {}, nullptr, {}, nullptr}; }
 };
 
+//! What a backup restore replaced.
+struct BilanRestauration {
+  std::int64_t tables = 0;                //!< module tables replaced
+  std::int64_t lignes = 0;                //!< records written
+  std::optional<json::object> structure;  //!< the identity stored, when the backup held one
+};
+
 class Magasin {
  public:
   //! Opens the database of the data folder, creating the folder and the schema when missing.
@@ -127,6 +134,9 @@ class Magasin {
   Resultat<json::array> lireFiches(std::string_view table, std::optional<bool> formation = std::nullopt,
                                    const VisiteFiche& visiter = {});
   Resultat<std::optional<json::object>> lireFiche(std::string_view table, std::string_view id);
+  //! Hands the stored JSON text of every record of a table to `visiter`, unparsed: what a backup
+  //! copies byte for byte. The view is valid during the call only.
+  Resultat<bool> lireTextesFiches(std::string_view table, const std::function<void(std::string_view)>& visiter);
   //! A number that changes whenever the records of a table change (kept in memory): caches of a
   //! table's records compare it to know they are current.
   std::uint64_t generation(std::string_view table);
@@ -144,6 +154,16 @@ class Magasin {
   Resultat<VerificationJournal> verifierJournal();
   //! The latest entries, newest first.
   Resultat<json::array> lireJournal(std::int64_t limite);
+
+  // Backup and synchronisation.
+  //! Replaces every module table for which `contenu` holds a list with that list, each record
+  //! written as it is; stores the identity when `contenu` holds an object under "structure"; journals
+  //! "RESTAURATION_SAUVEGARDE". One transaction: a refused record, a fault or a crash part-way
+  //! leaves the database as it was. Accounts, journal, tombstones and invitations are not touched.
+  Resultat<BilanRestauration> restaurerSauvegarde(const json::object& contenu, std::string_view auteur);
+  //! Writes records received from another device as they are (insert or replace by id): no new
+  //! version, no journal entry, tombstones untouched. One transaction; the number written.
+  Resultat<std::int64_t> ecrireFichesRecues(std::string_view table, const std::vector<json::object>& fiches);
 
   // Samples.
   Resultat<std::int64_t> genererExemples(std::string_view auteur);

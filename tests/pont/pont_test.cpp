@@ -331,6 +331,46 @@ TEST_F(PontTest, UnCorpsInacheveNExecuteRien) {
   EXPECT_FALSE(magasin->lireFiche("depots_tickets_linge", "x1")->has_value());
 }
 
+TEST_F(PontTest, UnFichierChoisiPasseLaLimiteDesCommandesQueSurSaRouteEtAvecLeJeton) {
+  const std::uint64_t auDela = 40 * 1'048'576;  // above the commands' 32 Mio
+  // Announced only: each refusal must come from the header, before the body is sent.
+  const auto annonce = [&](const std::string& chemin, const std::string& extra) {
+    return test::lireReponse(test::envoyerBrut(pont->port(), "POST " + chemin + " HTTP/1.1\r\nHost: " + hote + "\r\n" +
+                                                                 extra + "Content-Length: " + std::to_string(auDela) +
+                                                                 "\r\n\r\n"));
+  };
+  const std::string avecJeton = "X-Tavrin-Jeton: " + pont->jeton() + "\r\n";
+  const std::pair<const char*, test::ReponseLue> refus[] = {
+      {"route d'une commande", annonce("/hote/restaurer_sauvegarde", avecJeton)},
+      {"sans jeton", annonce("/hote/fichier_recu", "")},
+      {"mauvais jeton", annonce("/hote/fichier_recu", "X-Tavrin-Jeton: " + std::string(64, 'a') + "\r\n")},
+      {"autre origine", annonce("/hote/fichier_recu", avecJeton + "Origin: http://evil.example\r\n")},
+      {"fichier de l'interface", annonce("/index.html", avecJeton)},
+  };
+  for (const auto& [nom, reponse] : refus) {
+    EXPECT_EQ(reponse.code, 413) << nom;
+    EXPECT_EQ(json::parse(reponse.corps).at("erreur"), "Requête trop volumineuse : 32 Mio au plus.") << nom;
+  }
+
+  // Every byte value, as a file holds them; each new file takes the place of the one before.
+  const auto deposer = [&](char premier) {
+    std::string octets(auDela, '\0');
+    for (std::size_t i = 0; i < octets.size(); ++i) octets[i] = static_cast<char>(premier + i * 7);
+    const auto r = commande("fichier_recu", octets);
+    EXPECT_EQ(r.code, 200) << r.corps;
+    return std::pair{std::string(json::parse(r.corps).at("reference").as_string()), octets};
+  };
+  const std::string ancienne = deposer('a').first;
+  const auto [reference, octets] = deposer('\xff');
+  EXPECT_FALSE(pont->prendreFichierRecu(ancienne).has_value());
+  EXPECT_FALSE(pont->prendreFichierRecu("").has_value());
+  const std::optional<std::string> recu = pont->prendreFichierRecu(reference);
+  ASSERT_TRUE(recu.has_value());
+  EXPECT_TRUE(*recu == octets);                                   // not EXPECT_EQ: a failure would print 40 Mio
+  EXPECT_FALSE(pont->prendreFichierRecu(reference).has_value());  // taken once
+  EXPECT_EQ(commande("fichier_recu", "{}", "", std::string(64, 'a')).code, 403);
+}
+
 TEST_F(PontTest, DesAbonnesQuiNeLisentPasNeBloquentNiLesCommandesNiLArret) {
   creerProprietaire();
   namespace asio = boost::asio;

@@ -479,3 +479,47 @@ export function enregistrer_formation(args) {
 export function generer_titre_formation(args) {
   return commandeSansRejet('generer_titre_formation', args);
 }
+
+/**
+ * Chiffre les fiches des modules et l'identité (AES-256-GCM, clé PBKDF2 de la phrase secrète) et enregistre le fichier dans les Documents de l'utilisateur. La phrase n'est ni gardée ni notée.
+ * Accès : peutGererParametres.
+ * @param {object} args
+ * @param {string} args.phrase phrase secrète (6 caractères au moins)
+ * @returns {Promise<object>} {data: {ok, enregistre, chemin, nomFichier, message}, error, code}
+ */
+export function exporter_sauvegarde(args) {
+  return commandeSansRejet('exporter_sauvegarde', args);
+}
+
+/**
+ * Déchiffre un fichier de sauvegarde, son texte ou le fichier reçu par POST /hote/fichier_recu (pris une seule fois), et remplace, en une seule transaction, les tables des modules qu'il contient et l'identité.
+ * Accès : peutGererParametres.
+ * @param {object} args
+ * @param {string} [args.texte] texte du fichier de sauvegarde
+ * @param {string} [args.reference] référence rendue par POST /hote/fichier_recu, à la place du texte
+ * @param {string} args.phrase phrase secrète
+ * @returns {Promise<object>} {data: {ok, tablesRestaurees, lignesRestaurees, structure, message}, error, code}
+ */
+export function restaurer_sauvegarde(args) {
+  return commandeSansRejet('restaurer_sauvegarde', args);
+}
+
+/**
+ * Enregistre un paquet de synchronisation : fiches hors formation et suppressions connues.
+ * Accès : peutGererEquipe.
+ * @returns {Promise<object>} {data: {ok, enregistre, chemin, nomFichier, message}, error, code}
+ */
+export function exporter_paquet() {
+  return commandeSansRejet('exporter_paquet', {});
+}
+
+/**
+ * Applique un paquet de synchronisation : suppressions, puis fiches nouvelles ou plus récentes ; rend les conflits à arbitrer.
+ * Accès : peutGererEquipe.
+ * @param {object} args
+ * @param {string} args.texte texte du paquet
+ * @returns {Promise<object>} {data: {ok, ajoutes, misAJour, supprimes, conflits, message}, error, code}
+ */
+export function importer_paquet(args) {
+  return commandeSansRejet('importer_paquet', args);
+}

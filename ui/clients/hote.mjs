@@ -40,6 +40,26 @@ export async function commandeSansRejet(nom, args = {}) {
   }
 }
 
+/**
+ * Sends a file the person chose to the host as the browser reads it from disk, never as a text of
+ * the page: a backup runs to hundreds of Mio. Returns {data: {reference}, error}; one command then
+ * names the file by that reference, and the host lets it go.
+ */
+export async function deposerFichier(fichier) {
+  try {
+    const reponse = await fetch('/hote/fichier_recu', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/octet-stream', 'X-Tavrin-Jeton': jeton() ?? '' },
+      body: fichier,
+    });
+    const corps = await reponse.json().catch(() => ({}));
+    if (!reponse.ok) return { data: null, error: corps.erreur ?? `Fichier refusé (${reponse.status}).` };
+    return { data: corps, error: null };
+  } catch (e) {
+    return { data: null, error: 'Le programme TAVRIN ne répond pas.' };
+  }
+}
+
 // One stream for the whole page, however many views listen: the browser gives a page only a few
 // connections to one address, and each open stream holds one of them.
 let flux = null;

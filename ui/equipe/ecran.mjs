@@ -12,6 +12,7 @@ import {
   envoyerSurWhatsApp, etatEquipe, lireServeur, renouvelerInvitation, revoquerAppareil, suivreServeur,
   texteInvitation, verifierInvitation,
 } from './equipe.mjs';
+import { BoutonsPaquet } from './paquets.mjs';
 
 const ROLES = [
   { valeur: 'gestionnaire', libelle: 'Gestionnaire (écriture + suppression + audit)' },
@@ -60,6 +61,7 @@ function CartePartage({ serveur, message }) {
         : html`<span class="badge gris" id="badge-wifi">Serveur Wi-Fi arrêté</span>`}
       <button class=${`bouton ${serveur.actif ? 'danger-plein' : 'principal'}`} id="basculer-wifi" onClick=${basculerPartage}>
         ${serveur.actif ? 'Arrêter le partage Wi-Fi' : 'Activer le partage Wi-Fi local'}</button>
+      <${BoutonsPaquet} />
     </div>
     ${message && html`<p class="message info" id="message-equipe" role="status">${message}</p>`}
     ${serveur.actif && html`<${Appareils} sessions=${serveur.sessions ?? []} />`}

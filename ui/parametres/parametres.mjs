@@ -8,6 +8,7 @@ import { html } from '../commun/html.mjs';
 import { SelecteurOrientation, orientationDe } from '../documents/orientations.mjs';
 import { lireEtat as lireShell } from '../shell/shell.mjs';
 import { dispositionTelephone, etatAffichage } from './affichage.mjs';
+import { DialoguePhrase, choisirSauvegarde, ouvrirExportSauvegarde } from './sauvegarde.mjs';
 import {
   afficherMessage, basculerDrapeau, choisirPays, effacerExemples, enregistrerIdentite, etatReglages, genererExemples,
   importerVisuel, modifierIdentite, ouvrirReglages, reglerAffichage, retablirAffichage, retablirRecommandations,
@@ -32,8 +33,6 @@ const ORIENTATIONS = [
   { libelle: 'États récapitulatifs & tableaux', type: 'liste' },
   { libelle: 'Fiches vierges terrain (PDF)', type: 'vierge' },
 ];
-
-const TITRE_SAUVEGARDE = 'Vient avec la sauvegarde chiffrée, pas encore disponible dans cette version.';
 
 function Rubriques() {
   const aller = (id) => document.getElementById(id)?.scrollIntoView({ behavior: 'smooth', block: 'start' });
@@ -110,6 +109,13 @@ function CarteOrientation({ orientations }) {
 }
 
 function CarteAffichage() {
+  const selecteur = useRef(null);
+  const choisir = async (e) => {
+    const boite = e.currentTarget;
+    const fichier = boite.files?.[0];
+    boite.value = '';
+    if (fichier) await choisirSauvegarde(fichier);
+  };
   const { hauteurChampPx, espacementLibellePx } = useEtatPartage(etatAffichage);
   const telephone = dispositionTelephone();
   const unite = telephone ? 'dp' : 'px';
@@ -130,8 +136,10 @@ function CarteAffichage() {
     </div>
     <div class="actions">
       <button class="bouton" onClick=${retablirAffichage}>${telephone ? 'Rétablir par défaut (40 dp / 2 dp)' : 'Rétablir les valeurs par défaut'}</button>
-      <button class="bouton" disabled title=${TITRE_SAUVEGARDE}>Exporter sauvegarde AES-256-GCM</button>
-      <button class="bouton" disabled title=${TITRE_SAUVEGARDE}>Restaurer sauvegarde</button>
+      <button class="bouton" id="exporter-sauvegarde" onClick=${ouvrirExportSauvegarde}>Exporter sauvegarde AES-256-GCM</button>
+      <button class="bouton" id="restaurer-sauvegarde" onClick=${() => selecteur.current.click()}>Restaurer sauvegarde</button>
+      <input ref=${selecteur} type="file" class="selecteur-fichier" accept="application/json,.json"
+        aria-label="Restaurer sauvegarde" onChange=${choisir} />
       <button class="bouton" onClick=${genererExemples}>Générer des exemples</button>
       <button class="bouton danger" onClick=${effacerExemples}>Effacer les exemples</button>
     </div>
@@ -155,5 +163,6 @@ export function EcranParametres() {
     <${CarteVisuels} structure=${s} />
     <${CarteOrientation} orientations=${reglages.orientations} />
     <${CarteAffichage} />
+    <${DialoguePhrase} />
   </section>`;
 }

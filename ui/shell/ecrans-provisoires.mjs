@@ -3,9 +3,10 @@
 import { html } from '../commun/html.mjs';
 import { EcranAide, EcranAPropos } from '../aide/aide.mjs';
 import { EcranFormation } from '../formation/formation.mjs';
+import { EcranJournal } from '../journal/journal.mjs';
 
 /** Screens that have come with their work, drawn in place of their placeholder. */
-const FAITS = { formation: EcranFormation, aide: EcranAide, apropos: EcranAPropos };
+const FAITS = { formation: EcranFormation, aide: EcranAide, apropos: EcranAPropos, journal: EcranJournal };
 
 const CONTENUS = {
   equipe: 'Collaborateurs, invitations et partage Wi-Fi local.',

@@ -1,0 +1,128 @@
+// Backup and synchronisation at a busy workshop's size (100 000 tickets), each beside a baseline run
+// on the same content in the same run:
+// - export of the backup (content read from the store, encrypted, written in the file's layout)
+//   against serialising the same content; restore (file read, decrypted, tables replaced in one
+//   transaction) against parsing it. The key derivation, the same 600 000 iterations whatever the
+//   size, is left out of both;
+// - import of a package of the same 100 000 records, holding nothing new.
+// Read the ratios, not the absolute times.
+
+#include "commun/crypto.hpp"
+#include "commun/environnement.hpp"
+#include "commun/tickets.hpp"
+#include "exchange/paquet.hpp"
+#include "exchange/sauvegarde.hpp"
+#include "store/magasin.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+namespace {
+
+using namespace tavrin;
+
+class EnvironnementBanc final : public Environnement {
+ public:
+  std::int64_t maintenantMs() override { return ++ms_; }
+  std::string nouvelUuid() override { return uuidAleatoire(); }
+
+ private:
+  std::int64_t ms_ = 1'797'120'000'000;
+};
+
+struct Banc {
+  std::filesystem::path dossier = std::filesystem::temp_directory_path() / "tavrin-banc-echange";
+  EnvironnementBanc environnement;
+  std::unique_ptr<Magasin> magasin;
+  std::string contenu;
+  json::value contenuLu;
+  std::string fichier;
+  std::string paquet;
+  const std::string sel = std::string(16, 's');
+  const std::string iv = std::string(12, 'i');
+  CleSauvegarde cle{};
+
+  Banc() {
+    std::filesystem::remove_all(dossier);
+    magasin = std::move(Magasin::ouvrir(dossier, environnement)).valeur();
+    banc::remplirTickets(*magasin, 100'000);
+    cle = deriverCle("phrase du banc", sel, iterationsSauvegarde);
+    contenu = contenuSauvegarde(*magasin, environnement.maintenantMs()).valeur();
+    contenuLu = json::parse(contenu);
+    fichier = chiffrerAvecCle(contenu, cle, sel, iv).valeur();
+    paquet = textePaquet(*magasin, "BLV-BANC0001", environnement.maintenantMs()).valeur().texte;
+  }
+  ~Banc() {
+    magasin.reset();
+    std::filesystem::remove_all(dossier);
+  }
+};
+
+Banc& banc() {
+  static Banc instance;
+  return instance;
+}
+
+void Reference_SerialiserLeContenu(benchmark::State& etat) {
+  Banc& b = banc();
+  for (auto _ : etat) benchmark::DoNotOptimize(json::serialize(b.contenuLu));
+  etat.counters["Mo"] = static_cast<double>(b.contenu.size()) / 1e6;
+}
+BENCHMARK(Reference_SerialiserLeContenu)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void ExporterSauvegarde_100000(benchmark::State& etat) {
+  Banc& b = banc();
+  for (auto _ : etat) {
+    const std::string contenu = contenuSauvegarde(*b.magasin, b.environnement.maintenantMs()).valeur();
+    benchmark::DoNotOptimize(chiffrerAvecCle(contenu, b.cle, b.sel, b.iv).valeur());
+  }
+  etat.counters["Mo_fichier"] = static_cast<double>(b.fichier.size()) / 1e6;
+}
+BENCHMARK(ExporterSauvegarde_100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void Reference_LireLeContenu(benchmark::State& etat) {
+  Banc& b = banc();
+  for (auto _ : etat) benchmark::DoNotOptimize(json::parse(b.contenu));
+}
+BENCHMARK(Reference_LireLeContenu)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void RestaurerSauvegarde_100000(benchmark::State& etat) {
+  Banc& b = banc();
+  for (auto _ : etat) {
+    const FichierSauvegarde fichier = lireFichierSauvegarde(b.fichier).valeur();
+    const json::object contenu = dechiffrerAvecCle(fichier, b.cle).valeur();
+    benchmark::DoNotOptimize(b.magasin->restaurerSauvegarde(contenu, "banc").valeur());
+  }
+}
+BENCHMARK(RestaurerSauvegarde_100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The two halves of a restore, to see where its time goes.
+void Restauration_LectureDuFichierEtDechiffrement(benchmark::State& etat) {
+  Banc& b = banc();
+  for (auto _ : etat) {
+    const FichierSauvegarde fichier = lireFichierSauvegarde(b.fichier).valeur();
+    benchmark::DoNotOptimize(dechiffrerAvecCle(fichier, b.cle).valeur());
+  }
+}
+BENCHMARK(Restauration_LectureDuFichierEtDechiffrement)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void Restauration_RemplacementDesTables(benchmark::State& etat) {
+  Banc& b = banc();
+  for (auto _ : etat)
+    benchmark::DoNotOptimize(b.magasin->restaurerSauvegarde(b.contenuLu.as_object(), "banc").valeur());
+}
+BENCHMARK(Restauration_RemplacementDesTables)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void ImporterPaquet_100000SansNouveau(benchmark::State& etat) {
+  Banc& b = banc();
+  for (auto _ : etat) {
+    const BilanImport bilan = importerPaquet(*b.magasin, b.paquet, "banc").valeur();
+    if (bilan.ajoutes + bilan.misAJour + bilan.supprimes != 0 || !bilan.conflits.empty()) {
+      etat.SkipWithError("le paquet du magasin lui-même a changé quelque chose");
+    }
+  }
+}
+BENCHMARK(ImporterPaquet_100000SansNouveau)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,84 @@
+#include "exchange/versions.hpp"
+
+#include "commun/nombres.hpp"
+#include "store/enveloppe.hpp"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+namespace tavrin {
+
+namespace {
+
+//! A stored version as a bounded integer: a text or 1e300 is no version, it counts as 0.
+std::int64_t versionDe(const json::object& fiche) {
+  const double lue = nombreOuZero(fiche.if_contains("version_enregistrement"));
+  return static_cast<std::int64_t>(std::clamp(lue, 0.0, static_cast<double>(versionMax)));
+}
+
+bool ignoreeALaComparaison(std::string_view cle) { return cle == "modifie_le" || cle == "op_uuid"; }
+
+//! True when a member other than modifie_le and op_uuid differs, or is present on one side only.
+bool different(const json::object& a, const json::object& b) {
+  for (const auto& membre : a) {
+    if (ignoreeALaComparaison(membre.key())) continue;
+    const json::value* autre = b.if_contains(membre.key());
+    if (autre == nullptr || *autre != membre.value()) return true;
+  }
+  for (const auto& membre : b) {
+    if (!ignoreeALaComparaison(membre.key()) && !a.contains(membre.key())) return true;
+  }
+  return false;
+}
+
+std::string_view idDe(const json::value& fiche) {
+  if (!fiche.is_object()) return {};
+  const json::value* id = fiche.get_object().if_contains("id");
+  return id != nullptr && id->is_string() ? std::string_view(id->get_string()) : std::string_view();
+}
+
+}  // namespace
+
+ComparaisonVersions comparerVersions(std::string_view table, const json::array& locales, const json::array& entrantes) {
+  ComparaisonVersions resultat;
+  std::unordered_map<std::string_view, const json::object*> parId;
+  parId.reserve(locales.size());
+  for (const json::value& fiche : locales) {
+    const std::string_view id = idDe(fiche);
+    if (!id.empty()) parId[id] = &fiche.get_object();
+  }
+  // What this import already decided for an id, when the package lists it twice.
+  std::unordered_map<std::string, json::object> decidees;
+  for (const json::value& valeur : entrantes) {
+    const std::string_view id = idDe(valeur);
+    if (id.empty()) continue;
+    const json::object& entrante = valeur.get_object();
+    if (estFormation(entrante)) continue;
+    const json::object* locale = nullptr;
+    if (auto d = decidees.find(std::string(id)); d != decidees.end()) {
+      locale = &d->second;
+    } else if (auto l = parId.find(id); l != parId.end()) {
+      locale = l->second;
+    }
+    if (locale == nullptr) {
+      resultat.aAjouter.push_back(entrante);
+    } else {
+      const std::int64_t versionLocale = versionDe(*locale);
+      const std::int64_t versionEntrante = versionDe(entrante);
+      if (versionEntrante > versionLocale) {
+        resultat.aRemplacer.push_back(entrante);
+      } else {
+        if (versionEntrante == versionLocale && different(*locale, entrante)) {
+          resultat.conflits.emplace_back(json::object{
+              {"table", table}, {"id", id}, {"local", *locale}, {"distant", entrante}, {"source", "paquet"}});
+        }
+        continue;
+      }
+    }
+    decidees[std::string(id)] = entrante;
+  }
+  return resultat;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,236 @@
+// Data safety and exchange on real tavrin programs: the encrypted backup from the settings screen
+// (passphrase dialog in both modes, restore of the saved file), synchronisation packages between two
+// programs on two data folders with the conflict dialog, and the audit journal screen with an entry
+// altered behind the program's back. Screenshots go to build/e2e-sortie/.
+
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readdirSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { lancerChromium } from './commun/navigateur.mjs';
+import { avecTavrin, creerProprietaire, lancerTavrin } from './commun/tavrin.mjs';
+
+const sortie = resolve(fileURLToPath(new URL('../build/e2e-sortie', import.meta.url)));
+mkdirSync(sortie, { recursive: true });
+
+function commande(page, nom, args = {}) {
+  return page.evaluate(async ([n, a]) => {
+    const hote = await import('/ui/clients/commandes-hote.mjs');
+    return hote[n](a);
+  }, [nom, args]);
+}
+
+async function attendreTexte(page, selecteur, texte) {
+  await page.waitForFunction(([s, t]) => document.querySelector(s)?.textContent === t, [selecteur, texte]);
+}
+
+const cheminDuMessage = (message) => message.slice(message.indexOf('Fichier enregistré dans : ') + 'Fichier enregistré dans : '.length);
+
+test('sauvegarde chiffrée : phrase trop courte, export, phrase fausse, restauration', async () => {
+  await avecTavrin(async ({ page }) => {
+    await creerProprietaire(page);
+    await page.click('#charger-exemples');
+    await page.waitForFunction(() => document.getElementById('total-enregistrements')?.textContent === '15');
+    await page.click('.en-tete [aria-label="Paramètres"]');
+    await page.waitForSelector('.parametres');
+
+    await page.click('#exporter-sauvegarde');
+    await page.waitForSelector('.dialogue-phrase');
+    assert.equal(await page.textContent('.dialogue-phrase h2'), 'Exporter une sauvegarde chiffrée');
+    assert.equal(await page.textContent('.dialogue-phrase p.muted'),
+      'Chiffrement local AES-256-GCM (PBKDF2 600 000 itérations). Conservez soigneusement cette phrase secrète.');
+    assert.equal(await page.getAttribute('input[name=phrase]', 'placeholder'), '6 caractères minimum');
+    assert.equal(await page.getAttribute('input[name=phrase]', 'type'), 'password');
+    await page.fill('input[name=phrase]', 'abcde');
+    await page.click('button:has-text("Chiffrer et enregistrer")');
+    await attendreTexte(page, '.dialogue-phrase [role=alert]', 'La phrase secrète doit contenir au moins 6 caractères.');
+    await page.screenshot({ path: join(sortie, 'sauvegarde-phrase.png') });
+    await page.fill('input[name=phrase]', 'abcdef');  // typing clears the error
+    assert.equal(await page.locator('.dialogue-phrase [role=alert]').count(), 0);
+    await page.click('button:has-text("Chiffrer et enregistrer")');
+    await page.waitForSelector('.dialogue-phrase', { state: 'detached' });
+    const message = await page.textContent('.message-parametres span');
+    assert.match(message, /^Sauvegarde chiffrée AES-256-GCM créée\. Fichier enregistré dans : .*blv-sauvegarde-\d+\.tavrin\.json$/);
+    const fichier = cheminDuMessage(message);
+
+    await commande(page, 'effacer_exemples');
+    await page.setInputFiles('input[aria-label="Restaurer sauvegarde"]', fichier);
+    await page.waitForSelector('.dialogue-phrase');
+    assert.equal(await page.textContent('.dialogue-phrase h2'), 'Restaurer une sauvegarde chiffrée');
+    await page.fill('input[name=phrase]', 'abcdeF');
+    await page.click('button:has-text("Déchiffrer et restaurer")');
+    await attendreTexte(page, '.dialogue-phrase [role=alert]', 'Phrase secrète incorrecte ou fichier de sauvegarde invalide.');
+    await page.fill('input[name=phrase]', 'abcdef');
+    await page.click('button:has-text("Déchiffrer et restaurer")');
+    await attendreTexte(page, '.message-parametres span', 'Sauvegarde restaurée : 5 module(s), 15 fiche(s).');
+    await page.screenshot({ path: join(sortie, 'sauvegarde-restauree.png') });
+    assert.deepEqual((await commande(page, 'compter_fiches')).data.nombres,
+      { module1: 3, module2: 3, module3: 3, module4: 3, module5: 3 });
+    const [derniere] = (await commande(page, 'lire_journal', { limite: 1 })).data.entrees;
+    assert.equal(derniere.action, 'RESTAURATION_SAUVEGARDE');
+    assert.equal(derniere.details, 'tables=5;lignes=15');
+
+    // Escape closes the dialog without a word.
+    await page.click('#exporter-sauvegarde');
+    await page.waitForSelector('.dialogue-phrase');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.dialogue-phrase', { state: 'detached' });
+  });
+});
+
+async function ouvrirEquipe(page) {
+  await page.click('button.entree:visible:has-text("Équipe")');
+  await page.waitForSelector('#exporter-paquet');
+}
+
+async function exporterPaquet(page) {
+  const avant = await page.evaluate(() => document.getElementById('message-equipe')?.textContent ?? '');
+  await page.click('#exporter-paquet');
+  await page.waitForFunction((a) => {
+    const texte = document.getElementById('message-equipe')?.textContent ?? '';
+    return texte !== a && texte.startsWith('Paquet');
+  }, avant);
+  const message = await page.textContent('#message-equipe');
+  assert.match(message, /^Paquet de synchronisation exporté \(incluant \d+ suppression\(s\)\)\. Fichier enregistré dans : .*sync-blv-\d+\.json$/);
+  return cheminDuMessage(message);
+}
+
+async function importerPaquet(page, fichier, attendu) {
+  await page.setInputFiles('input[aria-label="Importer paquet sync (.json)"]', fichier);
+  await attendreTexte(page, '#message-equipe', attendu);
+}
+
+async function modifier(page, table, id, valeurs) {
+  const { data } = await commande(page, 'lire_fiche', { table, id });
+  const { error } = await commande(page, 'enregistrer_fiche', { table, valeurs: { ...data.fiche, ...valeurs, op_uuid: '' } });
+  assert.ok(!error, error);
+}
+
+test('paquets entre deux programmes : ajouts, versions, suppressions, trois conflits arbitrés', async () => {
+  const a = await lancerTavrin();
+  const b = await lancerTavrin();
+  const navigateur = await lancerChromium();
+  try {
+    const pageA = await (await navigateur.newContext({ viewport: { width: 1280, height: 800 } })).newPage();
+    const pageB = await (await navigateur.newContext({ viewport: { width: 1280, height: 800 } })).newPage();
+    await pageA.goto(a.adresse);
+    await pageB.goto(b.adresse);
+    await creerProprietaire(pageA);
+    await creerProprietaire(pageB, { identifiant: 'Binta' });
+    await pageA.click('#charger-exemples');
+    await pageA.waitForFunction(() => document.getElementById('total-enregistrements')?.textContent === '15');
+    await ouvrirEquipe(pageA);
+    await ouvrirEquipe(pageB);
+
+    await importerPaquet(pageB, await exporterPaquet(pageA),
+      'Synchronisation : 15 ajouté(s), 0 mis à jour, 0 supprimé(s), 0 conflit(s) à arbitrer.');
+
+    // Both sides edit three records from version 1; A also edits another, deletes one, adds one.
+    const t = 'depots_tickets_linge';
+    for (const id of ['ex-module1-1', 'ex-module1-2', 'ex-module1-3']) {
+      await modifier(pageA, t, id, { client_nom: `A ${id}` });
+      await modifier(pageB, t, id, { client_nom: `B ${id}` });
+    }
+    await modifier(pageA, 'clients_pro_contrats', 'ex-module3-1', { nom_complet: 'Plus récent' });
+    await commande(pageA, 'supprimer_fiches', { table: 'stock_produits_entretien_machines', ids: ['ex-module4-1'] });
+    await commande(pageA, 'enregistrer_fiche', { table: 'caisse_charges_atelier', valeurs: { tiers_nom: 'Nouveau' } });
+    // A record deleted on B alone comes back: only the package's deletions are applied.
+    await commande(pageB, 'supprimer_fiches', { table: 'atelier_machines_repassage', ids: ['ex-module2-1'] });
+
+    await importerPaquet(pageB, await exporterPaquet(pageA),
+      'Synchronisation : 2 ajouté(s), 1 mis à jour, 1 supprimé(s), 3 conflit(s) à arbitrer.');
+    await attendreTexte(pageB, '.conflit h2', 'Conflit de synchronisation (3 restants)');
+    assert.match(await pageB.textContent('.conflit .badge'), /Conflit paquet local \(\.json\)/);
+    await pageB.screenshot({ path: join(sortie, 'paquet-conflit.png') });
+    await pageB.click('button:has-text("Garder ma version locale")');
+    await attendreTexte(pageB, '.conflit h2', 'Conflit de synchronisation (2 restants)');
+    await pageB.click('button:has-text("Prendre la version distante")');
+    await attendreTexte(pageB, '.conflit h2', 'Conflit de synchronisation (1 restant)');
+    await pageB.click('button:has-text("Garder ma version locale")');
+    await pageB.waitForSelector('.conflit', { state: 'detached' });
+    await attendreTexte(pageB, '#message-equipe', 'Conflit résolu sur ex-module1 (version locale conservée).');
+
+    const fiches = (await commande(pageB, 'lire_fiches', { table: t })).data.fiches;
+    const parId = Object.fromEntries(fiches.map((f) => [f.id, f]));
+    assert.equal(parId['ex-module1-1'].client_nom, 'B ex-module1-1');
+    assert.equal(parId['ex-module1-2'].client_nom, 'A ex-module1-2');
+    assert.equal(parId['ex-module1-3'].client_nom, 'B ex-module1-3');
+    for (const id of ['ex-module1-1', 'ex-module1-2', 'ex-module1-3']) assert.equal(parId[id].version_enregistrement, 3);
+    const actions = (await commande(pageB, 'lire_journal', { limite: 4 })).data.entrees.map((e) => e.action);
+    assert.deepEqual(actions, ['CONFLIT_RESOLU_LOCAL', 'CONFLIT_RESOLU_DISTANT', 'CONFLIT_RESOLU_LOCAL', 'SYNC_TOMBSTONES']);
+
+    // A's own package changes nothing on A; A takes B's resolved versions without a conflict (the
+    // record B deleted alone and took back is deleted on A, then added again from B's tables).
+    const journalA = (await commande(pageA, 'verifier_journal')).data.total;
+    const fichesA = (await commande(pageA, 'lire_fiches', { table: t })).data.fiches;
+    await importerPaquet(pageA, await exporterPaquet(pageA),
+      'Synchronisation : 0 ajouté(s), 0 mis à jour, 0 supprimé(s), 0 conflit(s) à arbitrer.');
+    assert.deepEqual((await commande(pageA, 'lire_fiches', { table: t })).data.fiches, fichesA);
+    assert.equal((await commande(pageA, 'verifier_journal')).data.total, journalA);
+    await importerPaquet(pageA, await exporterPaquet(pageB),
+      'Synchronisation : 1 ajouté(s), 3 mis à jour, 1 supprimé(s), 0 conflit(s) à arbitrer.');
+  } finally {
+    await navigateur.close();
+    await a.arreter();
+    await b.arreter();
+  }
+});
+
+async function deverrouillerEn(page, identifiant, pin) {
+  await page.click('#bouton-verrouiller');
+  await page.waitForSelector('#verrouillage');
+  await page.fill('input[name=compte]', identifiant);
+  await page.fill('input[name=pin]', pin);
+  await page.click('button:has-text("Déverrouiller")');
+  await page.waitForSelector('.accueil');
+}
+
+test('journal : 80 entrées sur 120, vérification, entrée altérée hors du programme, rôles', async () => {
+  await avecTavrin(async ({ page, tavrin }) => {
+    await creerProprietaire(page);
+    for (const [identifiant, role, pin] of [['gina', 'gestionnaire', '111111'], ['omar', 'operateur', '222222']]) {
+      const { error } = await commande(page, 'creer_collaborateur', {
+        nom_complet: identifiant, identifiant, mot_de_passe: 'secret1', pin, role, base: 'http://127.0.0.1' });
+      assert.ok(!error, error);
+    }
+    // Saves up to 120 entries.
+    const { total } = (await commande(page, 'verifier_journal')).data;
+    await page.evaluate(async (n) => {
+      const hote = await import('/ui/clients/commandes-hote.mjs');
+      for (let i = 0; i < n; i += 1) await hote.enregistrer_fiche({ table: 'depots_tickets_linge', valeurs: { client_nom: `Client ${i}` } });
+    }, 120 - total);
+    await page.click('button.entree:visible:has-text("Audit")');
+    await page.waitForSelector('.table-journal tbody tr');
+    assert.equal(await page.locator('.table-journal tbody tr').count(), 80);
+    const premiere = await page.locator('.table-journal tbody tr').first().locator('td').allTextContents();
+    assert.match(premiere[0], /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/);
+    assert.equal(premiere[2], 'CREATION');
+    assert.match(premiere[4], /^[0-9a-f]{12}$/);
+    await page.click('#verifier-journal');
+    await attendreTexte(page, '.resultat-verification', 'Chaîne SHA-256 intacte (120 entrées).');
+
+    // The sixth entry, far below the 80 shown, altered with the sqlite3 tool.
+    const dossier = join(tavrin.donnees, 'TAVRIN', 'com.tavrin.blanvello');
+    const base = readdirSync(dossier).find((f) => f.startsWith('tavrin_') && !f.includes('-'));
+    execFileSync('sqlite3', [join(dossier, base), "UPDATE journal SET cible = cible || 'x' WHERE rang = (SELECT rang FROM journal ORDER BY rang LIMIT 1 OFFSET 5)"]);
+    await page.click('#verifier-journal');
+    await attendreTexte(page, '.resultat-verification', "Anomalie détectée à l'index 5.");
+    await page.screenshot({ path: join(sortie, 'journal-anomalie.png'), fullPage: true });
+    // Kept until the next check, the screen opened again.
+    await page.click('.en-tete [aria-label="Paramètres"]');
+    await page.waitForSelector('.parametres');
+    await page.click('button.entree:visible:has-text("Audit")');
+    await attendreTexte(page, '.resultat-verification', "Anomalie détectée à l'index 5.");
+
+    await deverrouillerEn(page, 'gina', '111111');
+    assert.equal(await page.locator('button.entree:has-text("Audit")').count() > 0, true);
+    await page.click('button.entree:visible:has-text("Audit")');
+    await page.waitForSelector('.ecran-journal');
+    await deverrouillerEn(page, 'omar', '222222');
+    assert.equal(await page.locator('button.entree:has-text("Audit")').count(), 0);
+    assert.equal((await commande(page, 'lire_journal', { limite: 80 })).error, "Votre rôle ne permet pas de consulter le journal d'audit.");
+  });
+});

@@ -1,0 +1,142 @@
+// Commands of data safety and exchange: the encrypted backup on the settings screen, the
+// synchronisation package on the team screen.
+
+#include "pont/commandes.hpp"
+
+#include "commandes/fichiers.hpp"
+#include "exchange/fichiers_echange.hpp"
+#include "exchange/paquet.hpp"
+#include "exchange/sauvegarde.hpp"
+#include "pont/pont.hpp"
+#include "shell/identite.hpp"
+
+namespace tavrin {
+
+namespace {
+
+using A = TypeArgument;
+
+constexpr std::string_view messagePhraseSaisie = "La phrase secrète doit contenir au moins 6 caractères.";
+constexpr std::string_view messageRestaurationImpossible =
+    "Phrase secrète incorrecte ou fichier de sauvegarde invalide.";
+constexpr std::string_view messageFichierRecuAbsent = "Fichier reçu introuvable : choisissez-le de nouveau.";
+
+json::object resultatEnregistrement(const FichierEnregistre& enregistre, std::string_view nom, std::string message) {
+  return json::object{{"enregistre", enregistre.ok},
+                      {"chemin", enregistre.chemin},
+                      {"nomFichier", nom},
+                      {"message", enregistre.ok ? message + enregistre.message : enregistre.message}};
+}
+
+Resultat<json::object> exporterSauvegarde(Pont& pont, const Arguments& a) {
+  const std::string_view phrase = a.texte("phrase");
+  if (nombreDeCaracteres(phrase) < longueurMinPhrase) return Erreur{std::string(messagePhraseSaisie)};
+  const std::int64_t maintenant = pont.environnement().maintenantMs();
+  const Resultat<std::string> contenu = contenuSauvegarde(pont.magasin(), maintenant);
+  if (!contenu) return Erreur{contenu.erreur()};
+  const Resultat<std::string> fichier = chiffrerSauvegarde(*contenu, phrase);
+  if (!fichier) return Erreur{fichier.erreur()};
+  const std::string nom = nomFichierSauvegarde(maintenant);
+  return resultatEnregistrement(enregistrerDansDocuments(pont.options().dossierDocuments, nom, *fichier), nom,
+                                "Sauvegarde chiffrée AES-256-GCM créée. ");
+}
+
+Resultat<json::object> restaurerSauvegarde(Pont& pont, const Arguments& a) {
+  const std::string_view phrase = a.texte("phrase");
+  if (nombreDeCaracteres(phrase) < longueurMinPhrase) return Erreur{std::string(messagePhraseSaisie)};
+  Resultat<FichierSauvegarde> fichier = Erreur{std::string(messageRestaurationImpossible)};
+  if (const std::string_view reference = a.texte("reference"); !reference.empty()) {
+    // The received file is read where it lies and let go before decryption: hundreds of Mio of
+    // layout are never held beside what is drawn from them.
+    const std::optional<std::string> octets = pont.prendreFichierRecu(reference);
+    if (!octets) return Erreur{std::string(messageFichierRecuAbsent)};
+    fichier = lireFichierSauvegarde(*octets);
+  } else {
+    fichier = lireFichierSauvegarde(a.texte("texte"));
+  }
+  if (!fichier) return Erreur{std::string(messageRestaurationImpossible)};
+  const Resultat<json::object> contenu = dechiffrerSauvegarde(*fichier, phrase);
+  if (!contenu) return Erreur{std::string(messageRestaurationImpossible)};
+  Resultat<BilanRestauration> bilan = pont.magasin().restaurerSauvegarde(*contenu, auteurConnecte(pont));
+  if (!bilan) return Erreur{std::string(messageRestaurationImpossible)};
+  pont.signalerChangement("tous_modules");
+  json::value structure = nullptr;
+  if (bilan->structure) {
+    const json::value stockee(*bilan->structure);
+    structure = fusionnerStructure(&stockee);
+    pont.signalerChangement("structure");
+  }
+  return json::object{{"tablesRestaurees", bilan->tables},
+                      {"lignesRestaurees", bilan->lignes},
+                      {"structure", std::move(structure)},
+                      {"message", "Sauvegarde restaurée : " + std::to_string(bilan->tables) + " module(s), " +
+                                      std::to_string(bilan->lignes) + " fiche(s)."}};
+}
+
+Resultat<json::object> exporterPaquet(Pont& pont, const Arguments&) {
+  const std::string appareil =
+      identifiantCourt(sourceIdentifiant(lireSourceAppareil(), pont.preferences(), pont.environnement()));
+  const std::int64_t maintenant = pont.environnement().maintenantMs();
+  const Resultat<PaquetExporte> paquet = textePaquet(pont.magasin(), appareil, maintenant);
+  if (!paquet) return Erreur{paquet.erreur()};
+  const std::string nom = nomFichierPaquet(maintenant);
+  return resultatEnregistrement(
+      enregistrerDansDocuments(pont.options().dossierDocuments, nom, paquet->texte), nom,
+      "Paquet de synchronisation exporté (incluant " + std::to_string(paquet->tombstones) + " suppression(s)). ");
+}
+
+Resultat<json::object> importerPaquetRecu(Pont& pont, const Arguments& a) {
+  Resultat<BilanImport> bilan = importerPaquet(pont.magasin(), a.texte("texte"), auteurConnecte(pont));
+  // Whatever was written before a failure stays: the open screens read it again either way.
+  pont.signalerChangement("tous_modules");
+  if (!bilan) return Erreur{bilan.erreur()};
+  const std::size_t conflits = bilan->conflits.size();
+  return json::object{
+      {"ajoutes", bilan->ajoutes},
+      {"misAJour", bilan->misAJour},
+      {"supprimes", bilan->supprimes},
+      {"conflits", std::move(bilan->conflits)},
+      {"message", "Synchronisation : " + std::to_string(bilan->ajoutes) + " ajouté(s), " +
+                      std::to_string(bilan->misAJour) + " mis à jour, " + std::to_string(bilan->supprimes) +
+                      " supprimé(s), " + std::to_string(conflits) + " conflit(s) à arbitrer."}};
+}
+
+}  // namespace
+
+std::vector<CommandeHote> commandesEchange() {
+  return {{"exporter_sauvegarde",
+           "Chiffre les fiches des modules et l'identité (AES-256-GCM, clé PBKDF2 de la phrase secrète) et enregistre "
+           "le fichier dans les Documents de l'utilisateur. La phrase n'est ni gardée ni notée.",
+           {{"phrase", A::texte, true, "phrase secrète (6 caractères au moins)"}},
+           Acces::parametres,
+           "{ok, enregistre, chemin, nomFichier, message}",
+           exporterSauvegarde,
+           true},
+          {"restaurer_sauvegarde",
+           "Déchiffre un fichier de sauvegarde, son texte ou le fichier reçu par POST /hote/fichier_recu (pris une "
+           "seule fois), et remplace, en une seule transaction, les tables des modules qu'il contient et l'identité.",
+           {{"texte", A::texte, false, "texte du fichier de sauvegarde"},
+            {"reference", A::texte, false, "référence rendue par POST /hote/fichier_recu, à la place du texte"},
+            {"phrase", A::texte, true, "phrase secrète"}},
+           Acces::parametres,
+           "{ok, tablesRestaurees, lignesRestaurees, structure, message}",
+           restaurerSauvegarde,
+           true},
+          {"exporter_paquet",
+           "Enregistre un paquet de synchronisation : fiches hors formation et suppressions connues.",
+           {},
+           Acces::equipe,
+           "{ok, enregistre, chemin, nomFichier, message}",
+           exporterPaquet,
+           true},
+          {"importer_paquet",
+           "Applique un paquet de synchronisation : suppressions, puis fiches nouvelles ou plus récentes ; rend les "
+           "conflits à arbitrer.",
+           {{"texte", A::texte, true, "texte du paquet"}},
+           Acces::equipe,
+           "{ok, ajoutes, misAJour, supprimes, conflits, message}",
+           importerPaquetRecu,
+           true}};
+}
+
+}  // namespace tavrin

@@ -1,0 +1,52 @@
+#pragma once
+//! The synchronisation package between two principal devices: every working record and every
+//! deletion one of them knows, in a JSON file the other imports. The layout is shared with the
+//! other devices of the product family.
+
+#include "commun/json.hpp"
+#include "commun/resultat.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tavrin {
+
+class Magasin;
+class Preferences;
+class Environnement;
+
+inline constexpr std::string_view messagePaquetInvalide = "Fichier de synchronisation invalide.";
+
+//! "BLV-" and the first 8 hexadecimal digits, upper case, of the SHA-256 of "{source}|com.tavrin.blanvello".
+std::string identifiantCourt(std::string_view source);
+
+//! The source of the device's identifier: the machine identifier, trimmed, unless it is empty or
+//! the fallback; else "APP-{uuid}", drawn once and kept in the device's preference tavrin-device-id
+//! (when it cannot be kept, it is drawn again at the next start; the failure is in the error log).
+std::string sourceIdentifiant(std::string_view sourceMachine, Preferences& preferences, Environnement& environnement);
+
+//! The package text: version_format, appareil_emetteur, genere_le, the records of each module
+//! table that are not practice records (samples included), and the whole tombstone list.
+struct PaquetExporte {
+  std::string texte;
+  std::size_t tombstones = 0;
+};
+Resultat<PaquetExporte> textePaquet(Magasin& magasin, std::string_view appareil, std::int64_t maintenantMs);
+
+//! "sync-blv-{ms}.json"
+std::string nomFichierPaquet(std::int64_t maintenantMs);
+
+struct BilanImport {
+  std::int64_t ajoutes = 0;
+  std::int64_t misAJour = 0;
+  std::int64_t supprimes = 0;
+  json::array conflits;  //!< {table, id, local, distant, source: "paquet"}
+};
+
+//! Applies a package: its deletions first, then, table by table in catalogue order, the records
+//! to add and the newer versions, written as they come. Conflicts are returned, never written.
+//! A failure gives messagePaquetInvalide; what was written before it stays.
+Resultat<BilanImport> importerPaquet(Magasin& magasin, std::string_view texte, std::string_view auteur);
+
+}  // namespace tavrin

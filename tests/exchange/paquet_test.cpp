@@ -1,0 +1,157 @@
+// Synchronisation packages between two principal devices, each with its own SQLite file: what the
+// package holds, and what importing it adds, replaces, deletes and leaves as conflicts.
+
+#include "exchange/paquet.hpp"
+#include "catalogue/definition.hpp"
+#include "commun/dossier_temporaire.hpp"
+#include "commun/environnement_fictif.hpp"
+#include "commun/journal_erreurs.hpp"
+#include "pont/preferences.hpp"
+#include "store/magasin.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tavrin {
+namespace {
+
+constexpr std::string_view tickets = "depots_tickets_linge";
+
+struct Appareil {
+  explicit Appareil(const std::filesystem::path& dossier)
+      : magasin(std::move(Magasin::ouvrir(dossier, environnement)).valeur()) {}
+  test::EnvironnementFictif environnement;
+  std::unique_ptr<Magasin> magasin;
+
+  std::string paquet() { return textePaquet(*magasin, "BLV-TEST0001", environnement.maintenantMs()).valeur().texte; }
+  json::object fiche(std::string_view id) { return magasin->lireFiche(tickets, id).valeur().value(); }
+  void modifier(std::string_view id, std::string_view client) {
+    json::object valeurs = fiche(id);
+    valeurs["client_nom"] = client;
+    valeurs.erase("op_uuid");
+    ASSERT_TRUE(magasin->enregistrerFiche(tickets, valeurs, "Awa").ok());
+  }
+  json::object tables() {
+    json::object tout;
+    for (const Module& module : catalogue()) tout[module.table] = magasin->lireFiches(module.table).valeur();
+    return tout;
+  }
+};
+
+TEST(Paquet, HorsFormationAvecExemplesEtSuppressionsDansLeurOrdre) {
+  test::DossierTemporaire dossier;
+  Appareil a(dossier.chemin());
+  ASSERT_TRUE(a.magasin->genererExemples("Awa").ok());
+  ASSERT_TRUE(
+      a.magasin->enregistrerFiche("caisse_charges_atelier", json::object{{"tiers_nom", "Essai"}}, "Awa", true).ok());
+  ASSERT_TRUE(a.magasin->supprimerFiches(tickets, json::parse(R"(["ex-module1-3"])"), "Awa").ok());
+  const PaquetExporte exporte = textePaquet(*a.magasin, "BLV-TEST0001", 1'797'120'000'123).valeur();
+  EXPECT_EQ(exporte.tombstones, 1u);
+  EXPECT_EQ(exporte.texte.rfind("{\n  \"version_format\": 1,\n  \"appareil_emetteur\": \"BLV-TEST0001\",\n"
+                                "  \"genere_le\": \"2026-12-13T00:00:00.123Z\",\n  \"tables\": {\n    "
+                                "\"depots_tickets_linge\": [\n      {\n        \"",
+                                0),
+            0u)
+      << exporte.texte.substr(0, 300);
+  const json::object paquet = json::parse(exporte.texte).as_object();
+  std::vector<std::string> membres;
+  for (const auto& m : paquet.at("tables").as_object()) membres.emplace_back(m.key());
+  EXPECT_EQ(membres,
+            (std::vector<std::string>{"depots_tickets_linge", "atelier_machines_repassage", "clients_pro_contrats",
+                                      "stock_produits_entretien_machines", "caisse_charges_atelier"}));
+  EXPECT_EQ(paquet.at("tables").at("depots_tickets_linge").as_array().size(), 2u);
+  // The practice record stays here; the samples travel.
+  EXPECT_EQ(paquet.at("tables").at("caisse_charges_atelier").as_array().size(), 3u);
+  EXPECT_EQ(paquet.at("tables").at("caisse_charges_atelier").at(0).at("est_exemple"), true);
+  EXPECT_EQ(paquet.at("tombstones").at(0).at("id"), "ex-module1-3");
+  EXPECT_EQ(nomFichierPaquet(1'797'120'000'123), "sync-blv-1797120000123.json");
+}
+
+TEST(Paquet, ImporterSonProprePaquetNeChangeRien) {
+  test::DossierTemporaire dossier;
+  Appareil a(dossier.chemin());
+  ASSERT_TRUE(a.magasin->genererExemples("Awa").ok());
+  a.modifier("ex-module1-1", "Mme Kaba");
+  ASSERT_TRUE(a.magasin->supprimerFiches(tickets, json::parse(R"(["ex-module1-2"])"), "Awa").ok());
+  const json::object avant = a.tables();
+  const std::int64_t entrees = a.magasin->verifierJournal().valeur().total;
+  const BilanImport bilan = importerPaquet(*a.magasin, a.paquet(), "Awa").valeur();
+  EXPECT_EQ(bilan.ajoutes + bilan.misAJour + bilan.supprimes, 0);
+  EXPECT_TRUE(bilan.conflits.empty());
+  EXPECT_EQ(a.tables(), avant);
+  EXPECT_EQ(a.magasin->verifierJournal().valeur().total, entrees);
+}
+
+TEST(Paquet, DeuxAppareilsEchangentAjoutsVersionsSuppressionsEtConflits) {
+  test::DossierTemporaire dossier;
+  Appareil a(dossier.chemin() / "a");
+  Appareil b(dossier.chemin() / "b");
+  ASSERT_TRUE(a.magasin->genererExemples("Awa").ok());
+  BilanImport bilan = importerPaquet(*b.magasin, a.paquet(), "Binta").valeur();
+  EXPECT_EQ(bilan.ajoutes, 15);
+  EXPECT_EQ(b.tables(), a.tables());
+  // Records are written as they come: no new version, no journal entry per record.
+  EXPECT_EQ(b.magasin->verifierJournal().valeur().total, 0);
+
+  a.modifier("ex-module1-1", "Plus récente");  // replaced on b
+  a.modifier("ex-module1-2", "Version de A");  // both edit from version 1: conflict
+  b.modifier("ex-module1-2", "Version de B");
+  ASSERT_TRUE(a.magasin->supprimerFiches(tickets, json::parse(R"(["ex-module1-3"])"), "Awa").ok());  // deleted on b
+  ASSERT_TRUE(b.magasin->supprimerFiches("clients_pro_contrats", json::parse(R"(["ex-module3-1"])"), "Binta").ok());
+  ASSERT_TRUE(a.magasin->enregistrerFiche(tickets, json::object{{"client_nom", "Nouveau"}}, "Awa").ok());  // added
+
+  const json::object localeB = b.fiche("ex-module1-2");
+  bilan = importerPaquet(*b.magasin, a.paquet(), "Binta").valeur();
+  EXPECT_EQ(bilan.ajoutes, 2);  // the new record, and the one b deleted alone comes back
+  EXPECT_EQ(bilan.misAJour, 1);
+  EXPECT_EQ(bilan.supprimes, 1);
+  ASSERT_EQ(bilan.conflits.size(), 1u);
+  EXPECT_EQ(bilan.conflits.at(0).at("local"), localeB);
+  EXPECT_EQ(bilan.conflits.at(0).at("distant"), a.fiche("ex-module1-2"));
+  EXPECT_EQ(b.fiche("ex-module1-2"), localeB);  // a conflict writes nothing
+  EXPECT_EQ(b.fiche("ex-module1-1"), a.fiche("ex-module1-1"));
+  EXPECT_FALSE(b.magasin->lireFiche(tickets, "ex-module1-3").valeur());
+  EXPECT_TRUE(b.magasin->lireFiche("clients_pro_contrats", "ex-module3-1").valeur());
+  const json::array journal = b.magasin->lireJournal(1).valeur();
+  EXPECT_EQ(journal.at(0).at("action"), "SYNC_TOMBSTONES");
+  EXPECT_EQ(journal.at(0).at("details"), "nb=1");
+
+  // Keeping the local version writes it above both, and the next package carries it to a.
+  const json::object resolue = b.magasin->resoudreConflit(tickets, localeB, 2, true, "Binta").valeur();
+  EXPECT_EQ(resolue.at("version_enregistrement"), 3);
+  EXPECT_EQ(b.magasin->lireJournal(1).valeur().at(0).at("action"), "CONFLIT_RESOLU_LOCAL");
+  bilan = importerPaquet(*a.magasin, b.paquet(), "Awa").valeur();
+  EXPECT_TRUE(bilan.conflits.empty());
+  EXPECT_EQ(a.fiche("ex-module1-2").at("client_nom"), "Version de B");
+}
+
+TEST(Paquet, UnFichierQuiNEstPasUnPaquetEstInvalideEtUnPaquetPartielCompteDesZeros) {
+  test::DossierTemporaire dossier;
+  Appareil a(dossier.chemin());
+  for (const char* texte : {"pas du JSON", "[]", "{\"tables\": 1e400}"}) {
+    EXPECT_EQ(importerPaquet(*a.magasin, texte, "Awa").erreur(), messagePaquetInvalide) << texte;
+  }
+  const BilanImport bilan =
+      importerPaquet(*a.magasin,
+                     R"({"tombstones": [{"table": "inconnue", "id": "x"}, {"table": "depots_tickets_linge"}]})", "Awa")
+          .valeur();
+  EXPECT_EQ(bilan.ajoutes + bilan.misAJour + bilan.supprimes, 0);
+  // Entries that delete nothing still travel on.
+  EXPECT_EQ(a.magasin->lireTombstones().valeur().size(), 1u);
+}
+
+TEST(IdentifiantAppareil, SourceDeLaMachineSinonIdentifiantGardeDansLesPreferences) {
+  EXPECT_EQ(identifiantCourt("abc"), "BLV-EF3EFFF6");
+  test::DossierTemporaire dossier;
+  test::EnvironnementFictif environnement;
+  JournalErreurs erreurs(dossier.chemin() / "erreurs.log", environnement);
+  Preferences preferences(dossier.chemin() / "preferences.json", environnement, erreurs);
+  EXPECT_EQ(sourceIdentifiant("  abc\n", preferences, environnement), "abc");
+  for (const char* repli : {"", "  ", "POSTE-LOCAL-FALLBACK"}) {
+    EXPECT_EQ(sourceIdentifiant(repli, preferences, environnement), "APP-00000000-0000-4000-8000-000000000001");
+  }
+  EXPECT_EQ(preferences.lire().valeur().at("tavrin-device-id"), "APP-00000000-0000-4000-8000-000000000001");
+  EXPECT_EQ(identifiantCourt("APP-00000000-0000-4000-8000-000000000001"), "BLV-B6E5E36E");
+}
+
+}  // namespace
+}  // namespace tavrin
