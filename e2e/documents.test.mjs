@@ -104,6 +104,9 @@ test('CSV : octets du fichier, import du même fichier, virgules, clés en capit
     await attendreBanniere(page, /^Le fichier CSV ne contient aucune donnée à importer\.$/);
     await importer(page, 'latin1.csv', Buffer.from([0x43, 0x6c, 0x69, 0x65, 0x6e, 0x74, 0x0a, 0xe9, 0x0a]));
     await attendreBanniere(page, /^Impossible de lire ce fichier CSV\. Vérifiez l'encodage UTF-8 et les colonnes\.$/);
+    // A file above 16 MB is refused before it is read.
+    await importer(page, 'enorme.csv', Buffer.concat([Buffer.from('Client ou établissement\n'), Buffer.alloc(16 * 1024 * 1024, 'a')]));
+    await attendreBanniere(page, /^Le fichier CSV dépasse 16 Mo : découpez-le en plusieurs fichiers pour l'importer\.$/);
 
     // On a phone (the page marked by the LAN server) a file is the browser's own download.
     const [telechargement, resultat] = await Promise.all([

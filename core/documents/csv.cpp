@@ -200,6 +200,10 @@ LectureCsv lireCsv(const Module& module, std::string_view texte, std::string_vie
     lecture.erreur = messageCsvVide;
     return lecture;
   }
+  if (lignes.size() - 1 > maxLignesCsv) {
+    lecture.erreur = messageCsvTropLong;
+    return lecture;
+  }
   const char separateur = lignes.front().find(';') != std::string::npos ? ';' : ',';
   const std::vector<std::string> entetes = decouperLigneCsv(lignes.front(), separateur);
   std::vector<const Champ*> colonnes(entetes.size(), nullptr);

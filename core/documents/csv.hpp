@@ -5,6 +5,7 @@
 #include "catalogue/definition.hpp"
 #include "commun/json.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +15,14 @@ namespace tavrin {
 
 //! Shown when a file holds a header line and nothing else.
 inline constexpr std::string_view messageCsvVide = "Le fichier CSV ne contient aucune donnée à importer.";
+
+//! Data lines an import accepts: every record is built at once in the WebAssembly memory of a
+//! phone, which never gives back what it took, so a bigger file is refused before any is built.
+inline constexpr std::size_t maxLignesCsv = 100'000;
+
+//! Shown when a file holds more than maxLignesCsv data lines.
+inline constexpr std::string_view messageCsvTropLong =
+    "Le fichier CSV compte plus de 100 000 lignes : découpez-le en plusieurs fichiers pour l'importer.";
 
 //! The whole file: a byte-order mark, the labels of every field, one line per record with its raw
 //! values, lines ended by CR LF and none after the last. A text that a spreadsheet would run as a
@@ -30,7 +39,7 @@ std::vector<std::string> lignesCsv(std::string_view texte);
 
 struct LectureCsv {
   std::vector<json::object> fiches;  //!< one new record per data line, ready to save
-  std::string erreur;                //!< messageCsvVide when there is nothing to import
+  std::string erreur;                //!< messageCsvVide or messageCsvTropLong: nothing is imported
 };
 
 //! The records of a file for `module`: header cells matched to a field key or label in any case,

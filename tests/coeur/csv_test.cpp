@@ -152,6 +152,16 @@ TEST(LectureCsv, RienAImporter) {
   }
 }
 
+TEST(LectureCsv, TropDeLignesRefuseAvantToutEnregistrement) {
+  std::string texte = "Nom du client";
+  for (std::size_t n = 0; n < maxLignesCsv; ++n) texte += "\nA";
+  EXPECT_EQ(lireCsv(moduleEssai(), texte, "13/12/2026", 0).fiches.size(), maxLignesCsv);
+  texte += "\nA";
+  const LectureCsv lue = lireCsv(moduleEssai(), texte, "13/12/2026", 0);
+  EXPECT_EQ(lue.erreur, messageCsvTropLong);
+  EXPECT_TRUE(lue.fiches.empty());
+}
+
 TEST(LectureCsv, CodeDonneParLeFichierGarde) {
   const LectureCsv lue = lireCsv(moduleEssai(), "Code;Nom du client\nTK-9;Awa", "13/12/2026", 0);
   EXPECT_EQ(lue.fiches.at(0).at("code"), "TK-9");

@@ -26,6 +26,10 @@ export const MESSAGE_CSV_ILLISIBLE = 'Impossible de lire ce fichier CSV. Vérifi
 /** Lines sent to the host per transaction: large enough to pay one disk sync for many records,
  * small enough for the progress bar to move on a slow PC. */
 export const TAILLE_LOT_IMPORT = 500;
+/** Bytes of a CSV file the import reads: the whole text and its records live at once in the
+ * WebAssembly memory of a phone, which never shrinks afterwards. */
+export const TAILLE_MAX_CSV = 16 * 1024 * 1024;
+export const MESSAGE_CSV_TROP_GROS = 'Le fichier CSV dépasse 16 Mo : découpez-le en plusieurs fichiers pour l\'importer.';
 const PAGE_EXPORT = 10000;
 
 // ---------------------------------------------------------------- the visit's orientations
@@ -278,6 +282,11 @@ export async function importerCsv(entree) {
   if (!fichier) return;
   if (!permissions().peutEcrire) {
     afficherMessage('Rôle Lecteur : import CSV refusé.');
+    return;
+  }
+  // Refused before a byte is read.
+  if (fichier.size > TAILLE_MAX_CSV) {
+    afficherMessage(MESSAGE_CSV_TROP_GROS);
     return;
   }
   const module = moduleCourant();
