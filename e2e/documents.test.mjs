@@ -107,6 +107,15 @@ test('CSV : octets du fichier, import du même fichier, virgules, clés en capit
     // A file above 16 MB is refused before it is read.
     await importer(page, 'enorme.csv', Buffer.concat([Buffer.from('Client ou établissement\n'), Buffer.alloc(16 * 1024 * 1024, 'a')]));
     await attendreBanniere(page, /^Le fichier CSV dépasse 16 Mo : découpez-le en plusieurs fichiers pour l'importer\.$/);
+    // Batches are cut by count and by JSON bytes (a line alone above the limit still makes its own batch).
+    const lots = await page.evaluate(async () => {
+      const { lotsImport } = await import('/ui/documents/sorties.mjs');
+      const tailles = (fiches, max) => lotsImport(fiches, max).map((l) => l.length);
+      const court = { client_nom: 'Awa' };
+      const long = { client_nom: 'é'.repeat(600) };
+      return [tailles(Array(1201).fill(court)), tailles([court, long, court, long, long], 1300), tailles([long], 10), tailles([])];
+    });
+    assert.deepEqual(lots, [[500, 500, 201], [3, 1, 1], [1], []]);
 
     // On a phone (the page marked by the LAN server) a file is the browser's own download.
     const [telechargement, resultat] = await Promise.all([
