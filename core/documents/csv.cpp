@@ -206,13 +206,23 @@ LectureCsv lireCsv(const Module& module, std::string_view texte, std::string_vie
   }
   const char separateur = lignes.front().find(';') != std::string::npos ? ';' : ',';
   const std::vector<std::string> entetes = decouperLigneCsv(lignes.front(), separateur);
+  // Keys and labels folded once: a header may hold thousands of cells.
+  std::vector<std::string> cles;
+  std::vector<std::u32string> libelles;
+  cles.reserve(module.champs.size());
+  libelles.reserve(module.champs.size());
+  for (const Champ& champ : module.champs) {
+    cles.push_back(minusculesAscii(champ.cle));
+    libelles.push_back(enMinuscules(versCodePoints(champ.libelle)));
+  }
   std::vector<const Champ*> colonnes(entetes.size(), nullptr);
   for (std::size_t k = 0; k < entetes.size(); ++k) {
+    if (entetes[k].empty()) continue;
     const std::string cellule = minusculesAscii(entetes[k]);
     const std::u32string plie = enMinuscules(versCodePoints(entetes[k]));
-    for (const Champ& champ : module.champs) {
-      if (cellule == minusculesAscii(champ.cle) || plie == enMinuscules(versCodePoints(champ.libelle))) {
-        colonnes[k] = &champ;
+    for (std::size_t c = 0; c < module.champs.size(); ++c) {
+      if (cellule == cles[c] || plie == libelles[c]) {
+        colonnes[k] = &module.champs[c];
         break;
       }
     }

@@ -162,6 +162,16 @@ TEST(LectureCsv, TropDeLignesRefuseAvantToutEnregistrement) {
   EXPECT_TRUE(lue.fiches.empty());
 }
 
+//! A header of 200 000 cells, most of them empty, is matched at once and leaves its one known column.
+TEST(LectureCsv, EnteteTresLarge) {
+  std::string texte = "Nom du client";
+  for (int k = 0; k < 100'000; ++k) texte += ";;inconnue";
+  texte += "\nAwa";
+  const LectureCsv lue = lireCsv(moduleEssai(), texte, "13/12/2026", 0);
+  ASSERT_EQ(lue.fiches.size(), 1u);
+  EXPECT_EQ(lue.fiches[0].at("client"), "Awa");
+}
+
 TEST(LectureCsv, CodeDonneParLeFichierGarde) {
   const LectureCsv lue = lireCsv(moduleEssai(), "Code;Nom du client\nTK-9;Awa", "13/12/2026", 0);
   EXPECT_EQ(lue.fiches.at(0).at("code"), "TK-9");
