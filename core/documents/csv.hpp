@@ -34,7 +34,8 @@ std::string ecrireCsv(const Module& module, const std::vector<const json::object
 std::vector<std::string> decouperLigneCsv(std::string_view ligne, char separateur);
 
 //! The lines of a file without its byte-order mark, split at CR LF or LF (a line break inside
-//! quotes stays in its field), blank lines dropped.
+//! quotes stays in its field, up to 20 line breaks and 64 KiB; past that, or when the quote is
+//! never closed, the quote opens nothing and the lines are read one by one), blank lines dropped.
 std::vector<std::string> lignesCsv(std::string_view texte);
 
 struct LectureCsv {

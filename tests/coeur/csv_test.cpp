@@ -110,14 +110,34 @@ TEST(LectureCsv, LignesBomFinsDeLigneEtLignesVides) {
             (std::vector<std::string>{"a", "b", "c"}));
   struct Cas {
     const char* nom;
-    const char* texte;
+    std::string texte;
     std::vector<std::string> lignes;
   };
+  // A quote left before a name, closed by another one 22 lines further down.
+  std::string egare = "\"Awa;1";
+  std::vector<std::string> lignesEgare{"\"Awa;1"};
+  for (int n = 0; n < 21; ++n) {
+    egare += "\nPaul;2";
+    lignesEgare.emplace_back("Paul;2");
+  }
+  egare += "\nLéa\";3\nx;\"note\nsur deux lignes\"";
+  lignesEgare.emplace_back("Léa\";3");
+  lignesEgare.emplace_back("x;\"note\nsur deux lignes\"");
+  const std::string longue = "a;\"" + std::string(70'000, 'x') + "\nb;2\nc\";3";
   const Cas cas[] = {
       {"saut de ligne dans un champ entre guillemets", "a;\"x\r\ny\"\r\nb", {"a;\"x\r\ny\"", "b"}},
       {"guillemets doublés dans le champ", "a;\"x\"\"\ny\"\nb", {"a;\"x\"\"\ny\"", "b"}},
       {"guillemet au milieu d'une cellule", "TV 15\" ecran;2\nb;3\nc;4", {"TV 15\" ecran;2", "b;3", "c;4"}},
       {"champ ouvert jusqu'à la fin", "a;\"b\nc;d\ne;f", {"a;\"b", "c;d", "e;f"}},
+      {"champ ouvert jusqu'à la fin, champ entre guillemets avant",
+       "x;\"1\n2\"\na;\"b\nc",
+       {"x;\"1\n2\"", "a;\"b", "c"}},
+      // A note of a few lines, as the export writes it, is one field even with a ";" in it.
+      {"note de trois lignes", "\"Awa;1\nPaul;2\nLéa\";3", {"\"Awa;1\nPaul;2\nLéa\";3"}},
+      {"guillemet égaré, plus de 20 lignes jusqu'au suivant", egare, lignesEgare},
+      {"champ entre guillemets de plus de 64 Kio sur plusieurs lignes",
+       longue,
+       {longue.substr(0, longue.find('\n')), "b;2", "c\";3"}},
   };
   for (const Cas& c : cas) EXPECT_EQ(lignesCsv(c.texte), c.lignes) << c.nom;
 }
