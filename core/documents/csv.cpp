@@ -60,9 +60,11 @@ std::string texteBrut(const json::value& valeur, bool proteger) {
   }
 }
 
-//! A number cell: white space removed, the first comma read as the decimal point; anything that
-//! is not a finite number is 0.
+//! A number cell: the apostrophe that guards "-500" taken away (a text column exported, then
+//! filed under a number field), white space removed, the first comma read as the decimal point;
+//! anything that is not a finite number is 0.
 double lireNombreCsv(std::string_view cellule) {
+  if (cellule.size() > 1 && cellule.front() == '\'' && aProteger(cellule.substr(1))) cellule.remove_prefix(1);
   std::string propre;
   propre.reserve(cellule.size());
   for (std::size_t i = 0; i < cellule.size();) {

@@ -164,6 +164,16 @@ TEST(LectureCsv, VirgulesNombresEtEntetesParCle) {
   EXPECT_EQ(lue.fiches[1].at("code"), "TK-2026-1235");
 }
 
+//! A guarded text read into a number field gives its number; any other apostrophe leaves 0.
+TEST(LectureCsv, NombresGardesParUneApostrophe) {
+  const std::pair<const char*, double> cas[] = {{"'-500", -500}, {"'+3", 3},  {"'-1 250", -1250},
+                                                {"'12", 0},      {"''-5", 0}, {"'", 0}};
+  for (const auto& [cellule, attendu] : cas) {
+    const LectureCsv lue = lireCsv(moduleEssai(), std::string("Prix unitaire\n") + cellule, "13/12/2026", 0);
+    EXPECT_EQ(lue.fiches.at(0).at("prix").to_number<double>(), attendu) << cellule;
+  }
+}
+
 TEST(LectureCsv, RienAImporter) {
   for (const char* texte : {"", "\xEF\xBB\xBF", "Code;Nom du client\r\n", "Code;Nom du client\n \n"}) {
     const LectureCsv lue = lireCsv(moduleEssai(), texte, "13/12/2026", 0);
