@@ -116,6 +116,34 @@ test('CSV : octets du fichier, import du même fichier, virgules, clés en capit
       return [tailles(Array(1201).fill(court)), tailles([court, long, court, long, long], 1300), tailles([long], 10), tailles([])];
     });
     assert.deepEqual(lots, [[500, 500, 201], [3, 1, 1], [1], []]);
+    // A second file chosen while an import runs is ignored, and the picker is disabled meanwhile.
+    const vuDesactive = await page.evaluate(async () => {
+      const { importerCsv } = await import('/ui/documents/sorties.mjs');
+      const entree = (nom, lignes) => {
+        const donnees = new DataTransfer();
+        donnees.items.add(new File([['Client ou établissement', ...lignes].join('\n')], nom, { type: 'text/csv' }));
+        const champ = document.createElement('input');
+        champ.type = 'file';
+        champ.files = donnees.files;
+        return champ;
+      };
+      let fini = false;
+      const premier = importerCsv(entree('a.csv', Array.from({ length: 600 }, (_, i) => `Premier ${i}`))).then(() => { fini = true; });
+      await importerCsv(entree('b.csv', ['Second']));
+      let vu = false;
+      while (!fini && !vu) {
+        vu = document.querySelector('#outil-import-csv input').disabled;
+        await new Promise((r) => requestAnimationFrame(r));
+      }
+      await premier;
+      return vu;
+    });
+    assert.equal(vuDesactive, true);
+    await attendreBanniere(page, /^600 ligne\(s\) importée\(s\)/);
+    assert.equal(await page.isDisabled('#outil-import-csv input'), false);
+    const noms = (await fichesDe(page, 'depots_tickets_linge')).map((f) => f.client_nom);
+    assert.equal(noms.filter((n) => n.startsWith('Premier ')).length, 600);
+    assert.ok(!noms.includes('Second'));
 
     // On a phone (the page marked by the LAN server) a file is the browser's own download.
     const [telechargement, resultat] = await Promise.all([

@@ -300,11 +300,14 @@ async function enregistrerLignes(module, fiches, formation) {
   return { enregistrees, erreur: null };
 }
 
+/** One import at a time: a second file chosen meanwhile would interleave its batches with the first's. */
+let importEnCours = false;
+
 export async function importerCsv(entree) {
   const fichier = entree.files?.[0];
   // Emptied at once, so that the same file may be chosen again.
   entree.value = '';
-  if (!fichier) return;
+  if (!fichier || importEnCours) return;
   if (!permissions().peutEcrire) {
     afficherMessage('Rôle Lecteur : import CSV refusé.');
     return;
@@ -314,6 +317,17 @@ export async function importerCsv(entree) {
     afficherMessage(MESSAGE_CSV_TROP_GROS);
     return;
   }
+  importEnCours = true;
+  modifierEspace({ importEnCours: true });
+  try {
+    await lireEtEnregistrer(fichier);
+  } finally {
+    importEnCours = false;
+    modifierEspace({ importEnCours: false });
+  }
+}
+
+async function lireEtEnregistrer(fichier) {
   const module = moduleCourant();
   const { formation } = lireEspace();
   let resultat;
