@@ -101,7 +101,8 @@ std::string ecrireCsv(const Module& module, const std::vector<const json::object
   for (const Champ& champ : module.champs) {
     if (!premiere) sortie += ';';
     premiere = false;
-    ajouterCellule(sortie, champ.libelle);
+    // A label is a text like any other: "+ Frais" must not run in the spreadsheet either.
+    ajouterCellule(sortie, aProteger(champ.libelle) ? "'" + std::string(champ.libelle) : std::string(champ.libelle));
   }
   for (const json::object* fiche : fiches) {
     sortie += "\r\n";
@@ -240,8 +241,9 @@ LectureCsv lireCsv(const Module& module, std::string_view texte, std::string_vie
   std::vector<const Champ*> colonnes(entetes.size(), nullptr);
   for (std::size_t k = 0; k < entetes.size(); ++k) {
     if (entetes[k].empty()) continue;
-    const std::string cellule = minusculesAscii(entetes[k]);
-    const std::u32string plie = enMinuscules(versCodePoints(entetes[k]));
+    const std::string entete = lireTexteCsv(entetes[k]);
+    const std::string cellule = minusculesAscii(entete);
+    const std::u32string plie = enMinuscules(versCodePoints(entete));
     for (std::size_t c = 0; c < module.champs.size(); ++c) {
       if (cellule == cles[c] || plie == libelles[c]) {
         colonnes[k] = &module.champs[c];

@@ -85,6 +85,18 @@ TEST(EcritureCsv, FormulesNeutraliseesNombresIntacts) {
   }
 }
 
+TEST(EcritureCsv, LibelleGardeCommeUnTexte) {
+  Module module = moduleEssai();
+  module.champs[2].libelle = "+ Frais";
+  module.champs[3].libelle = "-Remise";
+  const json::object fiche{{"code", "TK-1"}, {"prix", 15}, {"quantite", 2}};
+  const std::string csv = ecrireCsv(module, {&fiche});
+  EXPECT_EQ(csv.substr(3, csv.find("\r\n") - 3), "Code;Nom du client;'+ Frais;'-Remise;Total");
+  const LectureCsv lue = lireCsv(module, csv, "13/12/2026", 0);
+  EXPECT_EQ(lue.fiches.at(0).at("prix"), 15);
+  EXPECT_EQ(lue.fiches.at(0).at("quantite"), 2);
+}
+
 TEST(LectureCsv, DecoupageDesChamps) {
   struct Cas {
     const char* ligne;
