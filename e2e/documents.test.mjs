@@ -229,7 +229,10 @@ test('PDF de la sélection visible, fiche vierge selon la visite, impression, r�
     await page.evaluate(() => {
       new MutationObserver((changes) => {
         for (const c of changes) for (const n of c.addedNodes) {
-          if (n.tagName === 'IFRAME') n.contentWindow.print = () => { window.imprime = n.contentDocument.body.innerText; };
+          if (n.tagName === 'IFRAME') {
+            window.bacASable = n.getAttribute('sandbox');
+            n.contentWindow.print = () => { window.imprime = n.contentDocument.body.innerText; };
+          }
         }
       }).observe(document.body, { childList: true });
     });
@@ -237,6 +240,8 @@ test('PDF de la sélection visible, fiche vierge selon la visite, impression, r�
     await attendreBanniere(page, /^Aperçu d'impression A4 envoyé vers l'imprimante\. \(Portrait \(A4 vertical\)\)$/);
     await page.waitForFunction(() => typeof window.imprime === 'string');
     assert.match(await page.evaluate(() => window.imprime), /TICKET DÉPÔT LINGE|Ticket dépôt linge/);
+    // Nothing in the printed page may run: the frame only lets the parent write it and print it.
+    assert.equal(await page.evaluate(() => window.bacASable), 'allow-same-origin allow-modals');
     await page.waitForFunction(() => !document.querySelector('iframe.cadre-impression'), null, { timeout: 5000 });
 
     await page.click('#fiche-pdf');
