@@ -104,6 +104,46 @@ test('CSV : octets du fichier, import du même fichier, virgules, clés en capit
     await attendreBanniere(page, /^Le fichier CSV ne contient aucune donnée à importer\.$/);
     await importer(page, 'latin1.csv', Buffer.from([0x43, 0x6c, 0x69, 0x65, 0x6e, 0x74, 0x0a, 0xe9, 0x0a]));
     await attendreBanniere(page, /^Impossible de lire ce fichier CSV\. Vérifiez l'encodage UTF-8 et les colonnes\.$/);
+    // A file above 16 MB is refused before it is read.
+    await importer(page, 'enorme.csv', Buffer.concat([Buffer.from('Client ou établissement\n'), Buffer.alloc(16 * 1024 * 1024, 'a')]));
+    await attendreBanniere(page, /^Le fichier CSV dépasse 16 Mo : découpez-le en plusieurs fichiers pour l'importer\.$/);
+    // Batches are cut by count and by JSON bytes (a line alone above the limit still makes its own batch).
+    const lots = await page.evaluate(async () => {
+      const { lotsImport } = await import('/ui/documents/sorties.mjs');
+      const tailles = (fiches, max) => lotsImport(fiches, max).map((l) => l.length);
+      const court = { client_nom: 'Awa' };
+      const long = { client_nom: 'é'.repeat(600) };
+      return [tailles(Array(1201).fill(court)), tailles([court, long, court, long, long], 1300), tailles([long], 10), tailles([])];
+    });
+    assert.deepEqual(lots, [[500, 500, 201], [3, 1, 1], [1], []]);
+    // A second file chosen while an import runs is ignored, and the picker is disabled meanwhile.
+    const vuDesactive = await page.evaluate(async () => {
+      const { importerCsv } = await import('/ui/documents/sorties.mjs');
+      const entree = (nom, lignes) => {
+        const donnees = new DataTransfer();
+        donnees.items.add(new File([['Client ou établissement', ...lignes].join('\n')], nom, { type: 'text/csv' }));
+        const champ = document.createElement('input');
+        champ.type = 'file';
+        champ.files = donnees.files;
+        return champ;
+      };
+      let fini = false;
+      const premier = importerCsv(entree('a.csv', Array.from({ length: 600 }, (_, i) => `Premier ${i}`))).then(() => { fini = true; });
+      await importerCsv(entree('b.csv', ['Second']));
+      let vu = false;
+      while (!fini && !vu) {
+        vu = document.querySelector('#outil-import-csv input').disabled;
+        await new Promise((r) => requestAnimationFrame(r));
+      }
+      await premier;
+      return vu;
+    });
+    assert.equal(vuDesactive, true);
+    await attendreBanniere(page, /^600 ligne\(s\) importée\(s\)/);
+    assert.equal(await page.isDisabled('#outil-import-csv input'), false);
+    const noms = (await fichesDe(page, 'depots_tickets_linge')).map((f) => f.client_nom);
+    assert.equal(noms.filter((n) => n.startsWith('Premier ')).length, 600);
+    assert.ok(!noms.includes('Second'));
 
     // On a phone (the page marked by the LAN server) a file is the browser's own download.
     const [telechargement, resultat] = await Promise.all([
@@ -189,7 +229,10 @@ test('PDF de la sélection visible, fiche vierge selon la visite, impression, r�
     await page.evaluate(() => {
       new MutationObserver((changes) => {
         for (const c of changes) for (const n of c.addedNodes) {
-          if (n.tagName === 'IFRAME') n.contentWindow.print = () => { window.imprime = n.contentDocument.body.innerText; };
+          if (n.tagName === 'IFRAME') {
+            window.bacASable = n.getAttribute('sandbox');
+            n.contentWindow.print = () => { window.imprime = n.contentDocument.body.innerText; };
+          }
         }
       }).observe(document.body, { childList: true });
     });
@@ -197,6 +240,8 @@ test('PDF de la sélection visible, fiche vierge selon la visite, impression, r�
     await attendreBanniere(page, /^Aperçu d'impression A4 envoyé vers l'imprimante\. \(Portrait \(A4 vertical\)\)$/);
     await page.waitForFunction(() => typeof window.imprime === 'string');
     assert.match(await page.evaluate(() => window.imprime), /TICKET DÉPÔT LINGE|Ticket dépôt linge/);
+    // Nothing in the printed page may run: the frame only lets the parent write it and print it.
+    assert.equal(await page.evaluate(() => window.bacASable), 'allow-same-origin allow-modals');
     await page.waitForFunction(() => !document.querySelector('iframe.cadre-impression'), null, { timeout: 5000 });
 
     await page.click('#fiche-pdf');

@@ -60,9 +60,11 @@ std::string texteBrut(const json::value& valeur, bool proteger) {
   }
 }
 
-//! A number cell: white space removed, the first comma read as the decimal point; anything that
-//! is not a finite number is 0.
+//! A number cell: the apostrophe that guards "-500" taken away (a text column exported, then
+//! filed under a number field), white space removed, the first comma read as the decimal point;
+//! anything that is not a finite number is 0.
 double lireNombreCsv(std::string_view cellule) {
+  if (cellule.size() > 1 && cellule.front() == '\'' && aProteger(cellule.substr(1))) cellule.remove_prefix(1);
   std::string propre;
   propre.reserve(cellule.size());
   for (std::size_t i = 0; i < cellule.size();) {
@@ -99,7 +101,8 @@ std::string ecrireCsv(const Module& module, const std::vector<const json::object
   for (const Champ& champ : module.champs) {
     if (!premiere) sortie += ';';
     premiere = false;
-    ajouterCellule(sortie, champ.libelle);
+    // A label is a text like any other: "+ Frais" must not run in the spreadsheet either.
+    ajouterCellule(sortie, aProteger(champ.libelle) ? "'" + std::string(champ.libelle) : std::string(champ.libelle));
   }
   for (const json::object* fiche : fiches) {
     sortie += "\r\n";
@@ -148,36 +151,59 @@ std::vector<std::string> decouperLigneCsv(std::string_view ligne, char separateu
 
 namespace {
 
-//! The lines of the text; with `guillemets`, a line break inside a quoted field stays in it. A
+//! How far a quoted field may run across lines: past this, its opening quote is taken as a stray
+//! character and the lines it would have swallowed are read one by one. Notes of a few lines fit;
+//! a lone quote before a name does not join the rest of the file into one record.
+constexpr std::size_t maxOctetsEntreGuillemets = 64 * 1024;
+constexpr std::size_t maxSautsEntreGuillemets = 20;
+
+//! The lines of the text; a line break inside a quoted field stays in it. A
 //! quote opens such a field only where a field starts (an exported value is quoted whole), so a
 //! stray inch mark in the middle of a cell never joins the lines that follow.
-std::optional<std::vector<std::string>> decouperLignes(std::string_view texte, bool guillemets) {
+std::vector<std::string> decouperLignes(std::string_view texte) {
   std::vector<std::string> lignes;
   std::size_t debut = 0;
   bool entreGuillemets = false;
+  std::size_t ouverture = 0;                     // the opening quote of the field being read
+  std::size_t sauts = 0;                         // line breaks met since
+  std::size_t ignoree = std::string_view::npos;  // a quote that ran too far, read as a character
   const auto garder = [&](std::size_t fin) {
     std::string_view ligne = texte.substr(debut, fin - debut);
     if (!ligne.empty() && ligne.back() == '\r') ligne.remove_suffix(1);
     if (!rogner(ligne).empty()) lignes.emplace_back(ligne);
   };
-  for (std::size_t i = 0; i < texte.size(); ++i) {
-    const char c = texte[i];
+  for (std::size_t i = 0;; ++i) {
+    const bool finie = i >= texte.size();
+    const char c = finie ? '\0' : texte[i];
     if (entreGuillemets) {
       if (c == '"' && i + 1 < texte.size() && texte[i + 1] == '"') {
         ++i;
       } else if (c == '"') {
         entreGuillemets = false;
+        continue;
+      } else if (c == '\n') {
+        ++sauts;
       }
-    } else if (c == '"' && guillemets) {
+      // Left open to the end, or run too far: read again from just after the quote, which
+      // opens nothing this time.
+      if (finie || sauts > maxSautsEntreGuillemets || (sauts > 0 && i - ouverture > maxOctetsEntreGuillemets)) {
+        entreGuillemets = false;
+        ignoree = ouverture;
+        i = ouverture;
+      }
+    } else if (finie) {
+      break;
+    } else if (c == '"' && i != ignoree) {
       std::size_t j = i;
       while (j > debut && (texte[j - 1] == ' ' || texte[j - 1] == '\t')) --j;
       entreGuillemets = j == debut || texte[j - 1] == ';' || texte[j - 1] == ',';
+      ouverture = i;
+      sauts = 0;
     } else if (c == '\n') {
       garder(i);
       debut = i + 1;
     }
   }
-  if (entreGuillemets) return std::nullopt;
   garder(texte.size());
   return lignes;
 }
@@ -186,10 +212,7 @@ std::optional<std::vector<std::string>> decouperLignes(std::string_view texte, b
 
 std::vector<std::string> lignesCsv(std::string_view texte) {
   if (texte.substr(0, bom.size()) == bom) texte.remove_prefix(bom.size());
-  // A quoted field left open to the end of the file is a damaged file: read line by line instead,
-  // so that every line still gives its record.
-  std::optional<std::vector<std::string>> lignes = decouperLignes(texte, true);
-  return lignes ? std::move(*lignes) : *decouperLignes(texte, false);
+  return decouperLignes(texte);
 }
 
 LectureCsv lireCsv(const Module& module, std::string_view texte, std::string_view aujourdhui,
@@ -200,15 +223,30 @@ LectureCsv lireCsv(const Module& module, std::string_view texte, std::string_vie
     lecture.erreur = messageCsvVide;
     return lecture;
   }
+  if (lignes.size() - 1 > maxLignesCsv) {
+    lecture.erreur = messageCsvTropLong;
+    return lecture;
+  }
   const char separateur = lignes.front().find(';') != std::string::npos ? ';' : ',';
   const std::vector<std::string> entetes = decouperLigneCsv(lignes.front(), separateur);
+  // Keys and labels folded once: a header may hold thousands of cells.
+  std::vector<std::string> cles;
+  std::vector<std::u32string> libelles;
+  cles.reserve(module.champs.size());
+  libelles.reserve(module.champs.size());
+  for (const Champ& champ : module.champs) {
+    cles.push_back(minusculesAscii(champ.cle));
+    libelles.push_back(enMinuscules(versCodePoints(champ.libelle)));
+  }
   std::vector<const Champ*> colonnes(entetes.size(), nullptr);
   for (std::size_t k = 0; k < entetes.size(); ++k) {
-    const std::string cellule = minusculesAscii(entetes[k]);
-    const std::u32string plie = enMinuscules(versCodePoints(entetes[k]));
-    for (const Champ& champ : module.champs) {
-      if (cellule == minusculesAscii(champ.cle) || plie == enMinuscules(versCodePoints(champ.libelle))) {
-        colonnes[k] = &champ;
+    if (entetes[k].empty()) continue;
+    const std::string entete = lireTexteCsv(entetes[k]);
+    const std::string cellule = minusculesAscii(entete);
+    const std::u32string plie = enMinuscules(versCodePoints(entete));
+    for (std::size_t c = 0; c < module.champs.size(); ++c) {
+      if (cellule == cles[c] || plie == libelles[c]) {
+        colonnes[k] = &module.champs[c];
         break;
       }
     }

@@ -3,18 +3,13 @@
 #include "documents/recapitulatif.hpp"
 
 #include "catalogue/formats.hpp"
-#include "commun/nombres.hpp"
+#include "commun/json.hpp"
+#include "commun/lecture.hpp"
 #include "commun/texte.hpp"
 
 namespace tavrin {
 
 namespace {
-
-std::string_view texteDe(const json::object& objet, std::string_view cle, std::string_view defaut) {
-  const json::value* v = objet.if_contains(cle);
-  return v != nullptr && v->is_string() && !rogner(v->get_string()).empty() ? std::string_view(v->get_string())
-                                                                            : defaut;
-}
 
 //! The field that holds the customer's number: a telephone or WhatsApp field of the module.
 bool estChampTelephone(const Champ& champ) {
@@ -23,27 +18,25 @@ bool estChampTelephone(const Champ& champ) {
          libelle.find(U"telephone") != std::u32string::npos;
 }
 
-std::string texteStocke(const json::value& valeur) {
-  if (valeur.is_string()) return std::string(valeur.get_string());
-  if (valeur.is_number()) return texteNombre(valeur.to_number<double>());
-  if (valeur.is_bool()) return valeur.get_bool() ? "true" : "false";
-  return json::serialize(valeur);
-}
+//! A customer's number has digits: "néant" or "—" typed in a phone field is not one.
+bool contientChiffre(std::string_view texte) { return texte.find_first_of("0123456789") != std::string_view::npos; }
 
 }  // namespace
 
 Recapitulatif recapitulatifWhatsApp(const Module& module, const json::object& fiche, const json::object& structure) {
   Recapitulatif recap;
-  const std::string_view devise = texteDe(structure, "devise", "FCFA");
-  recap.texte =
-      "*" + std::string(texteDe(structure, "nomOrganisme", "")) + " — " + std::string(module.objetCentral) + "*";
+  std::string devise = texteOu(structure, "devise");
+  if (rogner(devise).empty()) devise = "FCFA";
+  recap.texte = "*" + texteOu(structure, "nomOrganisme") + " — " + std::string(module.objetCentral) + "*";
   for (const Champ& champ : module.champs) {
     const json::value* valeur = fiche.if_contains(champ.cle);
     if (valeur == nullptr || valeur->is_null()) continue;
-    const std::string texte = champ.estMontant() ? formaterMontant(*valeur, devise) : texteStocke(*valeur);
-    if (rogner(texteStocke(*valeur)).empty()) continue;
+    const std::string brut = texteDe(*valeur);
+    if (rogner(brut).empty()) continue;
+    const std::string texte = champ.estMontant() ? formaterMontant(*valeur, devise) : brut;
     recap.texte += "\n- " + std::string(champ.libelle) + " : " + texte;
-    if (recap.numero.empty() && estChampTelephone(champ)) recap.numero = std::string(rogner(texte));
+    if (recap.numero.empty() && estChampTelephone(champ) && contientChiffre(texte))
+      recap.numero = std::string(rogner(texte));
   }
   return recap;
 }

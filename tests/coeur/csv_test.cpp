@@ -85,6 +85,18 @@ TEST(EcritureCsv, FormulesNeutraliseesNombresIntacts) {
   }
 }
 
+TEST(EcritureCsv, LibelleGardeCommeUnTexte) {
+  Module module = moduleEssai();
+  module.champs[2].libelle = "+ Frais";
+  module.champs[3].libelle = "-Remise";
+  const json::object fiche{{"code", "TK-1"}, {"prix", 15}, {"quantite", 2}};
+  const std::string csv = ecrireCsv(module, {&fiche});
+  EXPECT_EQ(csv.substr(3, csv.find("\r\n") - 3), "Code;Nom du client;'+ Frais;'-Remise;Total");
+  const LectureCsv lue = lireCsv(module, csv, "13/12/2026", 0);
+  EXPECT_EQ(lue.fiches.at(0).at("prix"), 15);
+  EXPECT_EQ(lue.fiches.at(0).at("quantite"), 2);
+}
+
 TEST(LectureCsv, DecoupageDesChamps) {
   struct Cas {
     const char* ligne;
@@ -110,14 +122,34 @@ TEST(LectureCsv, LignesBomFinsDeLigneEtLignesVides) {
             (std::vector<std::string>{"a", "b", "c"}));
   struct Cas {
     const char* nom;
-    const char* texte;
+    std::string texte;
     std::vector<std::string> lignes;
   };
+  // A quote left before a name, closed by another one 22 lines further down.
+  std::string egare = "\"Awa;1";
+  std::vector<std::string> lignesEgare{"\"Awa;1"};
+  for (int n = 0; n < 21; ++n) {
+    egare += "\nPaul;2";
+    lignesEgare.emplace_back("Paul;2");
+  }
+  egare += "\nLéa\";3\nx;\"note\nsur deux lignes\"";
+  lignesEgare.emplace_back("Léa\";3");
+  lignesEgare.emplace_back("x;\"note\nsur deux lignes\"");
+  const std::string longue = "a;\"" + std::string(70'000, 'x') + "\nb;2\nc\";3";
   const Cas cas[] = {
       {"saut de ligne dans un champ entre guillemets", "a;\"x\r\ny\"\r\nb", {"a;\"x\r\ny\"", "b"}},
       {"guillemets doublés dans le champ", "a;\"x\"\"\ny\"\nb", {"a;\"x\"\"\ny\"", "b"}},
       {"guillemet au milieu d'une cellule", "TV 15\" ecran;2\nb;3\nc;4", {"TV 15\" ecran;2", "b;3", "c;4"}},
       {"champ ouvert jusqu'à la fin", "a;\"b\nc;d\ne;f", {"a;\"b", "c;d", "e;f"}},
+      {"champ ouvert jusqu'à la fin, champ entre guillemets avant",
+       "x;\"1\n2\"\na;\"b\nc",
+       {"x;\"1\n2\"", "a;\"b", "c"}},
+      // A note of a few lines, as the export writes it, is one field even with a ";" in it.
+      {"note de trois lignes", "\"Awa;1\nPaul;2\nLéa\";3", {"\"Awa;1\nPaul;2\nLéa\";3"}},
+      {"guillemet égaré, plus de 20 lignes jusqu'au suivant", egare, lignesEgare},
+      {"champ entre guillemets de plus de 64 Kio sur plusieurs lignes",
+       longue,
+       {longue.substr(0, longue.find('\n')), "b;2", "c\";3"}},
   };
   for (const Cas& c : cas) EXPECT_EQ(lignesCsv(c.texte), c.lignes) << c.nom;
 }
@@ -144,12 +176,42 @@ TEST(LectureCsv, VirgulesNombresEtEntetesParCle) {
   EXPECT_EQ(lue.fiches[1].at("code"), "TK-2026-1235");
 }
 
+//! A guarded text read into a number field gives its number; any other apostrophe leaves 0.
+TEST(LectureCsv, NombresGardesParUneApostrophe) {
+  const std::pair<const char*, double> cas[] = {{"'-500", -500}, {"'+3", 3},  {"'-1 250", -1250},
+                                                {"'12", 0},      {"''-5", 0}, {"'", 0}};
+  for (const auto& [cellule, attendu] : cas) {
+    const LectureCsv lue = lireCsv(moduleEssai(), std::string("Prix unitaire\n") + cellule, "13/12/2026", 0);
+    EXPECT_EQ(lue.fiches.at(0).at("prix").to_number<double>(), attendu) << cellule;
+  }
+}
+
 TEST(LectureCsv, RienAImporter) {
   for (const char* texte : {"", "\xEF\xBB\xBF", "Code;Nom du client\r\n", "Code;Nom du client\n \n"}) {
     const LectureCsv lue = lireCsv(moduleEssai(), texte, "13/12/2026", 0);
     EXPECT_EQ(lue.erreur, messageCsvVide) << texte;
     EXPECT_TRUE(lue.fiches.empty());
   }
+}
+
+TEST(LectureCsv, TropDeLignesRefuseAvantToutEnregistrement) {
+  std::string texte = "Nom du client";
+  for (std::size_t n = 0; n < maxLignesCsv; ++n) texte += "\nA";
+  EXPECT_EQ(lireCsv(moduleEssai(), texte, "13/12/2026", 0).fiches.size(), maxLignesCsv);
+  texte += "\nA";
+  const LectureCsv lue = lireCsv(moduleEssai(), texte, "13/12/2026", 0);
+  EXPECT_EQ(lue.erreur, messageCsvTropLong);
+  EXPECT_TRUE(lue.fiches.empty());
+}
+
+//! A header of 200 000 cells, most of them empty, is matched at once and leaves its one known column.
+TEST(LectureCsv, EnteteTresLarge) {
+  std::string texte = "Nom du client";
+  for (int k = 0; k < 100'000; ++k) texte += ";;inconnue";
+  texte += "\nAwa";
+  const LectureCsv lue = lireCsv(moduleEssai(), texte, "13/12/2026", 0);
+  ASSERT_EQ(lue.fiches.size(), 1u);
+  EXPECT_EQ(lue.fiches[0].at("client"), "Awa");
 }
 
 TEST(LectureCsv, CodeDonneParLeFichierGarde) {

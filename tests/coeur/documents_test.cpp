@@ -2,6 +2,7 @@
 // and print page drawn from them.
 
 #include "documents/document.hpp"
+#include "documents/recapitulatif.hpp"
 #include "shell/identite.hpp"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,22 @@ TEST(Orientations, LectureEtMemoire) {
   EXPECT_EQ(apres.at("vierge"), "portrait");
   EXPECT_EQ(apres.at("derniere"), "portrait");
   EXPECT_EQ(orientationRecommandee("contrat"), "portrait");
+}
+
+//! The recap's number is the first phone field that holds digits; a word typed there is only shown.
+TEST(RecapitulatifWhatsApp, NumeroPrisDuPremierTelephoneAvecChiffres) {
+  Module m{};
+  m.id = "essai";
+  m.objetCentral = "Ticket";
+  m.champs = {Champ{"telephone_client", "Téléphone", T::texte}, Champ{"contact", "WhatsApp du client", T::texte},
+              Champ{"prix", "Prix", T::montant}};
+  const json::object structure{{"nomOrganisme", "Pressing"}, {"devise", " "}};
+  const Recapitulatif sans = recapitulatifWhatsApp(m, {{"telephone_client", "néant"}, {"prix", 1500}}, structure);
+  EXPECT_EQ(sans.numero, "");
+  EXPECT_EQ(sans.texte, "*Pressing — Ticket*\n- Téléphone : néant\n- Prix : 1 500 FCFA");
+  const Recapitulatif avec =
+      recapitulatifWhatsApp(m, {{"telephone_client", "—"}, {"contact", " +242 06 614 27 53 "}}, structure);
+  EXPECT_EQ(avec.numero, "+242 06 614 27 53");
 }
 
 }  // namespace

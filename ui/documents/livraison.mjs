@@ -77,6 +77,9 @@ export async function imprimerDocument(documentA4) {
   try {
     cadre.setAttribute('aria-hidden', 'true');
     cadre.className = 'cadre-impression';
+    // The page is ours but built from typed text: nothing in it may run; the parent still writes it
+    // (same origin) and opens its print dialog (modals).
+    cadre.sandbox = 'allow-same-origin allow-modals';
     cadre.style.cssText = 'position:fixed;right:0;bottom:0;width:0;height:0;border:0;';
     document.body.appendChild(cadre);
     const doc = cadre.contentWindow?.document;

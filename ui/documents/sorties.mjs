@@ -26,6 +26,12 @@ export const MESSAGE_CSV_ILLISIBLE = 'Impossible de lire ce fichier CSV. Vérifi
 /** Lines sent to the host per transaction: large enough to pay one disk sync for many records,
  * small enough for the progress bar to move on a slow PC. */
 export const TAILLE_LOT_IMPORT = 500;
+/** JSON bytes of records sent to the host per batch, far below the bridge's 32 MiB per request. */
+export const OCTETS_LOT_IMPORT = 4 * 1024 * 1024;
+/** Bytes of a CSV file the import reads: the whole text and its records live at once in the
+ * WebAssembly memory of a phone, which never shrinks afterwards. */
+export const TAILLE_MAX_CSV = 16 * 1024 * 1024;
+export const MESSAGE_CSV_TROP_GROS = 'Le fichier CSV dépasse 16 Mo : découpez-le en plusieurs fichiers pour l\'importer.';
 const PAGE_EXPORT = 10000;
 
 // ---------------------------------------------------------------- the visit's orientations
@@ -249,7 +255,29 @@ function progression(fait, total) {
   modifierEspace({ importCsv: total === null ? null : { fait, total } });
 }
 
-/** On the PC, batches saved by the host, one transaction each; on a phone, one line at a time to the principal. */
+/** The batches of an import: at most TAILLE_LOT_IMPORT lines and, past the first line, at most
+ * `maxOctets` of JSON each, so that no request comes near what the bridge accepts (32 MiB). */
+export function lotsImport(fiches, maxOctets = OCTETS_LOT_IMPORT) {
+  const encodeur = new TextEncoder();
+  const lots = [];
+  let lot = [];
+  let octets = 0;
+  for (const fiche of fiches) {
+    const taille = encodeur.encode(JSON.stringify(fiche)).length + 1;
+    if (lot.length > 0 && (lot.length === TAILLE_LOT_IMPORT || octets + taille > maxOctets)) {
+      lots.push(lot);
+      lot = [];
+      octets = 0;
+    }
+    lot.push(fiche);
+    octets += taille;
+  }
+  if (lot.length > 0) lots.push(lot);
+  return lots;
+}
+
+/** On the PC, batches saved by the host, one transaction each; on a phone, one line at a time to the principal.
+ * A batch the host refuses stops the import with its reason; the batches saved before stay saved. */
 async function enregistrerLignes(module, fiches, formation) {
   let enregistrees = 0;
   progression(0, fiches.length);
@@ -259,30 +287,50 @@ async function enregistrerLignes(module, fiches, formation) {
       if (resultat.ok) enregistrees += 1;
       progression(i + 1, fiches.length);
     }
-    return enregistrees;
+    return { enregistrees, erreur: null };
   }
-  for (let debut = 0; debut < fiches.length; debut += TAILLE_LOT_IMPORT) {
-    const lot = fiches.slice(debut, debut + TAILLE_LOT_IMPORT);
-    const { data } = await importer_fiches({ table: module.table, fiches: lot, formation });
-    // A batch the store refused as a whole counts as that many lines not imported.
-    if (data) enregistrees += data.enregistrees;
-    progression(debut + lot.length, fiches.length);
+  let fait = 0;
+  for (const lot of lotsImport(fiches)) {
+    const { data, error } = await importer_fiches({ table: module.table, fiches: lot, formation });
+    if (error) return { enregistrees, erreur: error };
+    enregistrees += data.enregistrees;
+    fait += lot.length;
+    progression(fait, fiches.length);
   }
-  return enregistrees;
+  return { enregistrees, erreur: null };
 }
+
+/** One import at a time: a second file chosen meanwhile would interleave its batches with the first's. */
+let importEnCours = false;
 
 export async function importerCsv(entree) {
   const fichier = entree.files?.[0];
   // Emptied at once, so that the same file may be chosen again.
   entree.value = '';
-  if (!fichier) return;
+  if (!fichier || importEnCours) return;
   if (!permissions().peutEcrire) {
     afficherMessage('Rôle Lecteur : import CSV refusé.');
     return;
   }
+  // Refused before a byte is read.
+  if (fichier.size > TAILLE_MAX_CSV) {
+    afficherMessage(MESSAGE_CSV_TROP_GROS);
+    return;
+  }
+  importEnCours = true;
+  modifierEspace({ importEnCours: true });
+  try {
+    await lireEtEnregistrer(fichier);
+  } finally {
+    importEnCours = false;
+    modifierEspace({ importEnCours: false });
+  }
+}
+
+async function lireEtEnregistrer(fichier) {
   const module = moduleCourant();
   const { formation } = lireEspace();
-  let enregistrees = 0;
+  let resultat;
   try {
     // A file that is not UTF-8 is refused rather than imported with its accents replaced.
     const texte = new TextDecoder('utf-8', { fatal: true }).decode(await fichier.arrayBuffer());
@@ -291,7 +339,7 @@ export async function importerCsv(entree) {
       afficherMessage(lecture.message);
       return;
     }
-    enregistrees = await enregistrerLignes(module, lecture.fiches, formation);
+    resultat = await enregistrerLignes(module, lecture.fiches, formation);
   } catch {
     progression(0, null);
     afficherMessage(MESSAGE_CSV_ILLISIBLE);
@@ -301,5 +349,8 @@ export async function importerCsv(entree) {
   progression(0, null);
   await charger();
   compterFiches();
-  afficherMessage(`${enregistrees} ligne(s) importée(s) depuis le fichier CSV.`);
+  const { enregistrees, erreur } = resultat;
+  afficherMessage(erreur
+    ? `Import CSV interrompu : ${erreur} ${enregistrees} ligne(s) importée(s) avant l'arrêt.`
+    : `${enregistrees} ligne(s) importée(s) depuis le fichier CSV.`);
 }

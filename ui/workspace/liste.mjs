@@ -36,12 +36,12 @@ function Indicateurs({ indicateurs }) {
 }
 
 function Outils({ module, nombreReglages, premiereCible }) {
-  const { outilsOuverts, alignement, liste } = lireEspace();
+  const { outilsOuverts, alignement, liste, importEnCours } = lireEspace();
   const telephone = lireShell().disposition === 'telephone';
   const vide = liste.total === 0;
   const outils = html`
-    ${permissions().peutEcrire && html`<label class="bouton" id="outil-import-csv">Importer CSV
-      <input type="file" accept=".csv,text/csv" class="masque" onChange=${(e) => importerCsv(e.currentTarget)} /></label>`}
+    ${permissions().peutEcrire && html`<label class="bouton" id="outil-import-csv" aria-disabled=${!!importEnCours}>Importer CSV
+      <input type="file" accept=".csv,text/csv" class="masque" disabled=${!!importEnCours} onChange=${(e) => importerCsv(e.currentTarget)} /></label>`}
     <button class="bouton" id="outil-csv" disabled=${vide} onClick=${exporterCsv}>CSV</button>
     <${SelecteurOrientation} id="orientation-liste" valeur=${orientationListe()} surChoix=${(o) => changerOrientation('liste', o)} />
     <button class=${`bouton ${alignement.actif ? 'choisi' : ''}`} id="outil-alignement"
