@@ -277,6 +277,54 @@ test('deux comptes sur un téléphone : la file de l\'un ne part jamais sous le 
     }, sel);
     assert.equal(parCoeur.hex, pbkdf2Sync('246810', Buffer.from(sel, 'hex'), 600000, 32, 'sha256').toString('hex'));
     assert.ok(parCoeur.etapes > 5);
+
+    // Awa's replay is still waiting for its first answer when she signs out and Binta signs in: the
+    // answer (a conflict) and the rest of Awa's queue stay Awa's, and Binta's session goes on.
+    const base1 = await ecrire(tel, { ...champs, client_nom: 'Rejeu' });
+    const v1 = base1.fiche.version_enregistrement;
+    assert.equal((await ecrire(tel, { ...base1.fiche, client_nom: 'Rejeu 2' }, v1)).ok, true);
+    const awaId = await tel.evaluate(async ([t, fiche, v]) => {
+      const lan = await import('/ui/clients/lan.mjs');
+      const { lireEtat } = await import('/ui/shell/shell.mjs');
+      const compte = lireEtat().compte.id;
+      lan.mettreEnFile(compte, { op_uuid: lan.nouvelUuid(), type: 'upsert', table: t, record: { ...fiche, client_nom: 'Périmé' }, base_version: v });
+      lan.mettreEnFile(compte, { op_uuid: lan.nouvelUuid(), type: 'upsert', table: t, record: { id: 'suivante', client_nom: 'Y' } });
+      return compte;
+    }, [TABLE, base1.fiche, v1]);
+    let arrivee;
+    let relacher;
+    const requeteArrivee = new Promise((r) => { arrivee = r; });
+    const relache = new Promise((r) => { relacher = r; });
+    let retenue = true;
+    await tel.route('**/api/wifi/mutate', async (route) => {
+      if (!retenue) return route.continue();
+      retenue = false;
+      const reponse = await route.fetch();
+      arrivee();
+      await relache;
+      return route.fulfill({ response: reponse });
+    });
+    await tel.evaluate(async () => {
+      const session = await import('/ui/shell/session-wifi.mjs');
+      window.rejeuRetenu = session.rejouerFile();
+    });
+    await requeteArrivee;
+    await tel.click('#banniere-wifi button:has-text("Déconnexion")');
+    await seConnecterDirect(tel, 'binta', { pin: '975310', mdp: 'binta-perso' });
+    await tel.waitForSelector('#banniere-wifi');
+    relacher();
+    const apres = await tel.evaluate(async (a) => {
+      await window.rejeuRetenu;
+      const lan = await import('/ui/clients/lan.mjs');
+      const { lireEtat } = await import('/ui/shell/shell.mjs');
+      const etat = lireEtat();
+      return {
+        compte: etat.compte?.identifiant, conflits: etat.conflits.length, refusees: etat.refusees.length,
+        fileAwa: lan.lireFile(a).map((c) => c.record.client_nom),
+      };
+    }, awaId);
+    assert.deepEqual(apres, { compte: 'binta', conflits: 0, refusees: 0, fileAwa: ['Périmé', 'Y'] });
+    await tel.unroute('**/api/wifi/mutate');
     assert.deepEqual(erreurs, []);
     await contexte.close();
   });
