@@ -406,6 +406,12 @@ Reponse pdf(WifiRuntime& runtime, const Requete& requete) {
   const json::object corps = corpsJson(requete);
   const json::value* document = corps.if_contains("document");
   if (document == nullptr || !document->is_object()) return refus(400, "Description de document manquante.");
+  // A phone's document is drawn while the owner works: a long list is printed from the principal.
+  if (const json::value* lignes = document->get_object().if_contains("lignes");
+      lignes != nullptr && lignes->is_array() && lignes->get_array().size() > maxLignesPdfTelephone) {
+    return refus(400, "Document trop long pour un téléphone (au plus " + std::to_string(maxLignesPdfTelephone) +
+                          " lignes) : produisez-le sur l'appareil maître.");
+  }
   if (runtime.pdfEnCours.exchange(true)) {
     return refus(503, "Un autre document est en cours de production sur l'appareil maître. Réessayez dans un instant.");
   }
@@ -414,7 +420,8 @@ Reponse pdf(WifiRuntime& runtime, const Requete& requete) {
     ~Liberer() { drapeau = false; }
   } liberer{runtime.pdfEnCours};
   Resultat<std::string> octets = runtime.rendrePdf(document->get_object());
-  if (!octets) return refus(422, octets.erreur());
+  // The server's status table has no reason text for 422; the description is what was wrong.
+  if (!octets) return refus(400, octets.erreur());
   return {200, "application/pdf", std::move(octets).valeur(), {}};
 }
 
@@ -519,6 +526,8 @@ Reponse router(WifiRuntime& runtime, const Requete& requete, const FichiersInter
 }
 
 }  // namespace
+
+bool demandeLourde(const Requete& requete) { return requete.methode == "POST" && requete.chemin == "/api/wifi/pdf"; }
 
 http::Reponse repondre(WifiRuntime& runtime, const Requete& requete, const FichiersInterface& fichiers) {
   try {

@@ -200,6 +200,8 @@ TEST(Telephone, PdfDUnDocumentPourUneSessionValide) {
   EXPECT_NE(pdf.entetes.find("Content-Type: application/pdf"), std::string::npos);
   EXPECT_EQ(pdf.corps.substr(0, 5), "%PDF-");
 
+  json::object trop = document;
+  trop["lignes"] = json::array(lan::maxLignesPdfTelephone + 1, document.at("lignes").as_array().at(0));
   const struct {
     const char* nom;
     std::string corps, jeton;
@@ -209,6 +211,7 @@ TEST(Telephone, PdfDUnDocumentPourUneSessionValide) {
       {"sans document", "{}", jeton, 400},
       {"document qui n'est pas un objet", R"({"document":[1]})", jeton, 400},
       {"corps illisible", "{", jeton, 400},
+      {"trop long pour un téléphone", json::serialize(json::object{{"document", trop}}), jeton, 400},
   };
   for (const auto& r : refus) EXPECT_EQ(banc.envoyer("POST", "/api/wifi/pdf", r.corps, r.jeton).code, r.code) << r.nom;
 }
