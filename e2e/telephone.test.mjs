@@ -267,8 +267,18 @@ test('deux comptes sur un téléphone : la file de l\'un ne part jamais sous le 
     await tel.click('#changements-refuses button:has-text("J\'ai compris")');
     await tel.waitForSelector('#changements-refuses', { state: 'detached' });
 
-    // The core's derivation in a Worker gives the hash the principal expects.
+    // A Worker that cannot load fails the derivation instead of leaving the sign-in waiting; the
+    // next one starts a new Worker (the derivation below).
     const sel = '00112233445566778899aabbccddeeff';
+    await tel.context().route('**/pbkdf2-travailleur.mjs', (route) => route.fulfill({ status: 404, body: '' }));
+    const echec = await tel.evaluate(async (s) => {
+      const lan = await import('/ui/clients/lan.mjs');
+      return lan.hacherSecret('246810', s, { forcerCoeur: true }).then(() => 'résolu', (e) => e.message);
+    }, sel);
+    assert.match(echec, /rechargez la page/);
+    await tel.context().unroute('**/pbkdf2-travailleur.mjs');
+
+    // The core's derivation in a Worker gives the hash the principal expects.
     const parCoeur = await tel.evaluate(async (s) => {
       const lan = await import('/ui/clients/lan.mjs');
       const etapes = [];
@@ -325,6 +335,30 @@ test('deux comptes sur un téléphone : la file de l\'un ne part jamais sous le 
     }, awaId);
     assert.deepEqual(apres, { compte: 'binta', conflits: 0, refusees: 0, fileAwa: ['Périmé', 'Y'] });
     await tel.unroute('**/api/wifi/mutate');
+
+    // A busy principal or a page that is not its own refuses nothing: the change stays queued.
+    const passageres = [
+      { nom: '503', status: 503, contentType: 'application/json', body: JSON.stringify({ ok: false, erreur: 'Réessayez dans un instant.' }) },
+      { nom: 'portail captif', status: 200, contentType: 'text/html', body: '<html><body>Connexion au Wi-Fi</body></html>' },
+    ];
+    for (const p of passageres) {
+      await tel.route('**/api/wifi/mutate', (route) => route.fulfill({ status: p.status, contentType: p.contentType, body: p.body }));
+      const garde = await tel.evaluate(async (t) => {
+        const lan = await import('/ui/clients/lan.mjs');
+        const session = await import('/ui/shell/session-wifi.mjs');
+        const { lireEtat } = await import('/ui/shell/shell.mjs');
+        const compte = lireEtat().compte.id;
+        const op = lan.nouvelUuid();
+        lan.mettreEnFile(compte, { op_uuid: op, type: 'upsert', table: t, record: { id: `passagere-${op}`, client_nom: 'Z' } });
+        await session.rejouerFile();
+        const etat = lireEtat();
+        const enFile = lan.lireFile(compte).some((c) => c.op_uuid === op);
+        lan.retirerDeFile(compte, lan.lireFile(compte));
+        return { enFile, refusees: etat.refusees.length, enLigne: etat.enLigne };
+      }, TABLE);
+      assert.deepEqual(garde, { enFile: true, refusees: 0, enLigne: false }, p.nom);
+      await tel.unroute('**/api/wifi/mutate');
+    }
     assert.deepEqual(erreurs, []);
     await contexte.close();
   });
