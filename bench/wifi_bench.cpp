@@ -109,11 +109,13 @@ BENCHMARK(Snapshot_Gzip)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTi
 void Rafraichissement_Inchange(benchmark::State& etat) {
   Banc& b = instance(static_cast<int>(etat.range(0)));
   std::uint64_t revision = 0;
+  std::string epoque;
   {
     std::lock_guard verrou(b.runtime->verrou);
     revision = b.runtime->etat.revision;
+    epoque = lan::epoqueDe(b.runtime->etat);
   }
-  const std::string chemin = "/api/wifi/snapshot?depuis=" + std::to_string(revision);
+  const std::string chemin = "/api/wifi/snapshot?depuis=" + std::to_string(revision) + "&epoque=" + epoque;
   std::size_t octets = 0;
   for (auto _ : etat) {
     const auto reponse = b.envoyer("GET", chemin, {}, "Accept-Encoding: gzip, deflate\r\n");

@@ -267,8 +267,18 @@ test('deux comptes sur un téléphone : la file de l\'un ne part jamais sous le 
     await tel.click('#changements-refuses button:has-text("J\'ai compris")');
     await tel.waitForSelector('#changements-refuses', { state: 'detached' });
 
-    // The core's derivation in a Worker gives the hash the principal expects.
+    // A Worker that cannot load fails the derivation instead of leaving the sign-in waiting; the
+    // next one starts a new Worker (the derivation below).
     const sel = '00112233445566778899aabbccddeeff';
+    await tel.context().route('**/pbkdf2-travailleur.mjs', (route) => route.fulfill({ status: 404, body: '' }));
+    const echec = await tel.evaluate(async (s) => {
+      const lan = await import('/ui/clients/lan.mjs');
+      return lan.hacherSecret('246810', s, { forcerCoeur: true }).then(() => 'résolu', (e) => e.message);
+    }, sel);
+    assert.match(echec, /rechargez la page/);
+    await tel.context().unroute('**/pbkdf2-travailleur.mjs');
+
+    // The core's derivation in a Worker gives the hash the principal expects.
     const parCoeur = await tel.evaluate(async (s) => {
       const lan = await import('/ui/clients/lan.mjs');
       const etapes = [];
@@ -277,6 +287,78 @@ test('deux comptes sur un téléphone : la file de l\'un ne part jamais sous le 
     }, sel);
     assert.equal(parCoeur.hex, pbkdf2Sync('246810', Buffer.from(sel, 'hex'), 600000, 32, 'sha256').toString('hex'));
     assert.ok(parCoeur.etapes > 5);
+
+    // Awa's replay is still waiting for its first answer when she signs out and Binta signs in: the
+    // answer (a conflict) and the rest of Awa's queue stay Awa's, and Binta's session goes on.
+    const base1 = await ecrire(tel, { ...champs, client_nom: 'Rejeu' });
+    const v1 = base1.fiche.version_enregistrement;
+    assert.equal((await ecrire(tel, { ...base1.fiche, client_nom: 'Rejeu 2' }, v1)).ok, true);
+    const awaId = await tel.evaluate(async ([t, fiche, v]) => {
+      const lan = await import('/ui/clients/lan.mjs');
+      const { lireEtat } = await import('/ui/shell/shell.mjs');
+      const compte = lireEtat().compte.id;
+      lan.mettreEnFile(compte, { op_uuid: lan.nouvelUuid(), type: 'upsert', table: t, record: { ...fiche, client_nom: 'Périmé' }, base_version: v });
+      lan.mettreEnFile(compte, { op_uuid: lan.nouvelUuid(), type: 'upsert', table: t, record: { id: 'suivante', client_nom: 'Y' } });
+      return compte;
+    }, [TABLE, base1.fiche, v1]);
+    let arrivee;
+    let relacher;
+    const requeteArrivee = new Promise((r) => { arrivee = r; });
+    const relache = new Promise((r) => { relacher = r; });
+    let retenue = true;
+    await tel.route('**/api/wifi/mutate', async (route) => {
+      if (!retenue) return route.continue();
+      retenue = false;
+      const reponse = await route.fetch();
+      arrivee();
+      await relache;
+      return route.fulfill({ response: reponse });
+    });
+    await tel.evaluate(async () => {
+      const session = await import('/ui/shell/session-wifi.mjs');
+      window.rejeuRetenu = session.rejouerFile();
+    });
+    await requeteArrivee;
+    await tel.click('#banniere-wifi button:has-text("Déconnexion")');
+    await seConnecterDirect(tel, 'binta', { pin: '975310', mdp: 'binta-perso' });
+    await tel.waitForSelector('#banniere-wifi');
+    relacher();
+    const apres = await tel.evaluate(async (a) => {
+      await window.rejeuRetenu;
+      const lan = await import('/ui/clients/lan.mjs');
+      const { lireEtat } = await import('/ui/shell/shell.mjs');
+      const etat = lireEtat();
+      return {
+        compte: etat.compte?.identifiant, conflits: etat.conflits.length, refusees: etat.refusees.length,
+        fileAwa: lan.lireFile(a).map((c) => c.record.client_nom),
+      };
+    }, awaId);
+    assert.deepEqual(apres, { compte: 'binta', conflits: 0, refusees: 0, fileAwa: ['Périmé', 'Y'] });
+    await tel.unroute('**/api/wifi/mutate');
+
+    // A busy principal or a page that is not its own refuses nothing: the change stays queued.
+    const passageres = [
+      { nom: '503', status: 503, contentType: 'application/json', body: JSON.stringify({ ok: false, erreur: 'Réessayez dans un instant.' }) },
+      { nom: 'portail captif', status: 200, contentType: 'text/html', body: '<html><body>Connexion au Wi-Fi</body></html>' },
+    ];
+    for (const p of passageres) {
+      await tel.route('**/api/wifi/mutate', (route) => route.fulfill({ status: p.status, contentType: p.contentType, body: p.body }));
+      const garde = await tel.evaluate(async (t) => {
+        const lan = await import('/ui/clients/lan.mjs');
+        const session = await import('/ui/shell/session-wifi.mjs');
+        const { lireEtat } = await import('/ui/shell/shell.mjs');
+        const compte = lireEtat().compte.id;
+        const op = lan.nouvelUuid();
+        lan.mettreEnFile(compte, { op_uuid: op, type: 'upsert', table: t, record: { id: `passagere-${op}`, client_nom: 'Z' } });
+        await session.rejouerFile();
+        const etat = lireEtat();
+        const enFile = lan.lireFile(compte).some((c) => c.op_uuid === op);
+        lan.retirerDeFile(compte, lan.lireFile(compte));
+        return { enFile, refusees: etat.refusees.length, enLigne: etat.enLigne };
+      }, TABLE);
+      assert.deepEqual(garde, { enFile: true, refusees: 0, enLigne: false }, p.nom);
+      await tel.unroute('**/api/wifi/mutate');
+    }
     assert.deepEqual(erreurs, []);
     await contexte.close();
   });

@@ -100,7 +100,8 @@ void Sha256::ajouter(std::span<const std::uint8_t> octets) {
   std::size_t i = 0;
   if (rempli_ > 0) {
     const std::size_t n = std::min(octets.size(), 64 - rempli_);
-    std::memcpy(bloc_.data() + rempli_, octets.data(), n);
+    // An empty span may carry a null pointer, which memcpy must never get, even for 0 bytes.
+    if (n > 0) std::memcpy(bloc_.data() + rempli_, octets.data(), n);
     rempli_ += n;
     i = n;
     if (rempli_ < 64) return;
@@ -108,7 +109,7 @@ void Sha256::ajouter(std::span<const std::uint8_t> octets) {
     rempli_ = 0;
   }
   for (; i + 64 <= octets.size(); i += 64) compresser(h_, octets.data() + i);
-  std::memcpy(bloc_.data(), octets.data() + i, octets.size() - i);
+  if (octets.size() > i) std::memcpy(bloc_.data(), octets.data() + i, octets.size() - i);
   rempli_ = octets.size() - i;
 }
 

@@ -4,12 +4,17 @@
 
 #include <zlib.h>
 
+#include <limits>
+
 namespace tavrin::http {
 
 std::optional<std::string> gzip(std::string_view texte) {
+  // One call of deflate takes at most an uInt of input: a larger body goes as it is.
+  if (texte.size() > std::numeric_limits<uInt>::max()) return std::nullopt;
   z_stream flux{};
-  // 15 + 16: a gzip header and trailer around the deflate stream; level 6 is zlib's own balance.
-  if (deflateInit2(&flux, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return std::nullopt;
+  // 15 + 16: a gzip header and trailer around the deflate stream. Level 1: this runs on the
+  // threads that serve the phones, and JSON already shrinks most at the fastest level.
+  if (deflateInit2(&flux, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return std::nullopt;
   std::string sortie(deflateBound(&flux, static_cast<uLong>(texte.size())), '\0');
   flux.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(texte.data()));
   flux.avail_in = static_cast<uInt>(texte.size());
@@ -19,7 +24,9 @@ std::optional<std::string> gzip(std::string_view texte) {
   const std::size_t ecrits = flux.total_out;
   deflateEnd(&flux);
   if (resultat != Z_STREAM_END) return std::nullopt;
+  // The bound reserved more than the input's size: the answer is kept until written.
   sortie.resize(ecrits);
+  sortie.shrink_to_fit();
   return sortie;
 }
 

@@ -12,6 +12,7 @@
 #include "store/enveloppe.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -323,6 +324,16 @@ void tracer(EtatWifi& etat, std::string_view table, std::string_view id) {
 void oublierTraces(EtatWifi& etat) {
   etat.traces.clear();
   etat.tracesDepuis = etat.revision;
+  ++etat.oublis;
+}
+
+std::string epoqueDe(const EtatWifi& etat) { return etat.epoque + "-" + std::to_string(etat.oublis); }
+
+std::string WifiRuntime::tirerEpoque() {
+  char texte[17];
+  std::snprintf(texte, sizeof texte, "%08x%08x", static_cast<unsigned>(environnement_.aleatoire32()),
+                static_cast<unsigned>(environnement_.aleatoire32()));
+  return texte;
 }
 
 std::optional<json::object> changementsDepuis(const EtatWifi& etat, std::uint64_t depuis) {

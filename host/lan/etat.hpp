@@ -88,6 +88,11 @@ struct EtatWifi {
   //! it can be sent only what changed since. Whatever replaces the tables whole moves it up.
   std::deque<Trace> traces;
   std::uint64_t tracesDepuis = 1;
+  //! Drawn at each start: the revision is not on disk after every write, so a number a phone holds
+  //! may be given again to other changes after a restart. With `oublis` (moved each time the traces
+  //! are forgotten) it names the run of revisions a phone's number belongs to; see epoqueDe.
+  std::string epoque;
+  std::uint64_t oublis = 0;
   bool comptes_modifies = false;
   bool invitations_modifiees = false;
   // Guessing is slowed; these stay in memory only.
@@ -118,7 +123,9 @@ class WifiRuntime {
   //! `erreurs`: where unexpected failures are logged; none, standard error only.
   WifiRuntime(Environnement& environnement, std::optional<std::filesystem::path> baseEtat,
               JournalErreurs* erreurs = nullptr)
-      : environnement_(environnement), baseEtat_(std::move(baseEtat)), erreurs_(erreurs) {}
+      : environnement_(environnement), baseEtat_(std::move(baseEtat)), erreurs_(erreurs) {
+    etat.epoque = tirerEpoque();
+  }
 
   std::atomic<bool> serveurActif{false};
   //! Set once before the server first starts; none: changes wait in the queue for a pull.
@@ -133,6 +140,8 @@ class WifiRuntime {
   bool etatBloque = false;
 
   std::int64_t maintenantMs() { return environnement_.maintenantMs(); }
+  //! 16 hexadecimal digits from the host's random source.
+  std::string tirerEpoque();
   void noterErreur(std::string_view contexte, std::string_view message);
   //! The state file, from the package identifier; nullopt without a base folder.
   std::optional<std::filesystem::path> fichierEtat() const;
@@ -213,6 +222,9 @@ json::object reponseConflit(const EtatWifi& etat, const json::value& actuelle);
 void tracer(EtatWifi& etat, std::string_view table, std::string_view id);
 //! After the tables were replaced whole: no phone can be brought up to date by changes alone.
 void oublierTraces(EtatWifi& etat);
+
+//! The epoch a phone sends back with its revision: the start's draw and the traces' forgetting.
+std::string epoqueDe(const EtatWifi& etat);
 
 //! What changed since revision `depuis`, for a phone: `{inchange: true}` when nothing did,
 //! `{delta: true, fiches: [{table, record}], suppressions: [{table, id}]}` when the traces cover

@@ -282,12 +282,16 @@ Reponse instantane(WifiRuntime& runtime, const Requete& requete) {
   if (!session) return refus(401, session.erreur());
   // A phone that says which revision it holds gets only what changed since, when the copy still
   // knows; a value that is not a revision number gets the whole copy, as before.
-  if (const std::optional<std::string> depuis = requete.parametre("depuis")) {
+  // The revision counts within one epoch only: without it, or from another one (a restart, the copy
+  // replaced whole), the number may name other changes.
+  const std::string epoque = epoqueDe(etat);
+  const std::optional<std::string> depuis = requete.parametre("depuis");
+  if (depuis && requete.parametre("epoque") == epoque) {
     std::uint64_t revision = 0;
     const char* fin = depuis->data() + depuis->size();
     if (!depuis->empty() && std::from_chars(depuis->data(), fin, revision).ptr == fin) {
       if (std::optional<json::object> changements = changementsDepuis(etat, revision)) {
-        json::object reponse{{"ok", true}, {"revision", etat.revision}};
+        json::object reponse{{"ok", true}, {"revision", etat.revision}, {"epoque", epoque}};
         if (!changements->contains("inchange")) {
           reponse["structure"] = etat.structure;
           reponse["compte"] = vueCompte(session->compte);
@@ -298,9 +302,9 @@ Reponse instantane(WifiRuntime& runtime, const Requete& requete) {
     }
   }
   // Written piece by piece: a copy of 100 000 records into one JSON object would double the work.
-  std::string corps = R"({"ok":true,"revision":)" + std::to_string(etat.revision) + R"(,"structure":)" +
-                      json::serialize(etat.structure) + R"(,"compte":)" + json::serialize(vueCompte(session->compte)) +
-                      R"(,"tables":{)";
+  std::string corps = R"({"ok":true,"revision":)" + std::to_string(etat.revision) + R"(,"epoque":)" +
+                      json::serialize(json::string(epoque)) + R"(,"structure":)" + json::serialize(etat.structure) +
+                      R"(,"compte":)" + json::serialize(vueCompte(session->compte)) + R"(,"tables":{)";
   bool premiere = true;
   for (const auto& [nom, fiches] : etat.tables) {
     if (!premiere) corps += ',';
@@ -402,6 +406,12 @@ Reponse pdf(WifiRuntime& runtime, const Requete& requete) {
   const json::object corps = corpsJson(requete);
   const json::value* document = corps.if_contains("document");
   if (document == nullptr || !document->is_object()) return refus(400, "Description de document manquante.");
+  // A phone's document is drawn while the owner works: a long list is printed from the principal.
+  if (const json::value* lignes = document->get_object().if_contains("lignes");
+      lignes != nullptr && lignes->is_array() && lignes->get_array().size() > maxLignesPdfTelephone) {
+    return refus(400, "Document trop long pour un téléphone (au plus " + std::to_string(maxLignesPdfTelephone) +
+                          " lignes) : produisez-le sur l'appareil maître.");
+  }
   if (runtime.pdfEnCours.exchange(true)) {
     return refus(503, "Un autre document est en cours de production sur l'appareil maître. Réessayez dans un instant.");
   }
@@ -410,7 +420,8 @@ Reponse pdf(WifiRuntime& runtime, const Requete& requete) {
     ~Liberer() { drapeau = false; }
   } liberer{runtime.pdfEnCours};
   Resultat<std::string> octets = runtime.rendrePdf(document->get_object());
-  if (!octets) return refus(422, octets.erreur());
+  // The server's status table has no reason text for 422; the description is what was wrong.
+  if (!octets) return refus(400, octets.erreur());
   return {200, "application/pdf", std::move(octets).valeur(), {}};
 }
 
@@ -515,6 +526,8 @@ Reponse router(WifiRuntime& runtime, const Requete& requete, const FichiersInter
 }
 
 }  // namespace
+
+bool demandeLourde(const Requete& requete) { return requete.methode == "POST" && requete.chemin == "/api/wifi/pdf"; }
 
 http::Reponse repondre(WifiRuntime& runtime, const Requete& requete, const FichiersInterface& fichiers) {
   try {

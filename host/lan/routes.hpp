@@ -22,6 +22,13 @@ struct FichiersInterface {
 //! The answer to one parsed request. Takes the state's mutex for the time of building it only.
 http::Reponse repondre(WifiRuntime& runtime, const http::Requete& requete, const FichiersInterface& fichiers);
 
+//! A request whose answer takes long (a PDF): the server builds it off the threads that read and
+//! write the connections, so that the other phones' refreshes are not held behind it.
+bool demandeLourde(const http::Requete& requete);
+
+//! Rows of the largest document drawn for a phone: well under the engine's own bound.
+inline constexpr std::size_t maxLignesPdfTelephone = 2'000;
+
 //! The bytes a connection that sent `octets` and then closed would get back: empty when the
 //! request is closed without an answer. The parser and the routes without a socket.
 std::string repondreOctets(WifiRuntime& runtime, std::string_view octets, const FichiersInterface& fichiers,

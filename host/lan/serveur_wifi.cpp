@@ -76,6 +76,10 @@ Resultat<json::object> ServeurWifi::ecouter(std::uint16_t port) {
     serveur_ = std::make_unique<http::Serveur>(
         "0.0.0.0", base, essais, true,
         [runtime = runtime_, fichiers = fichiers_](const http::Requete& requete) {
+          if (demandeLourde(requete)) {
+            return http::Decision{
+                {}, false, [runtime, fichiers, requete] { return repondre(*runtime, requete, fichiers); }};
+          }
           return http::Decision{repondre(*runtime, requete, fichiers)};
         },
         4, delaiConnexion,

@@ -34,6 +34,15 @@ TEST(Empreintes, Sha256VecteursPublies) {
       {"un million de a", repete('a', 1'000'000), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
   for (const Cas& c : cas) EXPECT_EQ(enHex(sha256(octets(c.message))), c.attendu) << c.nom;
+
+  // Empty pieces (a null pointer with no bytes) between others, with a block half filled: the
+  // sanitizers' build sees any copy from the null pointer.
+  Sha256 parMorceaux;
+  parMorceaux.ajouter({});
+  parMorceaux.ajouter(octets("ab"));
+  parMorceaux.ajouter({});
+  parMorceaux.ajouter(octets("c"));
+  EXPECT_EQ(enHex(parMorceaux.terminer()), cas[1].attendu);
 }
 
 TEST(Empreintes, HmacVecteursRfc4231) {

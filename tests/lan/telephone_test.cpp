@@ -37,16 +37,24 @@ std::string decompresser(const std::string& gz) {
 
 std::uint64_t revisionDe(const json::object& reponse) { return reponse.at("revision").to_number<std::uint64_t>(); }
 
+//! The refresh a phone sends after an answer: its revision and the epoch that came with it.
+std::string depuisLaReponse(const json::object& reponse) {
+  return "/api/wifi/snapshot?depuis=" + std::to_string(revisionDe(reponse)) +
+         "&epoque=" + std::string(reponse.at("epoque").as_string());
+}
+
 TEST(Telephone, RafraichissementParRevision) {
   BancWifi banc;
   const std::string jeton = banc.connecter();
   const json::object complet = banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton);
   const std::uint64_t r0 = revisionDe(complet);
-  const std::string depuis0 = "/api/wifi/snapshot?depuis=" + std::to_string(r0);
+  const std::string epoque(complet.at("epoque").as_string());
+  const std::string depuis0 = depuisLaReponse(complet);
 
   // Nothing changed: a few bytes, no tables, no account.
   const ReponseLue inchange = banc.envoyer("GET", depuis0, {}, jeton);
-  EXPECT_EQ(inchange.corps, R"({"ok":true,"revision":)" + std::to_string(r0) + R"(,"inchange":true})");
+  EXPECT_EQ(inchange.corps,
+            R"({"ok":true,"revision":)" + std::to_string(r0) + R"(,"epoque":")" + epoque + R"(","inchange":true})");
 
   // A new record, an edit of t1 twice, a deletion: each record once, in its present state.
   banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("op-1", "n1"), jeton);
@@ -67,8 +75,7 @@ TEST(Telephone, RafraichissementParRevision) {
   EXPECT_FALSE(delta.contains("tables"));
 
   // From a later revision only what came after it.
-  const json::object suite =
-      banc.envoyerJson("GET", "/api/wifi/snapshot?depuis=" + std::to_string(revisionDe(apresEcritures)), {}, jeton);
+  const json::object suite = banc.envoyerJson("GET", depuisLaReponse(apresEcritures), {}, jeton);
   EXPECT_TRUE(suite.at("fiches").as_array().empty());
   EXPECT_EQ(suite.at("suppressions").as_array().size(), 1U);
 
@@ -77,11 +84,13 @@ TEST(Telephone, RafraichissementParRevision) {
     const char* nom;
     std::string depuis;
   } complets[] = {
-      {"pas un nombre", "abc"},
-      {"vide", ""},
-      {"négatif", "-1"},
-      {"plus récent que le serveur", std::to_string(r0 + 100)},
-      {"plus ancien que les traces", std::to_string(r0 - 1)},
+      {"pas un nombre", "abc&epoque=" + epoque},
+      {"vide", "&epoque=" + epoque},
+      {"négatif", "-1&epoque=" + epoque},
+      {"plus récent que le serveur", std::to_string(r0 + 100) + "&epoque=" + epoque},
+      {"plus ancien que les traces", std::to_string(r0 - 1) + "&epoque=" + epoque},
+      {"sans époque (ancien téléphone)", std::to_string(r0)},
+      {"d'une autre époque", std::to_string(r0) + "&epoque=" + epoque + "x"},
   };
   for (const auto& c : complets) {
     const json::object lu = banc.envoyerJson("GET", "/api/wifi/snapshot?depuis=" + c.depuis, {}, jeton);
@@ -98,18 +107,47 @@ TEST(Telephone, RafraichissementParRevision) {
   EXPECT_EQ(banc.envoyer("GET", "/api/wifi/snapshot?depuis=0", {}, "jeton-inconnu").code, 401);
 }
 
+// The revision is not written after every change: after a restart the same numbers name other
+// changes. A phone's revision from before the restart gets the whole copy, never a partial delta.
+TEST(Telephone, RevisionDAvantUnRedemarrageRenvoieLaCopieEntiere) {
+  BancWifi banc;
+  std::string jeton = banc.connecter();
+  const json::object avant = banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton);
+  for (int i = 0; i < 3; ++i) {
+    banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("avant-" + std::to_string(i), "t1"), jeton);
+  }
+  banc.redemarrer();
+  jeton = banc.connecter();
+  for (int i = 0; i < 3; ++i) {
+    banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("apres-" + std::to_string(i), "n" + std::to_string(i)),
+                     jeton);
+  }
+  const json::object lu = banc.envoyerJson("GET", depuisLaReponse(avant), {}, jeton);
+  ASSERT_TRUE(lu.contains("tables")) << json::serialize(lu);
+  EXPECT_NE(lu.at("epoque"), avant.at("epoque"));
+  const json::array& fiches = lu.at("tables").as_object().at(table).as_array();
+  for (const char* id : {"t1", "n0", "n2"}) {
+    EXPECT_TRUE(std::any_of(fiches.begin(), fiches.end(), [&](const json::value& f) { return f.at("id") == id; }))
+        << id;
+  }
+  // The new epoch's own refresh is a delta again.
+  EXPECT_EQ(banc.envoyerJson("GET", depuisLaReponse(lu), {}, jeton).at("inchange"), true);
+}
+
 TEST(Telephone, TracesBorneesRenvoientLaCopieEntiere) {
   BancWifi banc;
   const std::string jeton = banc.connecter();
-  const std::uint64_t r0 = revisionDe(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton));
+  const json::object complet = banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton);
+  const std::uint64_t r0 = revisionDe(complet);
+  const std::string epoque = "&epoque=" + std::string(complet.at("epoque").as_string());
   {
     std::lock_guard verrou(banc.runtime->verrou);
     const json::object fiche{{"id", "x"}, {"designation", "Draps"}};
     for (std::size_t i = 0; i <= lan::maxTraces; ++i) lan::suivreFiche(banc.runtime->etat, table, fiche);
   }
-  EXPECT_TRUE(banc.envoyerJson("GET", "/api/wifi/snapshot?depuis=" + std::to_string(r0), {}, jeton).contains("tables"));
+  EXPECT_TRUE(banc.envoyerJson("GET", depuisLaReponse(complet), {}, jeton).contains("tables"));
   const std::uint64_t recente = r0 + lan::maxTraces;
-  EXPECT_EQ(banc.envoyerJson("GET", "/api/wifi/snapshot?depuis=" + std::to_string(recente), {}, jeton)
+  EXPECT_EQ(banc.envoyerJson("GET", "/api/wifi/snapshot?depuis=" + std::to_string(recente) + epoque, {}, jeton)
                 .at("fiches")
                 .as_array()
                 .size(),
@@ -162,6 +200,8 @@ TEST(Telephone, PdfDUnDocumentPourUneSessionValide) {
   EXPECT_NE(pdf.entetes.find("Content-Type: application/pdf"), std::string::npos);
   EXPECT_EQ(pdf.corps.substr(0, 5), "%PDF-");
 
+  json::object trop = document;
+  trop["lignes"] = json::array(lan::maxLignesPdfTelephone + 1, document.at("lignes").as_array().at(0));
   const struct {
     const char* nom;
     std::string corps, jeton;
@@ -171,6 +211,7 @@ TEST(Telephone, PdfDUnDocumentPourUneSessionValide) {
       {"sans document", "{}", jeton, 400},
       {"document qui n'est pas un objet", R"({"document":[1]})", jeton, 400},
       {"corps illisible", "{", jeton, 400},
+      {"trop long pour un téléphone", json::serialize(json::object{{"document", trop}}), jeton, 400},
   };
   for (const auto& r : refus) EXPECT_EQ(banc.envoyer("POST", "/api/wifi/pdf", r.corps, r.jeton).code, r.code) << r.nom;
 }

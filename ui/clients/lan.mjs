@@ -88,9 +88,24 @@ let travailleur = null;
 let demandeSuivante = 1;
 const demandes = new Map();
 
+/** A worker that could not load (or whose message cannot be read) fails every pending request:
+ * sign-in would otherwise wait for ever. The next request starts a new worker. */
+function abandonnerTravailleur(message) {
+  travailleur?.terminate();
+  travailleur = null;
+  const enCours = [...demandes.values()];
+  demandes.clear();
+  for (const demande of enCours) demande.echec(new Error(message));
+}
+
 function travailleurPbkdf2() {
   if (!travailleur) {
     travailleur = new Worker('/ui/clients/pbkdf2-travailleur.mjs', { type: 'module' });
+    travailleur.onerror = (e) => {
+      e.preventDefault?.();
+      abandonnerTravailleur('Calcul du secret impossible sur ce navigateur : rechargez la page.');
+    };
+    travailleur.onmessageerror = () => abandonnerTravailleur('Calcul du secret interrompu : rechargez la page.');
     travailleur.onmessage = ({ data }) => {
       const demande = demandes.get(data.numero);
       if (!demande) return;
@@ -140,12 +155,14 @@ async function appelerServeur(methode, chemin, { jeton = '', corps } = {}) {
     return RESEAU;
   }
   let json = {};
+  let enJson = false;
   try {
     json = await reponse.json();
+    enJson = Boolean(json) && typeof json === 'object';
   } catch {
-    // An answer that is not JSON (a proxy's page): only its status speaks.
+    // An answer that is not JSON (a proxy's or a captive portal's page): only its status speaks.
   }
-  return { statut: reponse.status, json: json && typeof json === 'object' ? json : {} };
+  return { statut: reponse.status, json: enJson ? json : {}, enJson };
 }
 
 export const jetonStocke = () => sessionStorage.getItem(CLE_JETON) ?? '';
@@ -202,13 +219,20 @@ export async function seConnecter({ identifiant, sel, pin, motDePasse = '', code
  * The copy of the tables. `depuis`, the revision the phone holds: the server may answer that
  * nothing changed, or with the changes since then only.
  */
-export async function instantane(jeton, depuis = null) {
-  const chemin = depuis === null || depuis === undefined ? '/api/wifi/snapshot' : `/api/wifi/snapshot?depuis=${encodeURIComponent(depuis)}`;
+export async function instantane(jeton, depuis = null, epoque = null) {
+  // The revision counts from the principal's last start, the epoch names that start: a revision
+  // sent without its epoch, or of another one, gets the whole copy.
+  let chemin = '/api/wifi/snapshot';
+  if (depuis !== null && depuis !== undefined) {
+    chemin += `?depuis=${encodeURIComponent(depuis)}`;
+    if (epoque) chemin += `&epoque=${encodeURIComponent(epoque)}`;
+  }
   const r = await appelerServeur('GET', chemin, { jeton });
   if (r === RESEAU) return { ok: false, erreur: 'Réseau Wi-Fi temporairement inaccessible.' };
   if (r.statut === 401 || r.statut === 403) {
     return { ok: false, revoque: true, erreur: r.json.erreur || 'Session expirée ou révoquée par le Propriétaire.' };
   }
+  if (r.statut >= 500 || !r.enJson) return { ok: false, erreur: r.json.erreur || 'Appareil maître momentanément indisponible.' };
   return r.json;
 }
 
@@ -217,7 +241,12 @@ export async function envoyer(jeton, changement, force = false) {
   const { compte_id, ...corps } = changement;
   const r = await appelerServeur('POST', '/api/wifi/mutate', { jeton, corps: { ...corps, force } });
   if (r === RESEAU) return { ok: false, horsLigne: true, erreur: 'Hors ligne : opération mise en attente de synchronisation.' };
-  const { statut, json } = r;
+  const { statut, json, enJson } = r;
+  // A busy principal (5xx) or a page that is not the principal's (a captive portal) refused
+  // nothing: the change is kept as without network.
+  if (statut >= 500 || !enJson) {
+    return { ok: false, horsLigne: true, statut, erreur: json.erreur || 'Appareil maître momentanément indisponible : opération mise en attente.' };
+  }
   if (statut === 401) return { ok: false, revoque: true, erreur: json.erreur || 'Session révoquée ou expirée.' };
   if (statut === 403) return { ok: false, refuse: true, statut, erreur: json.erreur || 'Action refusée pour votre rôle.' };
   if (statut === 409) {

@@ -4,12 +4,20 @@
 import creerCoeur from '/coeur/coeur.mjs';
 
 const TRANCHE = 25_000;
-let coeur = null;
+/** The loading itself is kept, so that two requests share it; a failed load is tried again. */
+let chargement = null;
 
 onmessage = async ({ data }) => {
   const { numero, secret, sel, iterations } = data;
   try {
-    coeur ??= await creerCoeur();
+    chargement ??= creerCoeur();
+    let coeur;
+    try {
+      coeur = await chargement;
+    } catch (e) {
+      chargement = null;
+      throw e;
+    }
     let etape;
     for (;;) {
       const args = { secret, sel_hex: sel, iterations, tranche: TRANCHE };

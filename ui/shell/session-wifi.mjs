@@ -8,6 +8,7 @@ import { annoncerChangementDonnees, connecterSecondaire, etatShell, compterFiche
 
 export const PERIODE_SYNCHRONISATION_MS = 4000;
 export const MESSAGE_DECONNEXION = "Vous avez été déconnecté de l'équipe.";
+const MESSAGE_SESSION_CHANGEE = 'Un autre compte a ouvert une session sur ce téléphone entre-temps.';
 
 // The shell imports this module before its own state exists: both are read at each call.
 const lire = () => etatShell.lire();
@@ -20,9 +21,17 @@ let tables = {};
 /** The list last handed to the core for each table: a table that did not change is not sent again. */
 const gardees = new Map();
 let revision = null;
+/** Drawn by the principal at each start: a revision of another epoch means nothing to it. */
+let epoque = null;
 let rejeuEnCours = false;
 let numeroInstantane = 0;
 let dernierInstantaneApplique = 0;
+/**
+ * Bumped when a session ends or opens. A request started under one account compares it after each
+ * await: an answer that comes once another account holds the phone touches none of its state.
+ */
+let generation = 0;
+const sessionChangee = (depart) => depart !== generation;
 
 /** The records of one table as the phone shows them. */
 export const fichesRecues = (table) => tables[table] ?? [];
@@ -76,10 +85,12 @@ const structureSur = (recue) => coeur.fusionnerStructure({ stockee: recue ?? nul
 
 /** Forgets the token, the account and the tables; the join screen shows `message`. */
 export function oublierSession(message) {
+  generation += 1;
   lan.oublierJeton();
   recues = {};
   tables = {};
   revision = null;
+  epoque = null;
   gardees.clear();
   for (const m of lire().modules) coeur.garderTable({ table: m.table, fiches: [] });
   changer({
@@ -90,10 +101,12 @@ export function oublierSession(message) {
 }
 
 /** A successful sign-in or session check: the account, its settings, its tables. */
-function ouvrirSession({ compte, structure, tables: recuesDuServeur, revision: r }) {
+function ouvrirSession({ compte, structure, tables: recuesDuServeur, revision: r, epoque: e }) {
+  generation += 1;
   connecterSecondaire(compte, structureSur(structure));
   prendreTables(recuesDuServeur);
   revision = recuesDuServeur ? r ?? null : null;
+  epoque = recuesDuServeur ? e ?? null : null;
   changer({ messageRejoindre: '', enLigne: true, refusees: lan.lireRefuses(compte.id) });
   donneesChangees();
 }
@@ -102,7 +115,9 @@ function ouvrirSession({ compte, structure, tables: recuesDuServeur, revision: r
 export async function resumerSession() {
   const jeton = lan.jetonStocke();
   if (!jeton) return;
+  const depart = generation;
   const reponse = await lan.instantane(jeton);
+  if (sessionChangee(depart)) return;
   if (reponse?.ok && reponse.compte) {
     ouvrirSession(reponse);
     return;
@@ -127,10 +142,12 @@ export async function deconnecter(message = MESSAGE_DECONNEXION) {
 export async function rafraichir() {
   const jeton = lan.jetonStocke();
   if (!jeton || !lire().compte) return;
+  const depart = generation;
   const numero = ++numeroInstantane;
-  const reponse = await lan.instantane(jeton, revision);
-  // An older answer arriving after a newer one would put older records back on the screen.
-  if (numero < dernierInstantaneApplique || !lire().compte) return;
+  const reponse = await lan.instantane(jeton, revision, epoque);
+  // An older answer arriving after a newer one would put older records back on the screen; an
+  // answer for the account that was signed in before belongs to no one now.
+  if (sessionChangee(depart) || numero < dernierInstantaneApplique || !lire().compte) return;
   dernierInstantaneApplique = numero;
   if (reponse.revoque) {
     oublierSession(reponse.erreur || 'Votre session a été révoquée ou a expiré.');
@@ -149,6 +166,7 @@ export async function rafraichir() {
   else if (reponse.delta) prendreDelta(reponse);
   else return;
   revision = reponse.revision ?? null;
+  epoque = reponse.epoque ?? null;
   donneesChangees();
 }
 
@@ -156,9 +174,10 @@ function conflitDe(changement, current) {
   return { id: changement.record.id, table: changement.table, local: changement.record, distant: current, source: 'wifi' };
 }
 
-function refuser(changement, erreur) {
-  lan.noterRefus(compteId(), changement, erreur);
-  changer({ refusees: lan.lireRefuses(compteId()) });
+/** The refusal is noted under the account that made the change; only its own session lists it. */
+function refuser(id, depart, changement, erreur) {
+  lan.noterRefus(id, changement, erreur);
+  if (!sessionChangee(depart)) changer({ refusees: lan.lireRefuses(id) });
 }
 
 /**
@@ -172,36 +191,45 @@ export async function rejouerFile() {
   if (!jeton || !id || rejeuEnCours) return;
   const file = lan.lireFile(id);
   if (file.length === 0) return;
+  const depart = generation;
   rejeuEnCours = true;
   const traitees = [];
-  let horsLigne = false;
+  let arret = false;
   try {
     for (const changement of file) {
       const reponse = await lan.envoyer(jeton, changement, false);
+      // Once another account holds the phone, this one's answers are settled in its own queue and
+      // lists only, and the rest of its queue waits for its next session.
+      const ailleurs = sessionChangee(depart);
       if (reponse.revoque) {
-        oublierSession(reponse.erreur || 'Session révoquée ou expirée.');
-        return;
+        if (!ailleurs) oublierSession(reponse.erreur || 'Session révoquée ou expirée.');
+        arret = true;
+        break;
       }
       if (reponse.horsLigne) {
-        horsLigne = true;
-        changer({ enLigne: false });
+        if (!ailleurs) changer({ enLigne: false });
+        arret = true;
         break;
       }
       if (reponse.conflit && reponse.current && changement.record) {
+        // Left in its account's queue: the next replay of that account meets it again.
+        if (ailleurs) break;
         changer({ conflits: [...lire().conflits, conflitDe(changement, reponse.current)] });
       } else if (!reponse.ok) {
-        refuser(changement, reponse.erreur || 'Action refusée par l\'appareil maître.');
-      } else {
+        refuser(id, depart, changement, reponse.erreur || 'Action refusée par l\'appareil maître.');
+      } else if (!ailleurs) {
         changer({ enLigne: true });
       }
       traitees.push(changement);
+      if (ailleurs) break;
     }
     lan.retirerDeFile(id, traitees);
-    donneesChangees();
+    if (sessionChangee(depart)) arret = true;
+    else donneesChangees();
   } finally {
     rejeuEnCours = false;
   }
-  if (!horsLigne) await rafraichir();
+  if (!arret) await rafraichir();
 }
 
 /** The 4-second task, and the banner's "Synchroniser". */
@@ -219,7 +247,9 @@ export function synchroniser() {
  */
 export async function envoyerChangement({ type, table, record, id, base_version }) {
   const jeton = lan.jetonStocke();
-  if (!jeton || !lire().compte) return { ok: false, message: 'Session Wi-Fi non active.' };
+  const auteur = compteId();
+  if (!jeton || !auteur) return { ok: false, message: 'Session Wi-Fi non active.' };
+  const depart = generation;
   // Each change gets its own identifier: a record received from the principal still carries the
   // one of its last applied change, and the server would take this one for a repeat of it.
   const op_uuid = lan.nouvelUuid();
@@ -231,13 +261,18 @@ export async function envoyerChangement({ type, table, record, id, base_version 
     changement.id = id;
   }
   const reponse = await lan.envoyer(jeton, changement, false);
+  const ailleurs = sessionChangee(depart);
   if (reponse.revoque) {
-    oublierSession(reponse.erreur || 'Session révoquée ou expirée par le Propriétaire.');
+    if (!ailleurs) oublierSession(reponse.erreur || 'Session révoquée ou expirée par le Propriétaire.');
     return { ok: false, message: reponse.erreur };
   }
-  if (reponse.horsLigne) {
+  // A change that met a newer version while another account took the phone waits in its author's
+  // queue: the dialog would otherwise be put before someone else.
+  const aGarder = reponse.horsLigne || (ailleurs && reponse.conflit && reponse.current && type === 'upsert');
+  if (aGarder) {
+    const mise = lan.mettreEnFile(auteur, changement);
+    if (ailleurs) return { ok: false, message: MESSAGE_SESSION_CHANGEE };
     changer({ enLigne: false });
-    const mise = lan.mettreEnFile(compteId(), changement);
     if (!mise.ok) return { ok: false, message: mise.erreur };
     donneesChangees();
     return {
@@ -251,6 +286,7 @@ export async function envoyerChangement({ type, table, record, id, base_version 
       message: 'Conflit de version détecté (HTTP 409) : choisissez la version à conserver.',
     };
   }
+  if (ailleurs) return reponse.ok ? { ok: true, record: reponse.record ?? changement.record } : { ok: false, message: MESSAGE_SESSION_CHANGEE };
   if (reponse.ok) {
     changer({ enLigne: true });
     const ecrite = reponse.record ?? changement.record;
@@ -266,7 +302,9 @@ export async function envoyerChangement({ type, table, record, id, base_version 
 /** The conflict dialog's choice for a phone's conflict: the kept version is sent with `force`. */
 export async function resoudreConflit(conflit, choix) {
   const jeton = lan.jetonStocke();
-  if (!jeton) return { ok: false, message: 'Session Wi-Fi non active.' };
+  const id = compteId();
+  if (!jeton || !id) return { ok: false, message: 'Session Wi-Fi non active.' };
+  const depart = generation;
   let fiche = conflit.distant;
   if (choix === 'local') {
     const op_uuid = lan.nouvelUuid();
@@ -275,6 +313,11 @@ export async function resoudreConflit(conflit, choix) {
       base_version: conflit.distant?.version_enregistrement, cree_le: new Date().toISOString(),
     };
     const reponse = await lan.envoyer(jeton, changement, true);
+    if (sessionChangee(depart)) {
+      // Kept or not, the conflict is its author's: a written version leaves that account's queue.
+      if (reponse.ok) lan.retirerUpsertsDe(id, conflit.table, conflit.id);
+      return { ok: false, message: MESSAGE_SESSION_CHANGEE };
+    }
     if (reponse.revoque) {
       oublierSession(reponse.erreur || 'Session révoquée ou expirée par le Propriétaire.');
       return { ok: false, message: reponse.erreur };
@@ -283,7 +326,7 @@ export async function resoudreConflit(conflit, choix) {
     if (!reponse.ok) return { ok: false, message: reponse.erreur || "Action refusée par l'appareil maître." };
     fiche = reponse.record ?? changement.record;
   }
-  lan.retirerUpsertsDe(compteId(), conflit.table, conflit.id);
+  lan.retirerUpsertsDe(id, conflit.table, conflit.id);
   recalculer();
   await rafraichir();
   const garde = choix === 'local' ? 'version locale conservée' : 'version distante appliquée';
