@@ -86,7 +86,15 @@ Resultat<json::object> exporterPaquet(Pont& pont, const Arguments&) {
 }
 
 Resultat<json::object> importerPaquetRecu(Pont& pont, const Arguments& a) {
-  Resultat<BilanImport> bilan = importerPaquet(pont.magasin(), a.texte("texte"), auteurConnecte(pont));
+  Resultat<BilanImport> bilan = Erreur{std::string(messagePaquetInvalide)};
+  if (const std::string_view reference = a.texte("reference"); !reference.empty()) {
+    // A package of several years is beyond the bridge's request limit: it comes as a received file.
+    const std::optional<std::string> octets = pont.prendreFichierRecu(reference);
+    if (!octets) return Erreur{std::string(messageFichierRecuAbsent)};
+    bilan = importerPaquet(pont.magasin(), *octets, auteurConnecte(pont));
+  } else {
+    bilan = importerPaquet(pont.magasin(), a.texte("texte"), auteurConnecte(pont));
+  }
   // Whatever was written before a failure stays: the open screens read it again either way.
   pont.signalerChangement("tous_modules");
   if (!bilan) return Erreur{bilan.erreur()};
@@ -130,9 +138,10 @@ std::vector<CommandeHote> commandesEchange() {
            exporterPaquet,
            true},
           {"importer_paquet",
-           "Applique un paquet de synchronisation : suppressions, puis fiches nouvelles ou plus récentes ; rend les "
-           "conflits à arbitrer.",
-           {{"texte", A::texte, true, "texte du paquet"}},
+           "Applique un paquet de synchronisation, son texte ou le fichier reçu par POST /hote/fichier_recu (pris une "
+           "seule fois) : suppressions, puis fiches nouvelles ou plus récentes ; rend les conflits à arbitrer.",
+           {{"texte", A::texte, false, "texte du paquet"},
+            {"reference", A::texte, false, "référence rendue par POST /hote/fichier_recu, à la place du texte"}},
            Acces::equipe,
            "{ok, ajoutes, misAJour, supprimes, conflits, message}",
            importerPaquetRecu,
