@@ -4,7 +4,6 @@
 #include "commun/crypto.hpp"
 #include "commun/instants.hpp"
 #include "exchange/fichiers_echange.hpp"
-#include "exchange/versions.hpp"
 #include "pont/preferences.hpp"
 #include "store/magasin.hpp"
 
@@ -94,17 +93,12 @@ Resultat<BilanImport> importerPaquet(Magasin& magasin, std::string_view texte, s
   for (const Module& module : catalogue()) {
     const json::value* entrantes = tables->get_object().if_contains(module.table);
     if (entrantes == nullptr || !entrantes->is_array()) continue;
-    const Resultat<json::array> locales = magasin.lireFiches(module.table);
-    if (!locales) return Erreur{std::string(messagePaquetInvalide)};
-    ComparaisonVersions comparaison = comparerVersions(module.table, *locales, entrantes->get_array());
-    std::vector<json::object> aEcrire = std::move(comparaison.aAjouter);
-    const auto ajoutes = static_cast<std::int64_t>(aEcrire.size());
-    for (json::object& fiche : comparaison.aRemplacer) aEcrire.push_back(std::move(fiche));
-    const Resultat<std::int64_t> ecrites = magasin.ecrireFichesRecues(module.table, aEcrire);
-    if (!ecrites) return Erreur{std::string(messagePaquetInvalide)};
-    bilan.ajoutes += ajoutes;
-    bilan.misAJour += static_cast<std::int64_t>(aEcrire.size()) - ajoutes;
-    for (json::value& conflit : comparaison.conflits) bilan.conflits.push_back(std::move(conflit));
+    Resultat<FusionRecue> fusionnee = magasin.fusionnerFichesRecues(module.table, entrantes->get_array());
+    if (!fusionnee) return Erreur{std::string(messagePaquetInvalide)};
+    FusionRecue fusion = std::move(fusionnee).valeur();
+    bilan.ajoutes += fusion.ajoutes;
+    bilan.misAJour += fusion.misAJour;
+    for (json::value& conflit : fusion.conflits) bilan.conflits.push_back(std::move(conflit));
   }
   return bilan;
 }
