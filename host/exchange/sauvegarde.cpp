@@ -227,10 +227,15 @@ Resultat<std::string> contenuSauvegarde(Magasin& magasin, std::int64_t maintenan
   return contenu;
 }
 
-CleSauvegarde deriverCle(std::string_view phrase, std::string_view sel, std::int64_t iterations) {
+Resultat<CleSauvegarde> deriverCle(std::string_view phrase, std::string_view sel, std::int64_t iterations) {
   CleSauvegarde cle{};
-  PKCS5_PBKDF2_HMAC(phrase.data(), static_cast<int>(phrase.size()), octets(sel), static_cast<int>(sel.size()),
-                    static_cast<int>(iterations), EVP_sha256(), static_cast<int>(cle.size()), cle.data());
+  // A size beyond int would be cut by the casts, and a failed derivation leaves a key anyone knows.
+  if (iterations < 1 || iterations > INT_MAX || phrase.size() > INT_MAX || sel.size() > INT_MAX ||
+      PKCS5_PBKDF2_HMAC(phrase.data(), static_cast<int>(phrase.size()), octets(sel), static_cast<int>(sel.size()),
+                        static_cast<int>(iterations), EVP_sha256(), static_cast<int>(cle.size()), cle.data()) != 1) {
+    OPENSSL_cleanse(cle.data(), cle.size());
+    return Erreur{"Dérivation de la clé impossible."};
+  }
   return cle;
 }
 
@@ -271,18 +276,23 @@ Resultat<std::string> chiffrerSauvegarde(std::string_view contenu, std::string_v
   std::string iv(12, '\0');
   octetsAleatoires(reinterpret_cast<std::uint8_t*>(sel.data()), sel.size());
   octetsAleatoires(reinterpret_cast<std::uint8_t*>(iv.data()), iv.size());
-  CleSauvegarde cle = deriverCle(phrase, sel, iterationsSauvegarde);
-  Resultat<std::string> texte = chiffrerAvecCle(contenu, cle, sel, iv);
-  OPENSSL_cleanse(cle.data(), cle.size());
+  Resultat<CleSauvegarde> cle = deriverCle(phrase, sel, iterationsSauvegarde);
+  if (!cle) return Erreur{"Échec de la sauvegarde."};
+  Resultat<std::string> texte = chiffrerAvecCle(contenu, *cle, sel, iv);
+  OPENSSL_cleanse(cle.valeur().data(), cle->size());
   return texte;
 }
 
 Resultat<FichierSauvegarde> lireFichierSauvegarde(std::string_view texte) {
   json::basic_parser<LecteurSauvegarde> lecteur(json::parse_options{});
   json::error_code ec;
-  lecteur.write_some(false, texte.data(), texte.size(), ec);
+  const std::size_t lus = lecteur.write_some(false, texte.data(), texte.size(), ec);
   LecteurSauvegarde& h = lecteur.handler();
   if (ec) return Erreur{std::string(messageIllisible) + (h.erreur.empty() ? "" : " (" + h.erreur + ")")};
+  // The parser stops after the object: anything but blanks behind it is not a file we wrote.
+  if (texte.find_first_not_of(" \t\r\n", lus) != std::string_view::npos) {
+    return Erreur{std::string(messageIllisible) + " (données après l'objet)"};
+  }
   if (!h.complet()) return Erreur{std::string(messageIllisible) + " (sel, iv ou donnees manquant)"};
   if (h.fichier.iv.empty() || h.fichier.donnees.size() < tailleTag) return Erreur{std::string(messageIllisible)};
   return std::move(h.fichier);
@@ -316,9 +326,10 @@ Resultat<json::object> dechiffrerAvecCle(const FichierSauvegarde& fichier, const
 }
 
 Resultat<json::object> dechiffrerSauvegarde(const FichierSauvegarde& fichier, std::string_view phrase) {
-  CleSauvegarde cle = deriverCle(phrase, fichier.sel, fichier.iterations);
-  Resultat<json::object> contenu = dechiffrerAvecCle(fichier, cle);
-  OPENSSL_cleanse(cle.data(), cle.size());
+  Resultat<CleSauvegarde> cle = deriverCle(phrase, fichier.sel, fichier.iterations);
+  if (!cle) return Erreur{cle.erreur()};
+  Resultat<json::object> contenu = dechiffrerAvecCle(fichier, *cle);
+  OPENSSL_cleanse(cle.valeur().data(), cle->size());
   return contenu;
 }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <fstream>
 
@@ -286,7 +287,11 @@ TEST_F(SauvegardeTest, UneListeVideVideSaTableUneTableAbsenteResteEtUnRefusNeCha
 TEST(LectureSauvegarde, IterationsAbsentesOuNullesValentSixCentMilleEtRestentDansLeursBornes) {
   const std::string sel(16, 's');
   const std::string iv(12, 'i');
-  const CleSauvegarde cle = deriverCle(phrase, sel, iterationsSauvegarde);
+  const CleSauvegarde cle = deriverCle(phrase, sel, iterationsSauvegarde).valeur();
+  // A count the derivation cannot take gives no key at all, not one of zeros.
+  for (const std::int64_t refusees : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{INT_MAX} + 1}) {
+    EXPECT_FALSE(deriverCle(phrase, sel, refusees).ok()) << refusees;
+  }
   std::string texte = chiffrerAvecCle(R"({"application":"com.tavrin.blanvello"})", cle, sel, iv).valeur();
   const std::string ligne = "  \"iterations\": 600000,\n";
   const std::size_t position = texte.find(ligne);
@@ -330,6 +335,9 @@ TEST(LectureSauvegarde, UnFichierMalFormeEstRefuse) {
            R"({"sel": [1], "iv": [], "donnees": )" + octets16 + "}",
            R"({"sel": [1], "iv": {"0": 1}, "donnees": )" + octets16 + "}",
            R"({"sel": [1], "iv": [1], "donnees": )" + octets16,
+           R"({"sel": [1], "iv": [1], "donnees": )" + octets16 + "}x",
+           R"({"sel": [1], "iv": [1], "donnees": )" + octets16 + "} {}",
+           R"({"sel": [1], "iv": [1], "donnees": )" + octets16 + std::string("}\n\0", 3),
        }) {
     EXPECT_FALSE(lireFichierSauvegarde(texte).ok()) << texte;
   }
@@ -339,6 +347,8 @@ TEST(LectureSauvegarde, UnFichierMalFormeEstRefuse) {
   EXPECT_EQ(lu.sel, "");
   EXPECT_EQ(lu.iv, "\x07");
   EXPECT_EQ(lu.donnees.size(), 16u);
+  // What an editor leaves after the object is no trailing data.
+  EXPECT_TRUE(lireFichierSauvegarde(R"({"sel": [1], "iv": [1], "donnees": )" + octets16 + "}\r\n\t \n").ok());
 }
 
 }  // namespace
