@@ -258,7 +258,9 @@ Resultat<std::string> chiffrerAvecCle(std::string_view contenu, const CleSauvega
     return Erreur{"Échec de la sauvegarde."};
   }
   std::string texte;
-  texte.reserve(donnees.size() * 8 + 512);
+  // ecrireOctets makes room for its widest lines, "    255,\n": 9 bytes a byte, reserved here once
+  // so that hundreds of Mio of text are never copied into a larger buffer.
+  texte.reserve((sel.size() + iv.size() + donnees.size()) * 9 + 512);
   texte +=
       "{\n  \"version\": 1,\n  \"algorithme\": \"AES-256-GCM\",\n  \"kdf\": \"PBKDF2-SHA-256\",\n  \"iterations\": ";
   texte += std::to_string(iterations);
