@@ -3,7 +3,10 @@
 #include "commandes/fichiers.hpp"
 #include "commun/fabricant.hpp"
 #include "commun/fichier_atomique.hpp"
+#include "commun/nombres.hpp"
 #include "platform/dossiers.hpp"
+
+#include <cmath>
 
 namespace tavrin {
 
@@ -44,6 +47,11 @@ void ecrireIndente(const json::value& valeur, std::string& sortie, int niveau) {
     sortie += '\n';
     indenter(sortie, niveau);
     sortie += ']';
+  } else if (valeur.is_double()) {
+    // Numbers as the other devices write them (1250.5, never the compact writer's 1.2505E3); a
+    // non-finite one has no JSON text and reads back as nothing, as a browser writes it.
+    const double nombre = valeur.get_double();
+    sortie += std::isfinite(nombre) ? texteNombre(nombre) : "null";
   } else {
     sortie += json::serialize(valeur);
   }
