@@ -61,9 +61,8 @@ FichierEnregistre enregistrerDansDocuments(const std::filesystem::path& document
                                            std::string_view texte) {
   const std::filesystem::path chemin = documents / cheminDepuisUtf8(assainirNom(fabricant::produit, "TAVRIN")) /
                                        cheminDepuisUtf8(assainirNom(nom, "tavrin.json"));
-  if (!remplacerFichier(chemin, texte)) {
-    return {
-        false, {}, "Échec d'enregistrement Windows : Écriture fichier impossible (" + utf8DepuisChemin(chemin) + ")"};
+  if (const Resultat<bool> ecrit = ecrireFichierAtomique(chemin, texte); !ecrit) {
+    return {false, {}, "Échec d'enregistrement Windows : " + ecrit.erreur() + " (" + utf8DepuisChemin(chemin) + ")"};
   }
   const std::string complet = utf8DepuisChemin(chemin);
   return {true, complet, "Fichier enregistré dans : " + complet};
