@@ -3,7 +3,9 @@
 
 #include "pont/commandes.hpp"
 
+#include "access/identifiant_appareil.hpp"
 #include "commandes/fichiers.hpp"
+#include "commun/texte.hpp"
 #include "exchange/fichiers_echange.hpp"
 #include "exchange/paquet.hpp"
 #include "exchange/sauvegarde.hpp"
@@ -30,7 +32,7 @@ json::object resultatEnregistrement(const FichierEnregistre& enregistre, std::st
 
 Resultat<json::object> exporterSauvegarde(Pont& pont, const Arguments& a) {
   const std::string_view phrase = a.texte("phrase");
-  if (nombreDeCaracteres(phrase) < longueurMinPhrase) return Erreur{std::string(messagePhraseSaisie)};
+  if (versCodePoints(phrase).size() < longueurMinPhrase) return Erreur{std::string(messagePhraseSaisie)};
   const std::int64_t maintenant = pont.environnement().maintenantMs();
   const Resultat<std::string> contenu = contenuSauvegarde(pont.magasin(), maintenant);
   if (!contenu) return Erreur{contenu.erreur()};
@@ -43,7 +45,7 @@ Resultat<json::object> exporterSauvegarde(Pont& pont, const Arguments& a) {
 
 Resultat<json::object> restaurerSauvegarde(Pont& pont, const Arguments& a) {
   const std::string_view phrase = a.texte("phrase");
-  if (nombreDeCaracteres(phrase) < longueurMinPhrase) return Erreur{std::string(messagePhraseSaisie)};
+  if (versCodePoints(phrase).size() < longueurMinPhrase) return Erreur{std::string(messagePhraseSaisie)};
   Resultat<FichierSauvegarde> fichier = Erreur{std::string(messageRestaurationImpossible)};
   if (const std::string_view reference = a.texte("reference"); !reference.empty()) {
     // The received file is read where it lies and let go before decryption: hundreds of Mio of

@@ -3,6 +3,7 @@
 #include "catalogue/definition.hpp"
 #include "commun/crypto.hpp"
 #include "commun/instants.hpp"
+#include "commun/texte.hpp"
 #include "exchange/fichiers_echange.hpp"
 #include "store/magasin.hpp"
 
@@ -83,7 +84,6 @@ class LecteurSauvegarde {
   static constexpr std::size_t max_string_size = std::size_t(-1);
 
   FichierSauvegarde fichier;
-  bool iterationsVues = false;
   std::string erreur;
 
   bool on_document_begin(json::error_code&) { return true; }
@@ -146,7 +146,6 @@ class LecteurSauvegarde {
       return true;
     }
     if (profondeur_ == 1 && cle_ == "iterations") {
-      iterationsVues = true;
       if (n == 0) {
         fichier.iterations = iterationsSauvegarde;
       } else if (n < iterationsMin || n > iterationsMax) {
@@ -196,14 +195,6 @@ class LecteurSauvegarde {
 };
 
 }  // namespace
-
-std::size_t nombreDeCaracteres(std::string_view texte) {
-  std::size_t n = 0;
-  for (char c : texte) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  }
-  return n;
-}
 
 Resultat<std::string> contenuSauvegarde(Magasin& magasin, std::int64_t maintenantMs) {
   const Resultat<json::object> structure = magasin.lireStructure();
@@ -273,7 +264,7 @@ Resultat<std::string> chiffrerAvecCle(std::string_view contenu, const CleSauvega
 }
 
 Resultat<std::string> chiffrerSauvegarde(std::string_view contenu, std::string_view phrase) {
-  if (nombreDeCaracteres(phrase) < longueurMinPhrase) return Erreur{std::string(messagePhraseCourte)};
+  if (versCodePoints(phrase).size() < longueurMinPhrase) return Erreur{std::string(messagePhraseCourte)};
   std::string sel(16, '\0');
   std::string iv(12, '\0');
   octetsAleatoires(reinterpret_cast<std::uint8_t*>(sel.data()), sel.size());

@@ -26,9 +26,6 @@ inline constexpr std::string_view messagePhraseCourte = "La phrase de sauvegarde
 
 using CleSauvegarde = std::array<std::uint8_t, 32>;
 
-//! The number of characters of a UTF-8 text (code points), as the passphrase's length is counted.
-std::size_t nombreDeCaracteres(std::string_view texte);
-
 //! The backup content, compact: application, exporte_le, structure (the current identity, images
 //! included), then every record of each module table in catalogue order, each as stored.
 Resultat<std::string> contenuSauvegarde(Magasin& magasin, std::int64_t maintenantMs);

@@ -2,6 +2,7 @@
 // package holds, and what importing it adds, replaces, deletes and leaves as conflicts.
 
 #include "exchange/paquet.hpp"
+#include "access/identifiant_appareil.hpp"
 #include "catalogue/definition.hpp"
 #include "commun/dossier_temporaire.hpp"
 #include "commun/environnement_fictif.hpp"
