@@ -184,6 +184,31 @@ TEST_F(SauvegardeTest, UnePhraseFausseOuUnOctetChangeNeChangentRien) {
     refusee(json::serialize(altere), phrase);
   }
   EXPECT_EQ(etat(), avant);
+  // Neither passphrase is kept anywhere after a refusal either.
+  for (const char* secret : {phrase, "sésame du pressinG"}) EXPECT_FALSE(unFichierContient(dossier.chemin(), secret));
+}
+
+TEST_F(SauvegardeTest, UnCollaborateurNEnvoieAucuneDesCommandesDEchange) {
+  const std::string sauvegarde = exporter();
+  const std::string paquet = R"({"tables": {"depots_tickets_linge": [{"id": "p-1", "version_enregistrement": 1}]}})";
+  std::filesystem::remove_all(dossier.chemin() / "Documents");
+  const json::object avant = etat();
+  // Well-formed calls, so that only the role can be what refuses them.
+  const std::pair<const char*, json::object> appels[] = {
+      {"exporter_sauvegarde", {{"phrase", phrase}}},
+      {"restaurer_sauvegarde", {{"phrase", phrase}, {"texte", sauvegarde}}},
+      {"exporter_paquet", {}},
+      {"importer_paquet", {{"texte", paquet}}},
+  };
+  for (const char* role : {"gestionnaire", "operateur", "lecteur"}) {
+    pont->connecter(json::object{{"identifiant", "kofi"}, {"role", role}});
+    for (const auto& [nom, arguments] : appels) {
+      const auto r = commande(nom, arguments);
+      EXPECT_EQ(r.code, 403) << role << " " << nom << " " << r.corps;
+    }
+  }
+  EXPECT_EQ(etat(), avant);
+  EXPECT_FALSE(std::filesystem::exists(dossier.chemin() / "Documents"));
 }
 
 TEST_F(SauvegardeTest, UneRestaurationRemplaceLesModulesEtLIdentiteEtGardeLeReste) {
