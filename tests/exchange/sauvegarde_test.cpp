@@ -287,6 +287,20 @@ TEST_F(SauvegardeTest, UneSauvegardeAuDelaDeLaLimiteDesCommandesSeRestaureParSon
   EXPECT_EQ(etat().at("tables"), sauvegarde.at("tables"));
 }
 
+TEST_F(SauvegardeTest, UnPaquetSImporteParSonFichierRecuUneSeuleFois) {
+  const std::string paquet = R"({"tables": {"depots_tickets_linge": [{"id": "p-1", "client_nom": "Reçu",
+                                 "version_enregistrement": 1}]}})";
+  const auto r = commande("fichier_recu", paquet);
+  ASSERT_EQ(r.code, 200) << r.corps;
+  const json::object reference{{"reference", json::parse(r.corps).at("reference")}};
+  const auto importe = commande("importer_paquet", reference);
+  ASSERT_EQ(importe.code, 200) << importe.corps;
+  EXPECT_EQ(json::parse(importe.corps).at("ajoutes"), 1);
+  EXPECT_EQ(magasin->lireFiche("depots_tickets_linge", "p-1").valeur().value().at("client_nom"), "Reçu");
+  EXPECT_EQ(json::parse(commande("importer_paquet", reference).corps).at("erreur"),
+            "Fichier reçu introuvable : choisissez-le de nouveau.");
+}
+
 TEST_F(SauvegardeTest, UneListeVideVideSaTableUneTableAbsenteResteEtUnRefusNeChangeRien) {
   const json::object avant = etat();
   const json::object toutOuRien =
