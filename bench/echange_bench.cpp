@@ -47,7 +47,7 @@ struct Banc {
     std::filesystem::remove_all(dossier);
     magasin = std::move(Magasin::ouvrir(dossier, environnement)).valeur();
     banc::remplirTickets(*magasin, 100'000);
-    cle = deriverCle("phrase du banc", sel, iterationsSauvegarde);
+    cle = deriverCle("phrase du banc", sel, iterationsSauvegarde).valeur();
     contenu = contenuSauvegarde(*magasin, environnement.maintenantMs()).valeur();
     contenuLu = json::parse(contenu);
     fichier = chiffrerAvecCle(contenu, cle, sel, iv).valeur();

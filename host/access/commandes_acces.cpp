@@ -3,12 +3,12 @@
 
 #include "pont/commandes.hpp"
 
+#include "access/identifiant_appareil.hpp"
 #include "access/roles.hpp"
 #include "commandes/fichiers.hpp"
 #include "commun/crypto.hpp"
 #include "commun/instants.hpp"
 #include "commun/texte.hpp"
-#include "exchange/paquet.hpp"
 #include "lan/etat.hpp"
 #include "pont/pont.hpp"
 

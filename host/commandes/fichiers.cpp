@@ -1,10 +1,10 @@
 #include "commandes/fichiers.hpp"
 
 #include "commun/crypto.hpp"
+#include "commun/fichier_atomique.hpp"
 #include "platform/dossiers.hpp"
 #include "platform/systeme.hpp"
 
-#include <fstream>
 #include <system_error>
 
 namespace tavrin {
@@ -86,30 +86,8 @@ Resultat<std::string> enregistrerFichierLocal(const std::filesystem::path& base,
   const std::optional<std::string> octets = decoderBase64(contenuBase64);
   if (!octets) return Erreur{"Caractère base64 invalide"};
 
-  const std::filesystem::path repertoire = base / cheminDepuisUtf8(dossier);
-  std::error_code erreur;
-  std::filesystem::create_directories(repertoire, erreur);
-  if (erreur) return Erreur{"Création dossier impossible : " + erreur.message()};
-
-  const std::filesystem::path chemin = repertoire / cheminDepuisUtf8(nom);
-  // Written aside then renamed: a failure half-way never leaves a half file under the real name.
-  const std::filesystem::path provisoire =
-      repertoire / cheminDepuisUtf8("." + nom + "." + jetonAleatoire().substr(0, 8));
-  {
-    std::ofstream sortie(provisoire, std::ios::binary | std::ios::trunc);
-    sortie.write(octets->data(), static_cast<std::streamsize>(octets->size()));
-    sortie.flush();
-    if (!sortie) {
-      std::filesystem::remove(provisoire, erreur);
-      return Erreur{"Écriture fichier impossible : " + std::error_code(errno, std::generic_category()).message()};
-    }
-  }
-  std::filesystem::rename(provisoire, chemin, erreur);
-  if (erreur) {
-    std::error_code ignore;
-    std::filesystem::remove(provisoire, ignore);
-    return Erreur{"Écriture fichier impossible : " + erreur.message()};
-  }
+  const std::filesystem::path chemin = base / cheminDepuisUtf8(dossier) / cheminDepuisUtf8(nom);
+  if (Resultat<bool> ecrit = ecrireFichierAtomique(chemin, *octets); !ecrit) return Erreur{ecrit.erreur()};
   const std::string extension = extensionMinuscule(nom);
   if (ouvrirApres && (extension == ".pdf" || extension == ".csv" || extension == ".json")) {
     ouvrirAvecLeProgrammeParDefaut(utf8DepuisChemin(chemin));  // fire and forget: a failure to open is not the save's

@@ -3,7 +3,9 @@
 
 #include "pont/commandes.hpp"
 
+#include "access/identifiant_appareil.hpp"
 #include "commandes/fichiers.hpp"
+#include "commun/texte.hpp"
 #include "exchange/fichiers_echange.hpp"
 #include "exchange/paquet.hpp"
 #include "exchange/sauvegarde.hpp"
@@ -30,7 +32,7 @@ json::object resultatEnregistrement(const FichierEnregistre& enregistre, std::st
 
 Resultat<json::object> exporterSauvegarde(Pont& pont, const Arguments& a) {
   const std::string_view phrase = a.texte("phrase");
-  if (nombreDeCaracteres(phrase) < longueurMinPhrase) return Erreur{std::string(messagePhraseSaisie)};
+  if (versCodePoints(phrase).size() < longueurMinPhrase) return Erreur{std::string(messagePhraseSaisie)};
   const std::int64_t maintenant = pont.environnement().maintenantMs();
   const Resultat<std::string> contenu = contenuSauvegarde(pont.magasin(), maintenant);
   if (!contenu) return Erreur{contenu.erreur()};
@@ -43,7 +45,7 @@ Resultat<json::object> exporterSauvegarde(Pont& pont, const Arguments& a) {
 
 Resultat<json::object> restaurerSauvegarde(Pont& pont, const Arguments& a) {
   const std::string_view phrase = a.texte("phrase");
-  if (nombreDeCaracteres(phrase) < longueurMinPhrase) return Erreur{std::string(messagePhraseSaisie)};
+  if (versCodePoints(phrase).size() < longueurMinPhrase) return Erreur{std::string(messagePhraseSaisie)};
   Resultat<FichierSauvegarde> fichier = Erreur{std::string(messageRestaurationImpossible)};
   if (const std::string_view reference = a.texte("reference"); !reference.empty()) {
     // The received file is read where it lies and let go before decryption: hundreds of Mio of
@@ -86,7 +88,15 @@ Resultat<json::object> exporterPaquet(Pont& pont, const Arguments&) {
 }
 
 Resultat<json::object> importerPaquetRecu(Pont& pont, const Arguments& a) {
-  Resultat<BilanImport> bilan = importerPaquet(pont.magasin(), a.texte("texte"), auteurConnecte(pont));
+  Resultat<BilanImport> bilan = Erreur{std::string(messagePaquetInvalide)};
+  if (const std::string_view reference = a.texte("reference"); !reference.empty()) {
+    // A package of several years is beyond the bridge's request limit: it comes as a received file.
+    const std::optional<std::string> octets = pont.prendreFichierRecu(reference);
+    if (!octets) return Erreur{std::string(messageFichierRecuAbsent)};
+    bilan = importerPaquet(pont.magasin(), *octets, auteurConnecte(pont));
+  } else {
+    bilan = importerPaquet(pont.magasin(), a.texte("texte"), auteurConnecte(pont));
+  }
   // Whatever was written before a failure stays: the open screens read it again either way.
   pont.signalerChangement("tous_modules");
   if (!bilan) return Erreur{bilan.erreur()};
@@ -130,9 +140,10 @@ std::vector<CommandeHote> commandesEchange() {
            exporterPaquet,
            true},
           {"importer_paquet",
-           "Applique un paquet de synchronisation : suppressions, puis fiches nouvelles ou plus récentes ; rend les "
-           "conflits à arbitrer.",
-           {{"texte", A::texte, true, "texte du paquet"}},
+           "Applique un paquet de synchronisation, son texte ou le fichier reçu par POST /hote/fichier_recu (pris une "
+           "seule fois) : suppressions, puis fiches nouvelles ou plus récentes ; rend les conflits à arbitrer.",
+           {{"texte", A::texte, false, "texte du paquet"},
+            {"reference", A::texte, false, "référence rendue par POST /hote/fichier_recu, à la place du texte"}},
            Acces::equipe,
            "{ok, ajoutes, misAJour, supprimes, conflits, message}",
            importerPaquetRecu,

@@ -3,7 +3,10 @@
 #include "commandes/fichiers.hpp"
 #include "commun/fabricant.hpp"
 #include "commun/fichier_atomique.hpp"
+#include "commun/nombres.hpp"
 #include "platform/dossiers.hpp"
+
+#include <cmath>
 
 namespace tavrin {
 
@@ -44,6 +47,11 @@ void ecrireIndente(const json::value& valeur, std::string& sortie, int niveau) {
     sortie += '\n';
     indenter(sortie, niveau);
     sortie += ']';
+  } else if (valeur.is_double()) {
+    // Numbers as the other devices write them (1250.5, never the compact writer's 1.2505E3); a
+    // non-finite one has no JSON text and reads back as nothing, as a browser writes it.
+    const double nombre = valeur.get_double();
+    sortie += std::isfinite(nombre) ? texteNombre(nombre) : "null";
   } else {
     sortie += json::serialize(valeur);
   }
@@ -53,9 +61,8 @@ FichierEnregistre enregistrerDansDocuments(const std::filesystem::path& document
                                            std::string_view texte) {
   const std::filesystem::path chemin = documents / cheminDepuisUtf8(assainirNom(fabricant::produit, "TAVRIN")) /
                                        cheminDepuisUtf8(assainirNom(nom, "tavrin.json"));
-  if (!remplacerFichier(chemin, texte)) {
-    return {
-        false, {}, "Échec d'enregistrement Windows : Écriture fichier impossible (" + utf8DepuisChemin(chemin) + ")"};
+  if (const Resultat<bool> ecrit = ecrireFichierAtomique(chemin, texte); !ecrit) {
+    return {false, {}, "Échec d'enregistrement Windows : " + ecrit.erreur() + " (" + utf8DepuisChemin(chemin) + ")"};
   }
   const std::string complet = utf8DepuisChemin(chemin);
   return {true, complet, "Fichier enregistré dans : " + complet};

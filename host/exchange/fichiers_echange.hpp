@@ -12,7 +12,7 @@
 namespace tavrin {
 
 //! Appends `valeur` indented by two spaces per level, starting at `niveau`: "{}" and "[]" when
-//! empty, ": " after a key, scalars as the compact writer writes them.
+//! empty, ": " after a key, numbers as texteNombre writes them, other scalars as the compact writer.
 void ecrireIndente(const json::value& valeur, std::string& sortie, int niveau = 0);
 
 //! Appends one member line of an indented object: "  \"cle\": " at the level of the members.

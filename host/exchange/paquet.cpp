@@ -1,47 +1,11 @@
 #include "exchange/paquet.hpp"
 
 #include "catalogue/definition.hpp"
-#include "commun/crypto.hpp"
 #include "commun/instants.hpp"
 #include "exchange/fichiers_echange.hpp"
-#include "exchange/versions.hpp"
-#include "pont/preferences.hpp"
 #include "store/magasin.hpp"
 
-#include <cctype>
-
 namespace tavrin {
-
-namespace {
-
-constexpr std::string_view cleIdentifiantAppareil = "tavrin-device-id";
-
-std::string_view rogner(std::string_view texte) {
-  while (!texte.empty() && std::isspace(static_cast<unsigned char>(texte.front()))) texte.remove_prefix(1);
-  while (!texte.empty() && std::isspace(static_cast<unsigned char>(texte.back()))) texte.remove_suffix(1);
-  return texte;
-}
-
-}  // namespace
-
-std::string identifiantCourt(std::string_view source) {
-  std::string empreinte = sha256Hex(std::string(source) + "|com.tavrin.blanvello").substr(0, 8);
-  for (char& c : empreinte) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return "BLV-" + empreinte;
-}
-
-std::string sourceIdentifiant(std::string_view sourceMachine, Preferences& preferences, Environnement& environnement) {
-  const std::string_view machine = rogner(sourceMachine);
-  if (!machine.empty() && machine != "POSTE-LOCAL-FALLBACK") return std::string(machine);
-  const Resultat<json::object> lues = preferences.lire();
-  const json::value* gardee = lues ? lues->if_contains(cleIdentifiantAppareil) : nullptr;
-  if (gardee != nullptr && gardee->is_string() && !gardee->get_string().empty()) {
-    return std::string(gardee->get_string());
-  }
-  const json::value nouvelle("APP-" + environnement.nouvelUuid());
-  (void)preferences.ecrire(cleIdentifiantAppareil, &nouvelle);
-  return std::string(nouvelle.get_string());
-}
 
 Resultat<PaquetExporte> textePaquet(Magasin& magasin, std::string_view appareil, std::int64_t maintenantMs) {
   PaquetExporte paquet;
@@ -94,17 +58,12 @@ Resultat<BilanImport> importerPaquet(Magasin& magasin, std::string_view texte, s
   for (const Module& module : catalogue()) {
     const json::value* entrantes = tables->get_object().if_contains(module.table);
     if (entrantes == nullptr || !entrantes->is_array()) continue;
-    const Resultat<json::array> locales = magasin.lireFiches(module.table);
-    if (!locales) return Erreur{std::string(messagePaquetInvalide)};
-    ComparaisonVersions comparaison = comparerVersions(module.table, *locales, entrantes->get_array());
-    std::vector<json::object> aEcrire = std::move(comparaison.aAjouter);
-    const auto ajoutes = static_cast<std::int64_t>(aEcrire.size());
-    for (json::object& fiche : comparaison.aRemplacer) aEcrire.push_back(std::move(fiche));
-    const Resultat<std::int64_t> ecrites = magasin.ecrireFichesRecues(module.table, aEcrire);
-    if (!ecrites) return Erreur{std::string(messagePaquetInvalide)};
-    bilan.ajoutes += ajoutes;
-    bilan.misAJour += static_cast<std::int64_t>(aEcrire.size()) - ajoutes;
-    for (json::value& conflit : comparaison.conflits) bilan.conflits.push_back(std::move(conflit));
+    Resultat<FusionRecue> fusionnee = magasin.fusionnerFichesRecues(module.table, entrantes->get_array());
+    if (!fusionnee) return Erreur{std::string(messagePaquetInvalide)};
+    FusionRecue fusion = std::move(fusionnee).valeur();
+    bilan.ajoutes += fusion.ajoutes;
+    bilan.misAJour += fusion.misAJour;
+    for (json::value& conflit : fusion.conflits) bilan.conflits.push_back(std::move(conflit));
   }
   return bilan;
 }

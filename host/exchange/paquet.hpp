@@ -13,18 +13,8 @@
 namespace tavrin {
 
 class Magasin;
-class Preferences;
-class Environnement;
 
 inline constexpr std::string_view messagePaquetInvalide = "Fichier de synchronisation invalide.";
-
-//! "BLV-" and the first 8 hexadecimal digits, upper case, of the SHA-256 of "{source}|com.tavrin.blanvello".
-std::string identifiantCourt(std::string_view source);
-
-//! The source of the device's identifier: the machine identifier, trimmed, unless it is empty or
-//! the fallback; else "APP-{uuid}", drawn once and kept in the device's preference tavrin-device-id
-//! (when it cannot be kept, it is drawn again at the next start; the failure is in the error log).
-std::string sourceIdentifiant(std::string_view sourceMachine, Preferences& preferences, Environnement& environnement);
 
 //! The package text: version_format, appareil_emetteur, genere_le, the records of each module
 //! table that are not practice records (samples included), and the whole tombstone list.

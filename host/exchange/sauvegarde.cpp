@@ -3,6 +3,7 @@
 #include "catalogue/definition.hpp"
 #include "commun/crypto.hpp"
 #include "commun/instants.hpp"
+#include "commun/texte.hpp"
 #include "exchange/fichiers_echange.hpp"
 #include "store/magasin.hpp"
 
@@ -83,7 +84,6 @@ class LecteurSauvegarde {
   static constexpr std::size_t max_string_size = std::size_t(-1);
 
   FichierSauvegarde fichier;
-  bool iterationsVues = false;
   std::string erreur;
 
   bool on_document_begin(json::error_code&) { return true; }
@@ -146,7 +146,6 @@ class LecteurSauvegarde {
       return true;
     }
     if (profondeur_ == 1 && cle_ == "iterations") {
-      iterationsVues = true;
       if (n == 0) {
         fichier.iterations = iterationsSauvegarde;
       } else if (n < iterationsMin || n > iterationsMax) {
@@ -197,14 +196,6 @@ class LecteurSauvegarde {
 
 }  // namespace
 
-std::size_t nombreDeCaracteres(std::string_view texte) {
-  std::size_t n = 0;
-  for (char c : texte) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  }
-  return n;
-}
-
 Resultat<std::string> contenuSauvegarde(Magasin& magasin, std::int64_t maintenantMs) {
   const Resultat<json::object> structure = magasin.lireStructure();
   if (!structure) return Erreur{structure.erreur()};
@@ -227,10 +218,15 @@ Resultat<std::string> contenuSauvegarde(Magasin& magasin, std::int64_t maintenan
   return contenu;
 }
 
-CleSauvegarde deriverCle(std::string_view phrase, std::string_view sel, std::int64_t iterations) {
+Resultat<CleSauvegarde> deriverCle(std::string_view phrase, std::string_view sel, std::int64_t iterations) {
   CleSauvegarde cle{};
-  PKCS5_PBKDF2_HMAC(phrase.data(), static_cast<int>(phrase.size()), octets(sel), static_cast<int>(sel.size()),
-                    static_cast<int>(iterations), EVP_sha256(), static_cast<int>(cle.size()), cle.data());
+  // A size beyond int would be cut by the casts, and a failed derivation leaves a key anyone knows.
+  if (iterations < 1 || iterations > INT_MAX || phrase.size() > INT_MAX || sel.size() > INT_MAX ||
+      PKCS5_PBKDF2_HMAC(phrase.data(), static_cast<int>(phrase.size()), octets(sel), static_cast<int>(sel.size()),
+                        static_cast<int>(iterations), EVP_sha256(), static_cast<int>(cle.size()), cle.data()) != 1) {
+    OPENSSL_cleanse(cle.data(), cle.size());
+    return Erreur{"Dérivation de la clé impossible."};
+  }
   return cle;
 }
 
@@ -253,7 +249,9 @@ Resultat<std::string> chiffrerAvecCle(std::string_view contenu, const CleSauvega
     return Erreur{"Échec de la sauvegarde."};
   }
   std::string texte;
-  texte.reserve(donnees.size() * 8 + 512);
+  // ecrireOctets makes room for its widest lines, "    255,\n": 9 bytes a byte, reserved here once
+  // so that hundreds of Mio of text are never copied into a larger buffer.
+  texte.reserve((sel.size() + iv.size() + donnees.size()) * 9 + 512);
   texte +=
       "{\n  \"version\": 1,\n  \"algorithme\": \"AES-256-GCM\",\n  \"kdf\": \"PBKDF2-SHA-256\",\n  \"iterations\": ";
   texte += std::to_string(iterations);
@@ -266,23 +264,28 @@ Resultat<std::string> chiffrerAvecCle(std::string_view contenu, const CleSauvega
 }
 
 Resultat<std::string> chiffrerSauvegarde(std::string_view contenu, std::string_view phrase) {
-  if (nombreDeCaracteres(phrase) < longueurMinPhrase) return Erreur{std::string(messagePhraseCourte)};
+  if (versCodePoints(phrase).size() < longueurMinPhrase) return Erreur{std::string(messagePhraseCourte)};
   std::string sel(16, '\0');
   std::string iv(12, '\0');
   octetsAleatoires(reinterpret_cast<std::uint8_t*>(sel.data()), sel.size());
   octetsAleatoires(reinterpret_cast<std::uint8_t*>(iv.data()), iv.size());
-  CleSauvegarde cle = deriverCle(phrase, sel, iterationsSauvegarde);
-  Resultat<std::string> texte = chiffrerAvecCle(contenu, cle, sel, iv);
-  OPENSSL_cleanse(cle.data(), cle.size());
+  Resultat<CleSauvegarde> cle = deriverCle(phrase, sel, iterationsSauvegarde);
+  if (!cle) return Erreur{"Échec de la sauvegarde."};
+  Resultat<std::string> texte = chiffrerAvecCle(contenu, *cle, sel, iv);
+  OPENSSL_cleanse(cle.valeur().data(), cle->size());
   return texte;
 }
 
 Resultat<FichierSauvegarde> lireFichierSauvegarde(std::string_view texte) {
   json::basic_parser<LecteurSauvegarde> lecteur(json::parse_options{});
   json::error_code ec;
-  lecteur.write_some(false, texte.data(), texte.size(), ec);
+  const std::size_t lus = lecteur.write_some(false, texte.data(), texte.size(), ec);
   LecteurSauvegarde& h = lecteur.handler();
   if (ec) return Erreur{std::string(messageIllisible) + (h.erreur.empty() ? "" : " (" + h.erreur + ")")};
+  // The parser stops after the object: anything but blanks behind it is not a file we wrote.
+  if (texte.find_first_not_of(" \t\r\n", lus) != std::string_view::npos) {
+    return Erreur{std::string(messageIllisible) + " (données après l'objet)"};
+  }
   if (!h.complet()) return Erreur{std::string(messageIllisible) + " (sel, iv ou donnees manquant)"};
   if (h.fichier.iv.empty() || h.fichier.donnees.size() < tailleTag) return Erreur{std::string(messageIllisible)};
   return std::move(h.fichier);
@@ -316,9 +319,10 @@ Resultat<json::object> dechiffrerAvecCle(const FichierSauvegarde& fichier, const
 }
 
 Resultat<json::object> dechiffrerSauvegarde(const FichierSauvegarde& fichier, std::string_view phrase) {
-  CleSauvegarde cle = deriverCle(phrase, fichier.sel, fichier.iterations);
-  Resultat<json::object> contenu = dechiffrerAvecCle(fichier, cle);
-  OPENSSL_cleanse(cle.data(), cle.size());
+  Resultat<CleSauvegarde> cle = deriverCle(phrase, fichier.sel, fichier.iterations);
+  if (!cle) return Erreur{cle.erreur()};
+  Resultat<json::object> contenu = dechiffrerAvecCle(fichier, *cle);
+  OPENSSL_cleanse(cle.valeur().data(), cle->size());
   return contenu;
 }
 

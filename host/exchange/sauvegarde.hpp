@@ -26,15 +26,13 @@ inline constexpr std::string_view messagePhraseCourte = "La phrase de sauvegarde
 
 using CleSauvegarde = std::array<std::uint8_t, 32>;
 
-//! The number of characters of a UTF-8 text (code points), as the passphrase's length is counted.
-std::size_t nombreDeCaracteres(std::string_view texte);
-
 //! The backup content, compact: application, exporte_le, structure (the current identity, images
 //! included), then every record of each module table in catalogue order, each as stored.
 Resultat<std::string> contenuSauvegarde(Magasin& magasin, std::int64_t maintenantMs);
 
-//! PBKDF2-HMAC-SHA-256 of the passphrase's UTF-8 bytes.
-CleSauvegarde deriverCle(std::string_view phrase, std::string_view sel, std::int64_t iterations);
+//! PBKDF2-HMAC-SHA-256 of the passphrase's UTF-8 bytes; refused when the derivation fails (and
+//! for an iteration count below 1 or beyond int), never an all-zero key.
+Resultat<CleSauvegarde> deriverCle(std::string_view phrase, std::string_view sel, std::int64_t iterations);
 
 //! The backup file text around the content encrypted with that key, salt and nonce.
 Resultat<std::string> chiffrerAvecCle(std::string_view contenu, const CleSauvegarde& cle, std::string_view sel,

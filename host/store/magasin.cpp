@@ -7,6 +7,7 @@
 #include "commun/instants.hpp"
 #include "commun/journal_erreurs.hpp"
 #include "commun/nombres.hpp"
+#include "exchange/versions.hpp"
 #include "shell/identite.hpp"
 #include "store/enveloppe.hpp"
 #include "store/schema.hpp"
@@ -629,22 +630,26 @@ Resultat<json::array> Magasin::lireFiches(std::string_view table, std::optional<
                                           const VisiteFiche& visiter) {
   if (moduleParTable(table) == nullptr) return erreurTableInconnue(table);
   std::lock_guard verrou(verrou_);
-  return protege<json::array>(erreurs_, "Lecture", [&]() -> Resultat<json::array> {
-    // One arena for the whole table: the records are read together and dropped together.
-    const json::storage_ptr arene = nouvelleArene();
-    json::array fiches(arene);
-    Curseur c(requete(sqlSelectionFiches(table, formation.has_value())));
-    if (formation) c->lier(1, std::int64_t{*formation ? 1 : 0});
-    json::parser lecteur;
-    lireParLots(*c, [&](std::string_view texte) {
-      lecteur.reset(arene);
-      lecteur.write(texte);
-      json::value fiche = lecteur.release();
-      if (visiter) visiter(fiches.size(), fiche);
-      fiches.emplace_back(std::move(fiche));
-    });
-    return fiches;
+  return protege<json::array>(
+      erreurs_, "Lecture", [&]() -> Resultat<json::array> { return lireFichesSousVerrou(table, formation, visiter); });
+}
+
+json::array Magasin::lireFichesSousVerrou(std::string_view table, std::optional<bool> formation,
+                                          const VisiteFiche& visiter) {
+  // One arena for the whole table: the records are read together and dropped together.
+  const json::storage_ptr arene = nouvelleArene();
+  json::array fiches(arene);
+  Curseur c(requete(sqlSelectionFiches(table, formation.has_value())));
+  if (formation) c->lier(1, std::int64_t{*formation ? 1 : 0});
+  json::parser lecteur;
+  lireParLots(*c, [&](std::string_view texte) {
+    lecteur.reset(arene);
+    lecteur.write(texte);
+    json::value fiche = lecteur.release();
+    if (visiter) visiter(fiches.size(), fiche);
+    fiches.emplace_back(std::move(fiche));
   });
+  return fiches;
 }
 
 Resultat<bool> Magasin::lireTextesFiches(std::string_view table, const std::function<void(std::string_view)>& visiter) {
@@ -736,20 +741,23 @@ Resultat<BilanRestauration> Magasin::restaurerSauvegarde(const json::object& con
   });
 }
 
-Resultat<std::int64_t> Magasin::ecrireFichesRecues(std::string_view table, const std::vector<json::object>& fiches) {
+Resultat<FusionRecue> Magasin::fusionnerFichesRecues(std::string_view table, const json::array& entrantes) {
   if (moduleParTable(table) == nullptr) return erreurTableInconnue(table);
-  for (const json::object& fiche : fiches) {
-    if (idRecu(fiche).empty()) return Erreur{"Fiche reçue sans identifiant (" + std::string(table) + ")."};
-  }
-  if (fiches.empty()) return std::int64_t{0};
   std::lock_guard verrou(verrou_);
-  return protege<std::int64_t>(erreurs_, "Écriture des fiches reçues", [&]() -> Resultat<std::int64_t> {
+  return protege<FusionRecue>(erreurs_, "Écriture des fiches reçues", [&]() -> Resultat<FusionRecue> {
     sqlite::Transaction transaction(*db_);
-    for (const json::object& fiche : fiches) ecrireFiche(table, idRecu(fiche), fiche);
+    ComparaisonVersions comparaison = comparerVersions(table, lireFichesSousVerrou(table, std::nullopt, {}), entrantes);
+    FusionRecue fusion;
+    fusion.ajoutes = static_cast<std::int64_t>(comparaison.aAjouter.size());
+    fusion.misAJour = static_cast<std::int64_t>(comparaison.aRemplacer.size());
+    fusion.conflits = std::move(comparaison.conflits);
+    if (fusion.ajoutes + fusion.misAJour == 0) return fusion;
+    for (const json::object& fiche : comparaison.aAjouter) ecrireFiche(table, idRecu(fiche), fiche);
+    for (const json::object& fiche : comparaison.aRemplacer) ecrireFiche(table, idRecu(fiche), fiche);
     transaction.valider();
     changer(table);
     signaler(EcritureMagasin::deTout());
-    return static_cast<std::int64_t>(fiches.size());
+    return fusion;
   });
 }
 

@@ -79,6 +79,12 @@ struct BilanRestauration {
   std::optional<json::object> structure;  //!< the identity stored, when the backup held one
 };
 
+struct FusionRecue {
+  std::int64_t ajoutes = 0;
+  std::int64_t misAJour = 0;
+  json::array conflits;  //!< {table, id, local, distant, source: "paquet"}
+};
+
 class Magasin {
  public:
   //! Opens the database of the data folder, creating the folder and the schema when missing.
@@ -161,9 +167,12 @@ class Magasin {
   //! "RESTAURATION_SAUVEGARDE". One transaction: a refused record, a fault or a crash part-way
   //! leaves the database as it was. Accounts, journal, tombstones and invitations are not touched.
   Resultat<BilanRestauration> restaurerSauvegarde(const json::object& contenu, std::string_view auteur);
-  //! Writes records received from another device as they are (insert or replace by id): no new
-  //! version, no journal entry, tombstones untouched. One transaction; the number written.
-  Resultat<std::int64_t> ecrireFichesRecues(std::string_view table, const std::vector<json::object>& fiches);
+  //! Merges records received from another device into a table (comparerVersions): the new ones and
+  //! the newer versions are written as they are (insert or replace by id), with no new version, no
+  //! journal entry, tombstones untouched; the conflicts are returned, never written. Read, compared
+  //! and written in one transaction under the store's lock: a save landing meanwhile from the relay
+  //! is either compared or waits, never overwritten unseen.
+  Resultat<FusionRecue> fusionnerFichesRecues(std::string_view table, const json::array& entrantes);
 
   // Samples.
   Resultat<std::int64_t> genererExemples(std::string_view auteur);
@@ -203,6 +212,7 @@ class Magasin {
   std::optional<json::object> ficheStockee(std::string_view table, std::string_view id);
   //! The one statement that writes a module record (insert or replace by id).
   void ecrireFiche(std::string_view table, std::string_view id, const json::object& fiche);
+  json::array lireFichesSousVerrou(std::string_view table, std::optional<bool> formation, const VisiteFiche& visiter);
   json::object ajouterAuJournal(std::string_view auteur, std::string_view action, std::string_view cible,
                                 std::string_view details);
   void poserTombstone(const json::object& tombstone);

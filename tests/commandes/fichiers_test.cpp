@@ -74,6 +74,20 @@ TEST(EnregistrerFichierLocal, DossierImpossibleACreer) {
   EXPECT_EQ(resultat.erreur().rfind("Création dossier impossible : ", 0), 0u) << resultat.erreur();
 }
 
+TEST(EnregistrerFichierLocal, UnRenommageRefuseDitPourquoiEtNeLaissePasDeFichierCache) {
+  test::DossierTemporaire base;
+  // A folder already holds the name: the bytes are written aside, then the rename fails.
+  std::filesystem::create_directories(base.chemin() / "TAVRIN" / "x.pdf" / "occupe");
+  const auto resultat = enregistrerFichierLocal(base.chemin(), "TAVRIN", "x.pdf", "QUJD", false);
+  ASSERT_FALSE(resultat.ok());
+  const std::string prefixe = "Écriture fichier impossible : ";
+  EXPECT_EQ(resultat.erreur().rfind(prefixe, 0), 0u) << resultat.erreur();
+  EXPECT_GT(resultat.erreur().size(), prefixe.size());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(base.chemin() / "TAVRIN"),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
 TEST(OuvrirUrlExterne, SeulsLesLiensWhatsAppPassent) {
   const char* refuses[] = {
       "http://wa.me/242061234567",     // unencrypted scheme

@@ -2,10 +2,12 @@
 // package holds, and what importing it adds, replaces, deletes and leaves as conflicts.
 
 #include "exchange/paquet.hpp"
+#include "access/identifiant_appareil.hpp"
 #include "catalogue/definition.hpp"
 #include "commun/dossier_temporaire.hpp"
 #include "commun/environnement_fictif.hpp"
 #include "commun/journal_erreurs.hpp"
+#include "exchange/fichiers_echange.hpp"
 #include "pont/preferences.hpp"
 #include "store/magasin.hpp"
 
@@ -137,6 +139,12 @@ TEST(Paquet, UnFichierQuiNEstPasUnPaquetEstInvalideEtUnPaquetPartielCompteDesZer
   EXPECT_EQ(bilan.ajoutes + bilan.misAJour + bilan.supprimes, 0);
   // Entries that delete nothing still travel on.
   EXPECT_EQ(a.magasin->lireTombstones().valeur().size(), 1u);
+}
+
+TEST(Paquet, LesNombresSEcriventCommeSurLesAutresAppareils) {
+  std::string texte;
+  ecrireIndente(json::parse(R"([1250.5, 0.1, 15000.0, -2.5e-7, 1e21, 3, -0.0])"), texte);
+  EXPECT_EQ(texte, "[\n  1250.5,\n  0.1,\n  15000,\n  -2.5e-7,\n  1e+21,\n  3,\n  0\n]");
 }
 
 TEST(IdentifiantAppareil, SourceDeLaMachineSinonIdentifiantGardeDansLesPreferences) {

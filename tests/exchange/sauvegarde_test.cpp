@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <fstream>
 
@@ -183,6 +184,31 @@ TEST_F(SauvegardeTest, UnePhraseFausseOuUnOctetChangeNeChangentRien) {
     refusee(json::serialize(altere), phrase);
   }
   EXPECT_EQ(etat(), avant);
+  // Neither passphrase is kept anywhere after a refusal either.
+  for (const char* secret : {phrase, "sésame du pressinG"}) EXPECT_FALSE(unFichierContient(dossier.chemin(), secret));
+}
+
+TEST_F(SauvegardeTest, UnCollaborateurNEnvoieAucuneDesCommandesDEchange) {
+  const std::string sauvegarde = exporter();
+  const std::string paquet = R"({"tables": {"depots_tickets_linge": [{"id": "p-1", "version_enregistrement": 1}]}})";
+  std::filesystem::remove_all(dossier.chemin() / "Documents");
+  const json::object avant = etat();
+  // Well-formed calls, so that only the role can be what refuses them.
+  const std::pair<const char*, json::object> appels[] = {
+      {"exporter_sauvegarde", {{"phrase", phrase}}},
+      {"restaurer_sauvegarde", {{"phrase", phrase}, {"texte", sauvegarde}}},
+      {"exporter_paquet", {}},
+      {"importer_paquet", {{"texte", paquet}}},
+  };
+  for (const char* role : {"gestionnaire", "operateur", "lecteur"}) {
+    pont->connecter(json::object{{"identifiant", "kofi"}, {"role", role}});
+    for (const auto& [nom, arguments] : appels) {
+      const auto r = commande(nom, arguments);
+      EXPECT_EQ(r.code, 403) << role << " " << nom << " " << r.corps;
+    }
+  }
+  EXPECT_EQ(etat(), avant);
+  EXPECT_FALSE(std::filesystem::exists(dossier.chemin() / "Documents"));
 }
 
 TEST_F(SauvegardeTest, UneRestaurationRemplaceLesModulesEtLIdentiteEtGardeLeReste) {
@@ -261,6 +287,20 @@ TEST_F(SauvegardeTest, UneSauvegardeAuDelaDeLaLimiteDesCommandesSeRestaureParSon
   EXPECT_EQ(etat().at("tables"), sauvegarde.at("tables"));
 }
 
+TEST_F(SauvegardeTest, UnPaquetSImporteParSonFichierRecuUneSeuleFois) {
+  const std::string paquet = R"({"tables": {"depots_tickets_linge": [{"id": "p-1", "client_nom": "Reçu",
+                                 "version_enregistrement": 1}]}})";
+  const auto r = commande("fichier_recu", paquet);
+  ASSERT_EQ(r.code, 200) << r.corps;
+  const json::object reference{{"reference", json::parse(r.corps).at("reference")}};
+  const auto importe = commande("importer_paquet", reference);
+  ASSERT_EQ(importe.code, 200) << importe.corps;
+  EXPECT_EQ(json::parse(importe.corps).at("ajoutes"), 1);
+  EXPECT_EQ(magasin->lireFiche("depots_tickets_linge", "p-1").valeur().value().at("client_nom"), "Reçu");
+  EXPECT_EQ(json::parse(commande("importer_paquet", reference).corps).at("erreur"),
+            "Fichier reçu introuvable : choisissez-le de nouveau.");
+}
+
 TEST_F(SauvegardeTest, UneListeVideVideSaTableUneTableAbsenteResteEtUnRefusNeChangeRien) {
   const json::object avant = etat();
   const json::object toutOuRien =
@@ -286,7 +326,11 @@ TEST_F(SauvegardeTest, UneListeVideVideSaTableUneTableAbsenteResteEtUnRefusNeCha
 TEST(LectureSauvegarde, IterationsAbsentesOuNullesValentSixCentMilleEtRestentDansLeursBornes) {
   const std::string sel(16, 's');
   const std::string iv(12, 'i');
-  const CleSauvegarde cle = deriverCle(phrase, sel, iterationsSauvegarde);
+  const CleSauvegarde cle = deriverCle(phrase, sel, iterationsSauvegarde).valeur();
+  // A count the derivation cannot take gives no key at all, not one of zeros.
+  for (const std::int64_t refusees : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{INT_MAX} + 1}) {
+    EXPECT_FALSE(deriverCle(phrase, sel, refusees).ok()) << refusees;
+  }
   std::string texte = chiffrerAvecCle(R"({"application":"com.tavrin.blanvello"})", cle, sel, iv).valeur();
   const std::string ligne = "  \"iterations\": 600000,\n";
   const std::size_t position = texte.find(ligne);
@@ -330,6 +374,9 @@ TEST(LectureSauvegarde, UnFichierMalFormeEstRefuse) {
            R"({"sel": [1], "iv": [], "donnees": )" + octets16 + "}",
            R"({"sel": [1], "iv": {"0": 1}, "donnees": )" + octets16 + "}",
            R"({"sel": [1], "iv": [1], "donnees": )" + octets16,
+           R"({"sel": [1], "iv": [1], "donnees": )" + octets16 + "}x",
+           R"({"sel": [1], "iv": [1], "donnees": )" + octets16 + "} {}",
+           R"({"sel": [1], "iv": [1], "donnees": )" + octets16 + std::string("}\n\0", 3),
        }) {
     EXPECT_FALSE(lireFichierSauvegarde(texte).ok()) << texte;
   }
@@ -339,6 +386,8 @@ TEST(LectureSauvegarde, UnFichierMalFormeEstRefuse) {
   EXPECT_EQ(lu.sel, "");
   EXPECT_EQ(lu.iv, "\x07");
   EXPECT_EQ(lu.donnees.size(), 16u);
+  // What an editor leaves after the object is no trailing data.
+  EXPECT_TRUE(lireFichierSauvegarde(R"({"sel": [1], "iv": [1], "donnees": )" + octets16 + "}\r\n\t \n").ok());
 }
 
 }  // namespace

@@ -514,10 +514,11 @@ export function exporter_paquet() {
 }
 
 /**
- * Applique un paquet de synchronisation : suppressions, puis fiches nouvelles ou plus récentes ; rend les conflits à arbitrer.
+ * Applique un paquet de synchronisation, son texte ou le fichier reçu par POST /hote/fichier_recu (pris une seule fois) : suppressions, puis fiches nouvelles ou plus récentes ; rend les conflits à arbitrer.
  * Accès : peutGererEquipe.
  * @param {object} args
- * @param {string} args.texte texte du paquet
+ * @param {string} [args.texte] texte du paquet
+ * @param {string} [args.reference] référence rendue par POST /hote/fichier_recu, à la place du texte
  * @returns {Promise<object>} {data: {ok, ajoutes, misAJour, supprimes, conflits, message}, error, code}
  */
 export function importer_paquet(args) {

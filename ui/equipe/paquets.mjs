@@ -4,6 +4,7 @@
 
 import { useRef } from 'preact/hooks';
 import * as hote from '../clients/commandes-hote.mjs';
+import { deposerFichier } from '../clients/hote.mjs';
 import { html } from '../commun/html.mjs';
 import { ajouterConflits, compterFiches } from '../shell/shell.mjs';
 import { etatEquipe } from './equipe.mjs';
@@ -20,14 +21,11 @@ export async function exporterPaquet() {
 }
 
 export async function importerPaquet(fichier) {
-  let texte;
-  try {
-    texte = await fichier.text();
-  } catch {
-    dire(MESSAGE_INVALIDE);
-    return;
-  }
-  const { data, error } = await hote.importer_paquet({ texte });
+  // The file goes as it is on disk: a package of several years is beyond the limit of a command.
+  const depot = await deposerFichier(fichier);
+  const { data, error } = depot.error === null
+    ? await hote.importer_paquet({ reference: depot.data.reference })
+    : depot;
   await compterFiches();
   if (error !== undefined && error !== null) {
     dire(MESSAGE_INVALIDE);

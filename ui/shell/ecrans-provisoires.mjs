@@ -10,7 +10,6 @@ const FAITS = { formation: EcranFormation, aide: EcranAide, apropos: EcranAPropo
 
 const CONTENUS = {
   equipe: 'Collaborateurs, invitations et partage Wi-Fi local.',
-  journal: "Journal d'audit chaîné par SHA-256 et sa vérification.",
 };
 
 export function EcranProvisoire({ ecran }) {
