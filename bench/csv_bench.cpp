@@ -4,6 +4,7 @@
 
 #include "commun/crypto.hpp"
 #include "commun/environnement.hpp"
+#include "commun/environnement_banc.hpp"
 #include "commun/tickets.hpp"
 #include "documents/csv.hpp"
 
@@ -19,14 +20,7 @@ using namespace tavrin;
 constexpr std::string_view table = "depots_tickets_linge";
 constexpr std::size_t lotImport = 500;  // as the page sends them
 
-class EnvironnementBanc final : public Environnement {
- public:
-  std::int64_t maintenantMs() override { return ++ms_; }
-  std::string nouvelUuid() override { return uuidAleatoire(); }
-
- private:
-  std::int64_t ms_ = 1'797'120'000'000;
-};
+using banc::EnvironnementBanc;
 
 struct Tickets {
   std::vector<json::object> fiches;

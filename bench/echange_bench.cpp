@@ -9,6 +9,7 @@
 
 #include "commun/crypto.hpp"
 #include "commun/environnement.hpp"
+#include "commun/environnement_banc.hpp"
 #include "commun/tickets.hpp"
 #include "exchange/paquet.hpp"
 #include "exchange/sauvegarde.hpp"
@@ -22,14 +23,7 @@ namespace {
 
 using namespace tavrin;
 
-class EnvironnementBanc final : public Environnement {
- public:
-  std::int64_t maintenantMs() override { return ++ms_; }
-  std::string nouvelUuid() override { return uuidAleatoire(); }
-
- private:
-  std::int64_t ms_ = 1'797'120'000'000;
-};
+using banc::EnvironnementBanc;
 
 struct Banc {
   std::filesystem::path dossier = std::filesystem::temp_directory_path() / "tavrin-banc-echange";

@@ -7,6 +7,7 @@
 
 #include "commun/crypto.hpp"
 #include "commun/environnement.hpp"
+#include "commun/environnement_banc.hpp"
 #include "commun/instants.hpp"
 #include "commun/mesure.hpp"
 #include "commun/tickets.hpp"
@@ -25,14 +26,7 @@ namespace {
 using namespace tavrin;
 constexpr std::string_view table = "depots_tickets_linge";
 
-class EnvironnementBanc final : public Environnement {
- public:
-  std::int64_t maintenantMs() override { return ++ms_; }
-  std::string nouvelUuid() override { return uuidAleatoire(); }
-
- private:
-  std::int64_t ms_ = 1'797'120'000'000;
-};
+using banc::EnvironnementBanc;
 
 //! A database with 100 000 tickets and 1 000 000 chained journal entries, filled once, in bulk.
 struct Banc {
