@@ -102,6 +102,7 @@ test('téléphone : lien d\'invitation, premier accès, nouvelle connexion, tick
     await essai.contexte.close();
 
     const { page: tel, contexte, erreurs } = await ouvrirTelephone(navigateur, `${base}/rejoindre-equipe?invite=${codes.awa}`);
+    await tel.waitForSelector('#rejoindre');
     await tel.screenshot({ path: join(sortie, 'telephone-rejoindre.png') });
     await rejoindreEtPersonnaliser(tel);
     assert.match(await tel.textContent('#banniere-wifi'), /Connecté au Wi-Fi équipe.*Awa Diallo/);
