@@ -81,13 +81,17 @@ std::optional<std::string> decoderBase64(std::string_view texte) {
 Resultat<std::string> enregistrerFichierLocal(const std::filesystem::path& base, std::string_view dossierApp,
                                               std::string_view nomFichier, std::string_view contenuBase64,
                                               bool ouvrirApres) {
-  const std::string dossier = assainirNom(dossierApp, "TAVRIN");
-  const std::string nom = assainirNom(nomFichier, "document-tavrin.pdf");
   const std::optional<std::string> octets = decoderBase64(contenuBase64);
   if (!octets) return Erreur{"Caractère base64 invalide"};
+  return enregistrerOctetsLocal(base, dossierApp, nomFichier, *octets, ouvrirApres);
+}
 
+Resultat<std::string> enregistrerOctetsLocal(const std::filesystem::path& base, std::string_view dossierApp,
+                                             std::string_view nomFichier, std::string_view octets, bool ouvrirApres) {
+  const std::string dossier = assainirNom(dossierApp, "TAVRIN");
+  const std::string nom = assainirNom(nomFichier, "document-tavrin.pdf");
   const std::filesystem::path chemin = base / cheminDepuisUtf8(dossier) / cheminDepuisUtf8(nom);
-  if (Resultat<bool> ecrit = ecrireFichierAtomique(chemin, *octets); !ecrit) return Erreur{ecrit.erreur()};
+  if (Resultat<bool> ecrit = ecrireFichierAtomique(chemin, octets); !ecrit) return Erreur{ecrit.erreur()};
   const std::string extension = extensionMinuscule(nom);
   if (ouvrirApres && (extension == ".pdf" || extension == ".csv" || extension == ".json")) {
     ouvrirAvecLeProgrammeParDefaut(utf8DepuisChemin(chemin));  // fire and forget: a failure to open is not the save's

@@ -23,6 +23,10 @@ std::optional<std::string> decoderBase64(std::string_view texte);
 //! Writes the bytes under base/dossier/nom (folder and name through assainirNom), replacing a file
 //! of that name through a temporary file, and opens it afterwards when asked and when it is a
 //! kind of file the application writes (.pdf, .csv, .json). Returns the full path.
+Resultat<std::string> enregistrerOctetsLocal(const std::filesystem::path& base, std::string_view dossierApp,
+                                             std::string_view nomFichier, std::string_view octets, bool ouvrirApres);
+
+//! enregistrerOctetsLocal of the bytes a page sends in Base64.
 Resultat<std::string> enregistrerFichierLocal(const std::filesystem::path& base, std::string_view dossierApp,
                                               std::string_view nomFichier, std::string_view contenuBase64,
                                               bool ouvrirApres);

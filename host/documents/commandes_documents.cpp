@@ -36,8 +36,8 @@ Resultat<json::object> exporterPdf(Pont& pont, const Arguments& a) {
   std::string nom(a.texte("nomFichier"));
   if (nom.size() < 4 || nom.compare(nom.size() - 4, 4, ".pdf") != 0) nom += ".pdf";
   // Written only once the whole file is made: a failed rendering leaves nothing on disk.
-  Resultat<std::string> chemin = enregistrerFichierLocal(pont.options().dossierDocuments, "TAVRIN Blanvello Pro", nom,
-                                                         documents::encoderBase64(*pdf), a.booleen("ouvrirApres"));
+  Resultat<std::string> chemin = enregistrerOctetsLocal(pont.options().dossierDocuments, "TAVRIN Blanvello Pro", nom,
+                                                        *pdf, a.booleen("ouvrirApres"));
   if (!chemin) return Erreur{chemin.erreur()};
   return json::object{
       {"chemin", *chemin}, {"message", "Fichier enregistré dans : " + *chemin}, {"definition", std::move(definition)}};
@@ -60,9 +60,8 @@ Resultat<json::object> exporterCsv(Pont& pont, const Arguments& a) {
   fiches.reserve(page->lignes.size());
   for (const json::value& ligne : page->lignes) fiches.push_back(&ligne.get_object());
   if (fiches.empty()) return json::object{{"nombre", 0}, {"chemin", ""}};
-  Resultat<std::string> chemin =
-      enregistrerFichierLocal(pont.options().dossierDocuments, a.texte("dossierApp"), a.texte("nomFichier"),
-                              documents::encoderBase64(ecrireCsv(*module, fiches)), false);
+  Resultat<std::string> chemin = enregistrerOctetsLocal(pont.options().dossierDocuments, a.texte("dossierApp"),
+                                                        a.texte("nomFichier"), ecrireCsv(*module, fiches), false);
   if (!chemin) return Erreur{chemin.erreur()};
   return json::object{{"nombre", fiches.size()}, {"chemin", *chemin}};
 }

@@ -22,12 +22,25 @@ constexpr std::string_view messagePhraseSaisie = "La phrase secrète doit conten
 constexpr std::string_view messageRestaurationImpossible =
     "Phrase secrète incorrecte ou fichier de sauvegarde invalide.";
 constexpr std::string_view messageFichierRecuAbsent = "Fichier reçu introuvable : choisissez-le de nouveau.";
+constexpr std::string_view codeRecuAbsent = "recu_absent";
 
 json::object resultatEnregistrement(const FichierEnregistre& enregistre, std::string_view nom, std::string message) {
   return json::object{{"enregistre", enregistre.ok},
                       {"chemin", enregistre.chemin},
                       {"nomFichier", nom},
                       {"message", enregistre.ok ? message + enregistre.message : enregistre.message}};
+}
+
+//! The chosen file's text, whether the page sent it as the `texte` argument or as a received file
+//! named by `reference` (taken once: the host lets it go). `lire` sees it only for the time of the
+//! call, so that hundreds of Mio of it are never held beside what is drawn from them.
+template <class Lire>
+auto avecFichierChoisi(Pont& pont, const Arguments& a, Lire&& lire) -> decltype(lire(std::string_view())) {
+  const std::string_view reference = a.texte("reference");
+  if (reference.empty()) return lire(a.texte("texte"));
+  const std::optional<std::string> octets = pont.prendreFichierRecu(reference);
+  if (!octets) return Erreur{std::string(messageFichierRecuAbsent), std::string(codeRecuAbsent)};
+  return lire(*octets);
 }
 
 Resultat<json::object> exporterSauvegarde(Pont& pont, const Arguments& a) {
@@ -46,17 +59,12 @@ Resultat<json::object> exporterSauvegarde(Pont& pont, const Arguments& a) {
 Resultat<json::object> restaurerSauvegarde(Pont& pont, const Arguments& a) {
   const std::string_view phrase = a.texte("phrase");
   if (versCodePoints(phrase).size() < longueurMinPhrase) return Erreur{std::string(messagePhraseSaisie)};
-  Resultat<FichierSauvegarde> fichier = Erreur{std::string(messageRestaurationImpossible)};
-  if (const std::string_view reference = a.texte("reference"); !reference.empty()) {
-    // The received file is read where it lies and let go before decryption: hundreds of Mio of
-    // layout are never held beside what is drawn from them.
-    const std::optional<std::string> octets = pont.prendreFichierRecu(reference);
-    if (!octets) return Erreur{std::string(messageFichierRecuAbsent)};
-    fichier = lireFichierSauvegarde(*octets);
-  } else {
-    fichier = lireFichierSauvegarde(a.texte("texte"));
+  // The file is let go before decryption: its layout is never held beside the content.
+  Resultat<FichierSauvegarde> fichier = avecFichierChoisi(pont, a, lireFichierSauvegarde);
+  if (!fichier) {
+    return Erreur{fichier.codeErreur() == codeRecuAbsent ? fichier.erreur()
+                                                         : std::string(messageRestaurationImpossible)};
   }
-  if (!fichier) return Erreur{std::string(messageRestaurationImpossible)};
   const Resultat<json::object> contenu = dechiffrerSauvegarde(*fichier, phrase);
   if (!contenu) return Erreur{std::string(messageRestaurationImpossible)};
   Resultat<BilanRestauration> bilan = pont.magasin().restaurerSauvegarde(*contenu, auteurConnecte(pont));
@@ -88,15 +96,10 @@ Resultat<json::object> exporterPaquet(Pont& pont, const Arguments&) {
 }
 
 Resultat<json::object> importerPaquetRecu(Pont& pont, const Arguments& a) {
-  Resultat<BilanImport> bilan = Erreur{std::string(messagePaquetInvalide)};
-  if (const std::string_view reference = a.texte("reference"); !reference.empty()) {
-    // A package of several years is beyond the bridge's request limit: it comes as a received file.
-    const std::optional<std::string> octets = pont.prendreFichierRecu(reference);
-    if (!octets) return Erreur{std::string(messageFichierRecuAbsent)};
-    bilan = importerPaquet(pont.magasin(), *octets, auteurConnecte(pont));
-  } else {
-    bilan = importerPaquet(pont.magasin(), a.texte("texte"), auteurConnecte(pont));
-  }
+  const std::string auteur = auteurConnecte(pont);
+  Resultat<BilanImport> bilan =
+      avecFichierChoisi(pont, a, [&](std::string_view texte) { return importerPaquet(pont.magasin(), texte, auteur); });
+  if (!bilan && bilan.codeErreur() == codeRecuAbsent) return Erreur{bilan.erreur()};
   // Whatever was written before a failure stays: the open screens read it again either way.
   pont.signalerChangement("tous_modules");
   if (!bilan) return Erreur{bilan.erreur()};

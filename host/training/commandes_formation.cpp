@@ -70,8 +70,8 @@ Resultat<json::object> genererTitreFormation(Pont& pont, const Arguments& a) {
   // A rendering failure is told apart from a failed save: the dialog stays open without a message.
   if (!pdf) return Erreur{pdf.erreur(), "rendu"};
   // Saved, not opened: the learner stays on the training screen.
-  Resultat<std::string> chemin = enregistrerFichierLocal(pont.options().dossierDocuments, fabricant::produit,
-                                                         d.nomFichier, documents::encoderBase64(*pdf), false);
+  Resultat<std::string> chemin =
+      enregistrerOctetsLocal(pont.options().dossierDocuments, fabricant::produit, d.nomFichier, *pdf, false);
   if (!chemin) return Erreur{chemin.erreur()};
   return json::object{{"chemin", *chemin},
                       {"message", "Fichier enregistré dans : " + *chemin},
