@@ -11,8 +11,10 @@
 #include "pont/pont.hpp"
 #include "store/magasin.hpp"
 
+#include <algorithm>
 #include <iostream>
 #include <string_view>
+#include <vector>
 
 #ifndef _WIN32
 #include <pthread.h>
@@ -27,8 +29,12 @@ constexpr std::string_view version = "1.0.1";
 void afficherAide() {
   std::cout << nomProduit << " " << version << "\n"
             << "Gestion hors ligne des ateliers de blanchisserie et de pressing.\n\n"
-            << "Usage : tavrin [--version | --help | --doc-commandes | --table-commandes]\n"
+            << "Usage : tavrin [--sans-fenetre | --pare-feu [retirer] | --version | --help | --doc-commandes |\n"
+            << "               --table-commandes]\n"
             << "  sans option     ouvre l'application (sans écran : affiche son adresse et attend Ctrl+C)\n"
+            << "  --sans-fenetre  n'ouvre pas de fenêtre : affiche l'adresse de l'application et attend l'arrêt\n"
+            << "  --pare-feu      (Windows, administrateur) autorise le partage Wi-Fi dans le pare-feu ;\n"
+            << "                  « --pare-feu retirer » enlève cette autorisation, « --discret » n'affiche rien\n"
             << "  --version       affiche le nom et la version du programme\n"
             << "  --help          affiche cette aide\n"
             << "  --doc-commandes affiche la documentation des commandes de l'hôte\n"
@@ -54,7 +60,7 @@ std::string tableDesCommandes() {
   return tavrin::json::serialize(tavrin::json::object{{"commandes", std::move(commandes)}}) + "\n";
 }
 
-int demarrer() {
+int demarrer(bool avecFenetre) {
 #ifndef _WIN32
   // SIGINT and SIGTERM are awaited by the main thread alone; the server threads started below
   // inherit the blocked mask. A peer that leaves mid-write must not kill the program either.
@@ -71,6 +77,8 @@ int demarrer() {
   if (!prise) throw std::runtime_error(prise.erreur());
   std::unique_ptr<tavrin::InstanceUnique> instance = std::move(prise).valeur();
   if (!instance) {
+    // The running program opens its window again where the system lets a second start ask it.
+    if (avecFenetre && tavrin::demanderFenetre()) return 0;
     const auto port = tavrin::InstanceUnique::portPublie(donnees);
     std::cout << nomProduit << " est déjà ouvert"
               << (port ? " : http://127.0.0.1:" + std::to_string(*port) + "/" : std::string(".")) << std::endl;
@@ -87,8 +95,8 @@ int demarrer() {
   instance->publierPort(pont.port());
   std::cout << nomProduit << " : " << pont.adresse() << std::endl;
 
-  if (tavrin::ecranDisponible()) {
-    const std::string echec = tavrin::executerFenetre(pont.adresse());
+  if (avecFenetre && tavrin::ecranDisponible()) {
+    const std::string echec = tavrin::executerFenetre(pont);
     if (!echec.empty()) throw std::runtime_error(echec);
   } else {
     tavrin::attendreArret();
@@ -96,9 +104,26 @@ int demarrer() {
   return 0;
 }
 
+//! --pare-feu [retirer] [--discret]: the result is told in a window unless the installer asked.
+int reglerPareFeu(const std::vector<std::string_view>& arguments) {
+  const bool retirer = std::ranges::find(arguments, "retirer") != arguments.end();
+  const bool discret = std::ranges::find(arguments, "--discret") != arguments.end();
+  const std::string echec = tavrin::autoriserPartageDansLePareFeu(retirer);
+  if (!discret) {
+    tavrin::informer(!echec.empty() ? echec
+                     : retirer      ? std::string("Autorisation du partage Wi-Fi retirée du pare-feu.")
+                               : "Partage Wi-Fi autorisé dans le pare-feu (ports " + std::string(tavrin::portsPartage) +
+                                     ", réseaux privés). Le réseau Wi-Fi de l'atelier doit être un réseau privé "
+                                     "dans les paramètres de Windows.",
+                     !echec.empty());
+  }
+  return echec.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  tavrin::rattacherConsole();
   const std::string_view option = argc > 1 ? argv[1] : "";
   if (option == "--version") {
     std::cout << nomProduit << " " << version << "\n";
@@ -116,13 +141,14 @@ int main(int argc, char** argv) {
     std::cout << tableDesCommandes();
     return 0;
   }
-  if (!option.empty()) {
+  if (option == "--pare-feu") return reglerPareFeu({argv + 2, argv + argc});
+  if (!option.empty() && option != "--sans-fenetre") {
     std::cerr << "Option inconnue : " << option << "\n";
     afficherAide();
     return 2;
   }
   try {
-    return demarrer();
+    return demarrer(option != "--sans-fenetre");
   } catch (const std::exception& e) {
     std::cerr << "Erreur au démarrage de l'application TAVRIN : " << e.what() << std::endl;
     return 1;

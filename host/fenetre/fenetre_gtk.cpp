@@ -2,6 +2,8 @@
 
 #include "fenetre/fenetre.hpp"
 
+#include "pont/pont.hpp"
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -26,7 +28,8 @@ bool ecranDisponible() {
   return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-std::string executerFenetre(const std::string& adresse) {
+std::string executerFenetre(Pont& pont) {
+  const std::string adresse = pont.adresse();
   // Numbers and dates are formatted by the program itself: the C locale stays in force.
   gtk_disable_setlocale();
   if (!gtk_init_check(nullptr, nullptr)) return "affichage graphique indisponible";
@@ -66,6 +69,8 @@ std::string executerFenetre(const std::string& adresse) {
   gtk_main();
   return {};
 }
+
+bool demanderFenetre() { return false; }
 
 void attendreArret() {
   sigset_t signaux;

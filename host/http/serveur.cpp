@@ -274,6 +274,11 @@ asio::awaitable<void> Serveur::servir(tcp::socket socket) {
   std::erase(flux_, flux);
 }
 
+std::size_t Serveur::fluxOuverts() const {
+  std::lock_guard verrou(verrouFlux_);
+  return flux_.size();
+}
+
 void Serveur::diffuser(const std::string& texte) {
   auto message = std::make_shared<const std::string>("data: " + texte + "\n\n");
   std::lock_guard verrou(verrouFlux_);

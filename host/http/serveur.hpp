@@ -69,6 +69,8 @@ class Serveur {
   void diffuser(const std::string& texte);
   //! Connections open now (streams included).
   int connexions() const { return connexions_; }
+  //! Event streams open now.
+  std::size_t fluxOuverts() const;
   //! Stops accepting, closes every connection and joins the threads.
   void arreter();
 
@@ -91,7 +93,7 @@ class Serveur {
   std::vector<std::thread> fils_;
 
   struct Flux;
-  std::mutex verrouFlux_;
+  mutable std::mutex verrouFlux_;
   std::vector<std::shared_ptr<Flux>> flux_;
   bool arrete_ = false;
 };

@@ -4,11 +4,15 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <thread>
 
 #ifdef _WIN32
-#include <shellapi.h>
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
+#include <cstdio>
 #else
 #include <signal.h>
 #include <spawn.h>
@@ -28,6 +32,8 @@ namespace {
   return texte;
 }
 
+}  // namespace
+
 #ifdef _WIN32
 std::wstring largeDepuisUtf8(std::string_view texte) {
   if (texte.empty()) return {};
@@ -37,8 +43,6 @@ std::wstring largeDepuisUtf8(std::string_view texte) {
   return large;
 }
 #endif
-
-}  // namespace
 
 std::string ouvrirAvecLeProgrammeParDefaut(std::string_view cible) {
 #ifdef _WIN32
@@ -110,6 +114,94 @@ void releverLimiteDescripteurs() {
     limite.rlim_cur = limite.rlim_max;
     setrlimit(RLIMIT_NOFILE, &limite);
   }
+#endif
+}
+
+std::string ligneDeCommandeWindows(const std::vector<std::string>& arguments) {
+  std::string ligne;
+  for (const std::string& argument : arguments) {
+    if (!ligne.empty()) ligne += ' ';
+    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) {
+      ligne += argument;
+      continue;
+    }
+    ligne += '"';
+    std::size_t barres = 0;
+    for (char c : argument) {
+      if (c == '\\') {
+        ++barres;
+        continue;
+      }
+      // Backslashes count only before a quote: there each is doubled, and the quote escaped.
+      ligne.append(c == '"' ? 2 * barres + 1 : barres, '\\');
+      barres = 0;
+      ligne += c;
+    }
+    ligne.append(2 * barres, '\\');  // before the closing quote
+    ligne += '"';
+  }
+  return ligne;
+}
+
+namespace {
+constexpr std::string_view nomRegle = "TAVRIN Blanvello Pro - partage Wi-Fi";
+}
+
+std::vector<std::string> argumentsPareFeu(bool retirer, const std::filesystem::path& programme) {
+  std::vector<std::string> arguments{"advfirewall", "firewall", retirer ? "delete" : "add", "rule",
+                                     "name=" + std::string(nomRegle)};
+  if (!retirer) {
+    arguments.insert(arguments.end(),
+                     {"dir=in", "action=allow", "protocol=TCP", "localport=" + std::string(portsPartage),
+                      "profile=private,domain", "program=" + utf8DepuisChemin(programme), "enable=yes"});
+  }
+  return arguments;
+}
+
+std::string autoriserPartageDansLePareFeu(bool retirer) {
+#ifdef _WIN32
+  wchar_t programme[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, programme, MAX_PATH);
+  if (n == 0 || n == MAX_PATH) return "Chemin du programme introuvable.";
+  const std::wstring parametres = largeDepuisUtf8(ligneDeCommandeWindows(argumentsPareFeu(retirer, programme)));
+  SHELLEXECUTEINFOW execution{};
+  execution.cbSize = sizeof execution;
+  execution.fMask = SEE_MASK_NOCLOSEPROCESS;
+  execution.lpVerb = L"runas";  // the administrator's consent, asked by Windows itself
+  execution.lpFile = L"netsh.exe";
+  execution.lpParameters = parametres.c_str();
+  execution.nShow = SW_HIDE;
+  if (ShellExecuteExW(&execution) == 0 || execution.hProcess == nullptr) {
+    return "Pare-feu non modifié : l'autorisation d'administrateur a été refusée ou n'a pas pu être demandée.";
+  }
+  WaitForSingleObject(execution.hProcess, INFINITE);
+  DWORD code = 1;
+  GetExitCodeProcess(execution.hProcess, &code);
+  CloseHandle(execution.hProcess);
+  return code == 0 ? std::string() : "Pare-feu non modifié : netsh a échoué (code " + std::to_string(code) + ").";
+#else
+  (void)retirer;
+  return "Le pare-feu à régler est celui de Windows : rien à faire sur ce système.";
+#endif
+}
+
+void informer(const std::string& texte, bool erreur) {
+#ifdef _WIN32
+  MessageBoxW(nullptr, largeDepuisUtf8(texte).c_str(), L"TAVRIN Blanvello Pro",
+              MB_OK | (erreur ? MB_ICONWARNING : MB_ICONINFORMATION));
+#else
+  (erreur ? std::cerr : std::cout) << texte << std::endl;
+#endif
+}
+
+void rattacherConsole() {
+#ifdef _WIN32
+  const HANDLE sortie = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (sortie != nullptr && sortie != INVALID_HANDLE_VALUE && GetFileType(sortie) != FILE_TYPE_UNKNOWN) return;
+  if (AttachConsole(ATTACH_PARENT_PROCESS) == 0) return;
+  FILE* flux = nullptr;
+  freopen_s(&flux, "CONOUT$", "w", stdout);
+  freopen_s(&flux, "CONOUT$", "w", stderr);
 #endif
 }
 

@@ -20,6 +20,8 @@ constexpr std::uint64_t maxCorpsPont = 32 * 1'048'576;
 // A chosen file, as it is on disk: years of a shop's backup, one byte per line, run to hundreds of Mio.
 constexpr std::uint64_t maxCorpsFichierRecu = 1024 * 1'048'576;
 constexpr std::string_view routeFichierRecu = "/hote/fichier_recu";
+// Long enough for a browser to start on a slow PC; the code is spent on first use anyway.
+constexpr std::int64_t dureeCodeOuverture = 60'000;
 
 http::Reponse refus(int code, std::string_view message) {
   return {
@@ -64,6 +66,30 @@ Pont::~Pont() {
 }
 
 std::string Pont::adresse() const { return "http://127.0.0.1:" + std::to_string(port()) + "/#jeton=" + options_.jeton; }
+
+std::string Pont::adresseOuverture() {
+  std::lock_guard verrou(verrou_);
+  codeOuverture_ = CodeOuverture{jetonAleatoire(), environnement_.maintenantMs() + dureeCodeOuverture};
+  return "http://127.0.0.1:" + std::to_string(port()) + "/ouvrir?code=" + codeOuverture_->code;
+}
+
+http::Reponse Pont::ouvrir(const http::Requete& requete) {
+  std::lock_guard verrou(verrou_);
+  const bool valide = codeOuverture_ && environnement_.maintenantMs() <= codeOuverture_->jusquA &&
+                      egauxEnTempsConstant(requete.parametre("code").value_or(""), codeOuverture_->code);
+  if (!valide) {
+    return {403,
+            "text/plain; charset=utf-8",
+            "Lien d'ouverture expiré ou déjà utilisé : relancez TAVRIN Blanvello Pro depuis le menu Démarrer.",
+            {}};
+  }
+  codeOuverture_.reset();
+  // The token goes in the fragment, which no request carries; nothing of this answer is kept.
+  return {303,
+          "text/plain; charset=utf-8",
+          {},
+          {{"Location", "/#jeton=" + options_.jeton}, {"Referrer-Policy", "no-referrer"}}};
+}
 
 bool Pont::hoteAutorise(const http::Requete& requete) const {
   const std::string port = std::to_string(this->port());
@@ -141,6 +167,7 @@ http::Decision Pont::traiter(http::Requete& requete) {
   if (requete.methode != "GET" && requete.methode != "HEAD") {
     return {http::Reponse{405, "text/plain", "Method Not Allowed", {}}, false};
   }
+  if (requete.chemin == "/ouvrir") return {ouvrir(requete), false};
   const std::string chemin = requete.chemin == "/" ? "/index.html" : requete.chemin;
   std::optional<std::string> contenu = actifs::lire(chemin);
   if (!contenu) return {http::Reponse{404, "text/plain", "Not Found", {}}, false};

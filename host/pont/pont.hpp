@@ -46,6 +46,14 @@ class Pont {
   const std::string& jeton() const { return options_.jeton; }
   //! The address the window opens: http://127.0.0.1:{port}/#jeton={jeton}
   std::string adresse() const;
+  //! An address that opens the window once, for a browser started with it on its command line,
+  //! which other users of the PC may read: http://127.0.0.1:{port}/ouvrir?code={code}. The code
+  //! leads to the page with the token on its first use within a minute, never again.
+  std::string adresseOuverture();
+  //! The pages whose event stream is open now: the window is open while one is.
+  std::size_t pagesOuvertes() const { return serveur_->fluxOuverts(); }
+  //! True while the LAN server serves the team's phones.
+  bool partageActif() { return serveurWifi_->runtime().serveurActif; }
   void arreter() { serveur_->arreter(); }
 
   //! Runs a command by name on a JSON text of arguments, with the bridge's own checks of
@@ -100,6 +108,13 @@ class Pont {
   };
   std::mutex verrouFichier_;
   std::optional<FichierRecu> fichierRecu_;
+  //! The one opening code not yet used, and until when it is valid.
+  struct CodeOuverture {
+    std::string code;
+    std::int64_t jusquA = 0;
+  };
+  std::optional<CodeOuverture> codeOuverture_;
+  http::Reponse ouvrir(const http::Requete& requete);
   std::unique_ptr<lan::ServeurWifi> serveurWifi_;
   std::unique_ptr<lan::Relais> relais_;
   documents::MoteurPdf moteurPdf_{options_.dossierDonnees / "polices"};

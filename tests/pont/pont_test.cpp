@@ -17,6 +17,7 @@
 #include <fstream>
 #include <future>
 #include <iostream>
+#include <thread>
 
 namespace tavrin {
 namespace {
@@ -446,6 +447,42 @@ TEST_F(PontTest, LesEcransOuvertsApprennentLesChangements) {
 
   const auto sansJeton = obtenir("/hote/evenements");
   EXPECT_EQ(sansJeton.code, 403);
+}
+
+TEST_F(PontTest, LAdresseDOuvertureMeneAuJetonUneSeuleFoisEtPasApresUneMinute) {
+  const auto chemin = [](const std::string& adresse) { return adresse.substr(adresse.find("/ouvrir")); };
+  const std::string adresse = pont->adresseOuverture();
+  EXPECT_EQ(adresse.find(pont->jeton()), std::string::npos);  // a browser's command line is readable by others
+  const auto premiere = obtenir(chemin(adresse));
+  EXPECT_EQ(premiere.code, 303);
+  EXPECT_NE((premiere.entetes + "\r\n").find("\r\nLocation: /#jeton=" + pont->jeton() + "\r\n"), std::string::npos);
+  EXPECT_EQ(obtenir(chemin(adresse)).code, 403);
+
+  const std::string suivante = pont->adresseOuverture();
+  EXPECT_EQ(obtenir("/ouvrir?code=" + std::string(64, '0')).code, 403);
+  environnement.avancer(60'001);
+  const auto expiree = obtenir(chemin(suivante));
+  EXPECT_EQ(expiree.code, 403);
+  EXPECT_EQ((expiree.entetes + expiree.corps).find(pont->jeton()), std::string::npos);
+}
+
+TEST_F(PontTest, LesPagesOuvertesSontCellesDontLeFluxEstOuvert) {
+  namespace asio = boost::asio;
+  asio::io_context contexte;
+  EXPECT_EQ(pont->pagesOuvertes(), 0U);
+  {
+    asio::ip::tcp::socket flux(contexte);
+    flux.connect({asio::ip::make_address("127.0.0.1"), pont->port()});
+    asio::write(
+        flux, asio::buffer("GET /hote/evenements?jeton=" + pont->jeton() + " HTTP/1.1\r\nHost: " + hote + "\r\n\r\n"));
+    std::string recu;
+    asio::read_until(flux, asio::dynamic_buffer(recu), ": ouvert\n\n");
+    EXPECT_EQ(pont->pagesOuvertes(), 1U);
+  }
+  // The window closed: the server sees its stream end.
+  for (int i = 0; i < 200 && pont->pagesOuvertes() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(pont->pagesOuvertes(), 0U);
+  EXPECT_FALSE(pont->partageActif());
 }
 
 TEST_F(PontTest, ExporterUnPdfAjouteLaTerminaisonEtNeLaisseRienEnCasDEchec) {
