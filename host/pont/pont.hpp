@@ -102,7 +102,7 @@ class Pont {
   std::optional<FichierRecu> fichierRecu_;
   std::unique_ptr<lan::ServeurWifi> serveurWifi_;
   std::unique_ptr<lan::Relais> relais_;
-  documents::MoteurPdf moteurPdf_{options_.dossierDonnees / "polices"};
+  documents::MoteurPdf moteurPdf_;
   std::unique_ptr<http::Serveur> serveur_;
 };
 
