@@ -643,13 +643,15 @@ struct MiseEnPage {
 using Mise = std::shared_ptr<const MiseEnPage>;
 
 //! The text with every byte that does not belong to a UTF-8 character replaced by U+FFFD: the PDF
-//! maps its glyphs back to characters, and cairo accepts only whole ones.
+//! maps its glyphs back to characters, and cairo accepts only whole ones, and reads no further
+//! than a NUL.
 std::string utf8Valide(std::string_view t) {
   std::string sortie;
   sortie.reserve(t.size());
   for (std::size_t i = 0; i < t.size();) {
     const auto c = static_cast<unsigned char>(t[i]);
-    const std::size_t n = c < 0x80                  ? 1
+    const std::size_t n = c == 0                    ? 0
+                          : c < 0x80                ? 1
                           : (c >= 0xC2 && c < 0xE0) ? 2
                           : (c >= 0xE0 && c < 0xF0) ? 3
                           : (c >= 0xF0 && c < 0xF5) ? 4

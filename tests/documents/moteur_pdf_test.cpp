@@ -516,6 +516,18 @@ TEST_F(MoteurPdfTest, MotPlusLongQueSaLigneCoupeEntreSesCaracteres) {
   EXPECT_EQ(relu, mot);
 }
 
+TEST_F(MoteurPdfTest, OctetsQuiNeSontPasDesCaracteresRemplacesSansRefus) {
+  // A NUL, a stray byte and a cut-off sequence: the text prints, each replaced by U+FFFD.
+  const std::string texte(
+      "a\0b\xFF"
+      "c\tfin\xE2\x82",
+      11);
+  const Resultat<std::string> pdf = moteur.rendre(colonne(300, {{"texte", texte}}));
+  ASSERT_TRUE(pdf) << pdf.erreur();
+  const std::string lu = executer("pdftotext " + ecrire(*pdf, "octets-invalides.pdf").string() + " -");
+  EXPECT_EQ(lu.substr(0, lu.find('\n')), "a\uFFFDb\uFFFDc fin\uFFFD\uFFFD");
+}
+
 TEST_F(MoteurPdfTest, AlignementDansLaLargeur) {
   struct Cas {
     std::string alignement;
