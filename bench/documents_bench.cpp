@@ -52,8 +52,7 @@ void Reference_DocumentEtDescription(benchmark::State& s) {
 BENCHMARK(Reference_DocumentEtDescription)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void EtatDeDixMilleLignesEnPaysage(benchmark::State& s) {
-  const std::filesystem::path polices = std::filesystem::temp_directory_path() / "tavrin-banc-polices";
-  documents::MoteurPdf moteur(polices);
+  documents::MoteurPdf moteur;
   const json::object description = etat().description();
   std::size_t octets = 0;
   for (auto _ : s) {
@@ -104,7 +103,7 @@ std::string photographie() {
 // The same statement once the owner has imported a photograph as the logo: the picture is decoded
 // once and stays one JPEG object in the file, whatever the number of pages.
 void EtatDeDixMilleLignesAvecPhotoEnLogo(benchmark::State& s) {
-  documents::MoteurPdf moteur(std::filesystem::temp_directory_path() / "tavrin-banc-polices");
+  documents::MoteurPdf moteur;
   json::object structure = etat().structure;
   const std::string photo = photographie();
   structure["afficherLogo"] = true;
@@ -126,7 +125,7 @@ BENCHMARK(EtatDeDixMilleLignesAvecPhotoEnLogo)->Unit(benchmark::kMillisecond)->U
 // Words without spaces in a narrow column, wrapped letter by letter: 20 different texts of 5 000
 // characters (the longest text a description may hold) in a column of 20 points.
 void MotsSansEspaceEnColonneEtroite(benchmark::State& s) {
-  documents::MoteurPdf moteur(std::filesystem::temp_directory_path() / "tavrin-banc-polices");
+  documents::MoteurPdf moteur;
   json::array textes;
   for (char c = 'a'; c < 'a' + 20; ++c) {
     textes.emplace_back(json::object{{"type", "texte"}, {"texte", std::string(5'000, c)}});

@@ -10,7 +10,7 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
-  static tavrin::documents::MoteurPdf moteur(std::filesystem::temp_directory_path() / "tavrin-fuzz-polices");
+  static tavrin::documents::MoteurPdf moteur;
   const std::optional<tavrin::json::value> lu =
       tavrin::lireJson(std::string_view(reinterpret_cast<const char*>(donnees), taille));
   if (!lu || !lu->is_object()) return 0;

@@ -2,22 +2,29 @@
 
 #include "actifs/table.hpp"
 #include "commandes/fichiers.hpp"
-#include "commun/fichier_atomique.hpp"
 #include "commun/lecture.hpp"
 #include "documents/document.hpp"
 
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
-#include <gdk-pixbuf/gdk-pixbuf.h>
-#include <pango/pangocairo.h>
-#include <pango/pangofc-fontmap.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb.h>
 #include <webp/decode.h>
+
+// PNG and JPEG only, from memory only: no other format reaches a decoder, and nothing is opened.
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#include <stb/stb_image.h>
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -43,7 +50,7 @@ const json::object& objetDe(const json::value& v) {
   return v.get_object();
 }
 
-// Lengths in points and font sizes reach cairo and pango, which only draw what fits a printed page.
+// Lengths in points and font sizes reach cairo, which only draws what fits a printed page.
 constexpr double longueurMax = 14400;  // the largest page side a PDF allows: 200 inches
 constexpr double tailleMin = 1;
 constexpr double tailleMax = 200;
@@ -107,9 +114,9 @@ std::size_t caracteres(std::string_view t) {
 }
 
 //! Characters the documents' font has no glyph for, or that take shaping of their own (Hebrew,
-//! Arabic, Indic and East Asian scripts): each such character can open a run of its own, and a
-//! text that alternates scripts costs pango a hundred times the work of a French one. Latin,
-//! Greek, Cyrillic, punctuation, currency and letter-like signs are the font's.
+//! Arabic, Indic and East Asian scripts): the documents print them as the font's missing glyph,
+//! so a text full of them is no document of ours. Latin, Greek, Cyrillic, punctuation, currency
+//! and letter-like signs are the font's.
 std::size_t caracteresHorsPolice(std::string_view t) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < t.size();) {
@@ -137,8 +144,7 @@ constexpr std::size_t maxElements = 10'000;
 constexpr std::size_t maxCaracteresTexte = 5'000;
 constexpr std::size_t maxCaracteres = 4'000'000;
 constexpr std::size_t maxCaracteresPied = 200;  // laid out again on every page
-// A French document holds none; a customer's name in another script, a few. 20 000 costs pango
-// about 2 s at worst (alternating scripts, glyphs missing from the font).
+// A French document holds none; a customer's name in another script, a few.
 constexpr std::size_t maxCaracteresHorsPolice = 20'000;
 constexpr std::size_t maxLignesTexte = 500'000;
 constexpr std::size_t maxPages = 2'000;
@@ -305,23 +311,22 @@ Surface decoderImage(const Image& image) {
     verifierTaille(largeur, hauteur);
     return surfaceRgba(rgba.get(), largeur, hauteur, largeur * 4, true);
   }
-  // Only the decoder of the announced format: a loader left to guess would open any format
-  // gdk-pixbuf knows, past the header read above.
-  const std::unique_ptr<GdkPixbufLoader, decltype(&g_object_unref)> chargeur(
-      gdk_pixbuf_loader_new_with_mime_type(("image/" + image.type).c_str(), nullptr), g_object_unref);
+  // The header read above already matched the announced format, and the decoder knows only PNG
+  // and JPEG: a file goes to no decoder but its own.
   const std::string endommage = "Image illisible : le fichier " + image.type + " est endommagé.";
-  if (chargeur == nullptr) throw DescriptionInvalide(endommage);
-  const bool lu = gdk_pixbuf_loader_write(chargeur.get(), donnees, image.octets.size(), nullptr) != 0;
-  const bool ferme = gdk_pixbuf_loader_close(chargeur.get(), nullptr) != 0;
-  GdkPixbuf* pixels = lu && ferme ? gdk_pixbuf_loader_get_pixbuf(chargeur.get()) : nullptr;
-  if (pixels == nullptr || gdk_pixbuf_get_colorspace(pixels) != GDK_COLORSPACE_RGB ||
-      gdk_pixbuf_get_bits_per_sample(pixels) != 8 ||
-      gdk_pixbuf_get_n_channels(pixels) != (gdk_pixbuf_get_has_alpha(pixels) != 0 ? 4 : 3)) {
-    throw DescriptionInvalide(endommage);
-  }
-  verifierTaille(gdk_pixbuf_get_width(pixels), gdk_pixbuf_get_height(pixels));
-  Surface s = surfaceRgba(gdk_pixbuf_read_pixels(pixels), gdk_pixbuf_get_width(pixels), gdk_pixbuf_get_height(pixels),
-                          gdk_pixbuf_get_rowstride(pixels), gdk_pixbuf_get_has_alpha(pixels) != 0);
+  const int taille = static_cast<int>(std::min<std::size_t>(image.octets.size(), INT_MAX));
+  int largeur = 0;
+  int hauteur = 0;
+  int canaux = 0;
+  if (stbi_info_from_memory(donnees, taille, &largeur, &hauteur, &canaux) == 0) throw DescriptionInvalide(endommage);
+  verifierTaille(largeur, hauteur);
+  // Grey images come out as RGB; an alpha channel, when the file has one, is kept.
+  const bool alpha = canaux == 2 || canaux == 4;
+  const std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> pixels(
+      stbi_load_from_memory(donnees, taille, &largeur, &hauteur, &canaux, alpha ? 4 : 3), stbi_image_free);
+  if (pixels == nullptr) throw DescriptionInvalide(endommage);
+  verifierTaille(largeur, hauteur);
+  Surface s = surfaceRgba(pixels.get(), largeur, hauteur, largeur * (alpha ? 4 : 3), alpha);
   if (image.type == "jpeg") {
     // A photographed signature stays a JPEG in the file instead of growing into raw pixels.
     auto copie = std::make_unique<std::string>(image.octets);
@@ -467,65 +472,310 @@ class Inventaire {
 
 // ---------------------------------------------------------------------------- fonts
 
-struct MoteurPdf::Polices {
-  FcConfig* configuration = nullptr;
-  PangoFontMap* carte = nullptr;
-  PangoContext* contexte = nullptr;
+namespace {
 
-  explicit Polices(const std::filesystem::path& dossier) {
-    configuration = FcConfigCreate();
-    for (std::string_view nom : fichiersPolices) {
-      const std::optional<std::string> octets = actifs::lire("/polices/" + std::string(nom));
-      if (!octets) throw DescriptionInvalide("Police absente du programme : " + std::string(nom) + ".");
-      const std::filesystem::path fichier = dossier / nom;
-      std::error_code erreur;
-      if (std::filesystem::file_size(fichier, erreur) != octets->size() && !remplacerFichier(fichier, *octets)) {
-        throw DescriptionInvalide("Écriture des polices impossible dans " + dossier.string() + ".");
-      }
-      FcConfigAppFontAddFile(configuration, reinterpret_cast<const FcChar8*>(fichier.string().c_str()));
+//! FreeType and the font files it reads in place. Shared by every face made from them: cairo may
+//! keep a face in its caches after the engine is gone, and the face needs both until then.
+struct Bibliotheque {
+  FT_Library freetype = nullptr;
+  std::array<std::string, fichiersPolices.size()> octets;
+
+  Bibliotheque() {
+    if (FT_Init_FreeType(&freetype) != 0) throw std::runtime_error("Initialisation des polices impossible.");
+  }
+  ~Bibliotheque() { FT_Done_FreeType(freetype); }
+  Bibliotheque(const Bibliotheque&) = delete;
+  Bibliotheque& operator=(const Bibliotheque&) = delete;
+};
+
+//! What cairo holds with its face, freed by cairo with the face's last reference.
+struct FaceFreeType {
+  std::shared_ptr<Bibliotheque> bibliotheque;
+  FT_Face face = nullptr;
+};
+
+const cairo_user_data_key_t cleFaceFreeType{};
+
+//! One face of the family: cairo draws its glyphs, HarfBuzz measures them from the same file.
+struct Police {
+  cairo_font_face_t* cairo = nullptr;
+  hb_font_t* harfbuzz = nullptr;
+  // In font units. Metrics as printed, never snapped to a screen's pixels.
+  double unites = 1;
+  double ascendant = 0;
+  double descendant = 0;
+  double espacement = 0;  //!< the gap the font asks between lines, counted only when spacing is set
+
+  Police() = default;
+  ~Police() {
+    if (harfbuzz != nullptr) hb_font_destroy(harfbuzz);
+    if (cairo != nullptr) cairo_font_face_destroy(cairo);
+  }
+  Police(const Police&) = delete;
+  Police& operator=(const Police&) = delete;
+};
+
+}  // namespace
+
+struct MoteurPdf::Polices {
+  // Declared first, so destroyed last: HarfBuzz reads the files in place too.
+  std::shared_ptr<Bibliotheque> bibliotheque;
+  std::array<Police, fichiersPolices.size()> faces;
+
+  Polices() {
+#ifdef _WIN32
+    // WINDOWS: static cairo needs its mutexes initialised before its first use; the call goes here.
+#endif
+    bibliotheque = std::make_shared<Bibliotheque>();
+    for (std::size_t i = 0; i < fichiersPolices.size(); ++i) {
+      const std::string nom(fichiersPolices[i]);
+      std::optional<std::string> octets = actifs::lire("/polices/" + nom);
+      if (!octets) throw DescriptionInvalide("Police absente du programme : " + nom + ".");
+      std::string& fichier = bibliotheque->octets[i] = std::move(*octets);
+      charger(faces[i], bibliotheque, fichier, nom);
     }
-    carte = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(carte), configuration);
-    contexte = pango_font_map_create_context(carte);
-    // Metrics as printed, not snapped to a screen's pixels.
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    pango_cairo_context_set_font_options(contexte, options);
-    cairo_font_options_destroy(options);
   }
-  ~Polices() {
-    if (contexte != nullptr) g_object_unref(contexte);
-    if (carte != nullptr) g_object_unref(carte);
-    if (configuration != nullptr) FcConfigDestroy(configuration);
+
+ private:
+  static void charger(Police& p, const std::shared_ptr<Bibliotheque>& bibliotheque, const std::string& fichier,
+                      const std::string& nom) {
+    const std::string illisible = "Police illisible : " + nom + ".";
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(bibliotheque->freetype, reinterpret_cast<const FT_Byte*>(fichier.data()),
+                           static_cast<FT_Long>(fichier.size()), 0, &face) != 0) {
+      throw std::runtime_error(illisible);
+    }
+    auto proprietaire = std::make_unique<FaceFreeType>(FaceFreeType{bibliotheque, face});
+    p.cairo = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING);
+    const cairo_status_t statut =
+        cairo_font_face_set_user_data(p.cairo, &cleFaceFreeType, proprietaire.get(), [](void* f) {
+          const std::unique_ptr<FaceFreeType> libre(static_cast<FaceFreeType*>(f));
+          FT_Done_Face(libre->face);
+        });
+    if (statut != CAIRO_STATUS_SUCCESS) {
+      FT_Done_Face(face);
+      verifierCairo(statut, "Chargement des polices");
+    }
+    proprietaire.release();  // cairo frees it with the face, once attached
+
+    // HarfBuzz reads the file by itself, unscaled: shapes are in font units, valid at every size,
+    // and FreeType's face stays cairo's alone.
+    hb_blob_t* blob = hb_blob_create(fichier.data(), static_cast<unsigned>(fichier.size()), HB_MEMORY_MODE_READONLY,
+                                     nullptr, nullptr);
+    hb_face_t* hbFace = hb_face_create(blob, 0);
+    hb_blob_destroy(blob);
+    p.harfbuzz = hb_font_create(hbFace);
+    p.unites = hb_face_get_upem(hbFace);
+    hb_face_destroy(hbFace);
+    hb_font_extents_t etendue{};
+    if (p.unites <= 0 || hb_font_get_h_extents(p.harfbuzz, &etendue) == 0) throw std::runtime_error(illisible);
+    p.ascendant = etendue.ascender;
+    p.descendant = -static_cast<double>(etendue.descender);
+    p.espacement = etendue.line_gap;
   }
-  Polices(const Polices&) = delete;
-  Polices& operator=(const Polices&) = delete;
 };
 
 namespace {
 
-using Mise = std::shared_ptr<PangoLayout>;
 using Trace = std::function<void(cairo_t*)>;
+
+enum class Alignement { gauche, centre, droite };
 
 struct StyleTexte {
   double taille = 9;
   bool gras = false;
   bool italique = false;
   Couleur couleur;
-  PangoAlignment alignement = PANGO_ALIGN_LEFT;
+  Alignement alignement = Alignement::gauche;
   double interligne = 0;  //!< line height as a factor of the font's; 0 keeps the font's own
 };
 
-PangoAlignment alignementDe(std::string_view mot) {
-  return mot == "center" ? PANGO_ALIGN_CENTER : mot == "right" ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
+Alignement alignementDe(std::string_view mot) {
+  return mot == "center" ? Alignement::centre : mot == "right" ? Alignement::droite : Alignement::gauche;
 }
+
+//! Bold is the family's Medium, as the files are listed.
+std::size_t faceDe(const StyleTexte& s) { return (s.gras ? 1 : 0) + (s.italique ? 2 : 0); }
+
+//! One glyph of a shaped word, in font units; `cluster` is the byte of the word it starts at.
+struct Glyphe {
+  std::uint32_t id = 0;
+  std::uint32_t cluster = 0;
+  std::int32_t avance = 0;
+  std::int32_t dx = 0;
+  std::int32_t dy = 0;
+};
+
+//! A word (or a run of spaces) shaped once for a face, whatever its size.
+struct Forme {
+  std::vector<Glyphe> glyphes;
+  std::uint32_t octets = 0;
+  double avance = 0;  //!< font units
+
+  //! Byte of the word where glyph `g` starts; the word's end past its last glyph.
+  std::uint32_t octet(std::size_t g) const { return g < glyphes.size() ? glyphes[g].cluster : octets; }
+};
+
+//! Part of a shaped word on a line: glyphs [premier, dernier) of `forme`, `x` from the line's start.
+struct Morceau {
+  const Forme* forme = nullptr;
+  std::uint32_t premier = 0;
+  std::uint32_t dernier = 0;
+  std::size_t debut = 0;  //!< byte of the text where the word starts
+  double x = 0;           //!< font units
+};
+
+struct LigneTexte {
+  double x = 0;  //!< font units: where alignment puts the line in its width
+  std::vector<Morceau> morceaux;
+};
+
+//! A text broken into lines in a width, ready to draw at any place.
+struct MiseEnPage {
+  std::string texte;
+  const Police* police = nullptr;
+  double taille = 0;
+  double echelle = 0;  //!< points per font unit
+  double pas = 0;      //!< points from a baseline to the next
+  double hauteur = 0;  //!< points
+  std::vector<LigneTexte> lignes;
+};
+using Mise = std::shared_ptr<const MiseEnPage>;
+
+//! The text with every byte that does not belong to a UTF-8 character replaced by U+FFFD: the PDF
+//! maps its glyphs back to characters, and cairo accepts only whole ones, and reads no further
+//! than a NUL.
+std::string utf8Valide(std::string_view t) {
+  std::string sortie;
+  sortie.reserve(t.size());
+  for (std::size_t i = 0; i < t.size();) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    const std::size_t n = c == 0                    ? 0
+                          : c < 0x80                ? 1
+                          : (c >= 0xC2 && c < 0xE0) ? 2
+                          : (c >= 0xE0 && c < 0xF0) ? 3
+                          : (c >= 0xF0 && c < 0xF5) ? 4
+                                                    : 0;
+    bool entier = n > 0 && i + n <= t.size();
+    for (std::size_t k = 1; entier && k < n; ++k) entier = (static_cast<unsigned char>(t[i + k]) & 0xC0) == 0x80;
+    if (entier && n >= 3) {
+      // Overlong forms, UTF-16 surrogates and code points past U+10FFFF are not characters.
+      const auto d = static_cast<unsigned char>(t[i + 1]);
+      entier = !(c == 0xE0 && d < 0xA0) && !(c == 0xED && d >= 0xA0) && !(c == 0xF0 && d < 0x90) &&
+               !(c == 0xF4 && d >= 0x90);
+    }
+    if (entier) {
+      sortie.append(t.substr(i, n));
+      i += n;
+    } else {
+      sortie += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return sortie;
+}
+
+bool estEspace(char c) { return c == ' ' || c == '\t'; }
+
+//! Hashes the words cached by their text, found again from a view into the text being laid out.
+struct HachageTexte {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view t) const { return std::hash<std::string_view>{}(t); }
+};
+using Formes = std::unordered_map<std::string, Forme, HachageTexte, std::equal_to<>>;
+
+//! Breaks one paragraph after another into lines: at spaces, a word wider than the whole line cut
+//! between its characters.
+class Coupeur {
+ public:
+  Coupeur(MiseEnPage& mise, double limite, std::function<const Forme&(std::string_view)> forme)
+      : mise_(mise), limite_(limite), forme_(std::move(forme)) {}
+
+  void paragraphe(std::size_t debut, std::size_t fin) {
+    const std::string_view texte = mise_.texte;
+    const Forme* espaces = nullptr;  // spaces met before the next word: dropped if the line ends there
+    std::size_t debutEspaces = 0;
+    for (std::size_t i = debut; i < fin;) {
+      const bool blanc = estEspace(texte[i]);
+      std::size_t j = i;
+      while (j < fin && estEspace(texte[j]) == blanc) ++j;
+      const Forme& f = forme_(texte.substr(i, j - i));
+      if (blanc) {
+        espaces = &f;
+        debutEspaces = i;
+      } else {
+        if (espaces != nullptr) {
+          if (!ligne_.morceaux.empty() && x_ + espaces->avance + f.avance > limite_) {
+            finirLigne();  // the line breaks on these spaces, which go with it
+          } else if (x_ + espaces->avance <= limite_) {
+            ajouter(*espaces, 0, espaces->glyphes.size(), debutEspaces);
+          }
+        }
+        espaces = nullptr;
+        mot(f, i);
+      }
+      i = j;
+    }
+    // Spaces that end a paragraph stay on its line when they fit.
+    if (espaces != nullptr && x_ + espaces->avance <= limite_) {
+      ajouter(*espaces, 0, espaces->glyphes.size(), debutEspaces);
+    }
+    finirLigne();
+  }
+
+ private:
+  void mot(const Forme& f, std::size_t debut) {
+    if (x_ + f.avance <= limite_) return ajouter(f, 0, f.glyphes.size(), debut);
+    if (!ligne_.morceaux.empty()) finirLigne();
+    if (f.avance <= limite_) return ajouter(f, 0, f.glyphes.size(), debut);
+    // Wider than a whole line: as many whole clusters (a character and its marks) as fit on each
+    // line, at least one, so that nothing is lost and no character is split.
+    const std::vector<Glyphe>& g = f.glyphes;
+    for (std::size_t premier = 0; premier < g.size();) {
+      std::size_t dernier = premier;
+      double largeur = 0;
+      while (dernier < g.size()) {
+        std::size_t k = dernier;
+        double cluster = 0;
+        do {
+          cluster += g[k].avance;
+          ++k;
+        } while (k < g.size() && g[k].cluster == g[dernier].cluster);
+        if (dernier > premier && x_ + largeur + cluster > limite_) break;
+        largeur += cluster;
+        dernier = k;
+      }
+      ajouter(f, premier, dernier, debut);
+      premier = dernier;
+      if (premier < g.size()) finirLigne();
+    }
+  }
+
+  void ajouter(const Forme& f, std::size_t premier, std::size_t dernier, std::size_t debut) {
+    ligne_.morceaux.push_back(
+        {&f, static_cast<std::uint32_t>(premier), static_cast<std::uint32_t>(dernier), debut, x_});
+    for (std::size_t k = premier; k < dernier; ++k) x_ += f.glyphes[k].avance;
+  }
+
+  void finirLigne() {
+    ligne_.x = x_;  // the line's width until the alignment is known
+    mise_.lignes.push_back(std::move(ligne_));
+    ligne_ = {};
+    x_ = 0;
+  }
+
+  MiseEnPage& mise_;
+  double limite_;
+  std::function<const Forme&(std::string_view)> forme_;
+  LigneTexte ligne_;
+  double x_ = 0;
+};
 
 //! Lays out the blocks page after page, then draws every page with its footer.
 class Rendu {
  public:
-  Rendu(PangoContext* contexte, const json::object& description)
-      : contexte_(contexte), d_(description), inventaire_(description) {
+  Rendu(const std::array<Police, fichiersPolices.size()>& polices, const json::object& description)
+      : polices_(polices), d_(description), inventaire_(description) {
     const json::object& page = objetOu(d_, "page");
     const json::object& marges = objetOu(d_, "marges");
     largeurPage_ = longueur(page, "largeur", 595.28);
@@ -572,72 +822,113 @@ class Rendu {
     return trouvee->second;
   }
 
-  Mise nouvelleMise(const std::string& t, const StyleTexte& s, double largeur) {
-    PangoLayout* layout = pango_layout_new(contexte_);
-    PangoFontDescription* police = pango_font_description_new();
-    pango_font_description_set_family(police, "Roboto");
-    pango_font_description_set_absolute_size(police, s.taille * PANGO_SCALE);
-    pango_font_description_set_weight(police, s.gras ? PANGO_WEIGHT_MEDIUM : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(police, s.italique ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    pango_layout_set_font_description(layout, police);
-    pango_font_description_free(police);
-    pango_layout_set_width(layout, static_cast<int>(std::clamp(largeur, 1.0, longueurMax) * PANGO_SCALE));
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_alignment(layout, s.alignement);
-    if (s.interligne > 0) pango_layout_set_line_spacing(layout, static_cast<float>(s.interligne));
-    pango_layout_set_text(layout, t.c_str(), static_cast<int>(t.size()));
-    if (PangoAttrList* coupes = coupesDesMotsLongs(t)) {
-      pango_layout_set_attributes(layout, coupes);
-      pango_attr_list_unref(coupes);
+  Mise nouvelleMise(std::string_view t, const StyleTexte& s, double largeur) {
+    auto m = std::make_shared<MiseEnPage>();
+    m->texte = utf8Valide(t);
+    const std::size_t face = faceDe(s);
+    const Police& p = polices_[face];
+    m->police = &p;
+    m->taille = s.taille;
+    m->echelle = s.taille / p.unites;
+    const double limite = std::clamp(largeur, 1.0, longueurMax) / m->echelle + 1e-6;
+    Coupeur coupeur(*m, limite, [this, face](std::string_view mot) -> const Forme& { return forme(face, mot); });
+    // Each line feed (LF, CR LF, or a lone CR) starts a paragraph; a text always has one line.
+    const std::string_view texte = m->texte;
+    for (std::size_t debut = 0;;) {
+      const std::size_t fin = std::min(texte.find_first_of("\r\n", debut), texte.size());
+      coupeur.paragraphe(debut, fin);
+      if (fin == texte.size()) break;
+      debut = fin + (texte.compare(fin, 2, "\r\n") == 0 ? 2 : 1);
     }
-    Mise m(layout, g_object_unref);
-    lignesTexte_ += static_cast<std::size_t>(pango_layout_get_line_count(layout));
+    lignesTexte_ += m->lignes.size();
     if (lignesTexte_ > maxLignesTexte) {
       throw DescriptionInvalide("Document trop long pour le PDF (au plus " + enMilliers(maxLignesTexte) +
                                 " lignes de texte).");
     }
+    for (LigneTexte& l : m->lignes) {
+      const double reste = limite - l.x;
+      l.x = s.alignement == Alignement::droite ? reste : s.alignement == Alignement::centre ? reste / 2 : 0;
+    }
+    // A line is as high as the font; a spacing factor sets the distance between baselines, gap included.
+    const double hauteurLigne = (p.ascendant + p.descendant) * m->echelle;
+    m->pas = s.interligne > 0 ? s.interligne * (p.ascendant + p.descendant + p.espacement) * m->echelle : hauteurLigne;
+    m->hauteur = hauteurLigne + static_cast<double>(m->lignes.size() - 1) * m->pas;
     return m;
   }
 
-  //! Pango wraps a word wider than its line by measuring it again from each line's start to its end:
-  //! a 5 000-character run without a space took 1.6 s in a narrow column, and the bounds let a
-  //! hundred of them through. Cut into items of 64 bytes, each line measures one item. The cuts are
-  //! ranges of an attribute left at its default (the font fallback): no glyph changes, only the
-  //! kerning across a cut, inside words too long for their line anyway.
-  static PangoAttrList* coupesDesMotsLongs(std::string_view t) {
-    constexpr std::size_t morceau = 64;
-    PangoAttrList* coupes = nullptr;
-    const auto blanc = [](char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; };
-    for (std::size_t debut = 0; debut < t.size();) {
-      std::size_t fin = debut;
-      while (fin < t.size() && !blanc(t[fin])) ++fin;
-      for (std::size_t i = debut; fin - debut > morceau && i < fin;) {
-        std::size_t j = std::min(i + morceau, fin);
-        while (j < fin && (static_cast<unsigned char>(t[j]) & 0xC0) == 0x80) ++j;  // whole characters
-        if (coupes == nullptr) coupes = pango_attr_list_new();
-        PangoAttribute* a = pango_attr_fallback_new(TRUE);
-        a->start_index = static_cast<guint>(i);
-        a->end_index = static_cast<guint>(j);
-        pango_attr_list_insert(coupes, a);
-        i = j;
-      }
-      debut = fin + 1;
+  //! A word shaped once per face: a 10 000-row statement repeats the same dates and amounts.
+  const Forme& forme(std::size_t face, std::string_view mot) {
+    Formes& formes = formes_[face];
+    if (auto trouvee = formes.find(mot); trouvee != formes.end()) return trouvee->second;
+    hb_buffer_t* tampon = tampon_.get();
+    hb_buffer_clear_contents(tampon);
+    // A tab is drawn as the space it separates with; same length, so the bytes still match.
+    std::string lu(mot);
+    std::replace(lu.begin(), lu.end(), '\t', ' ');
+    hb_buffer_add_utf8(tampon, lu.data(), static_cast<int>(lu.size()), 0, static_cast<int>(lu.size()));
+    // Left to right, French: the same shapes on every PC, whatever its language.
+    hb_buffer_set_direction(tampon, HB_DIRECTION_LTR);
+    hb_buffer_set_language(tampon, hb_language_from_string("fr", -1));
+    hb_buffer_guess_segment_properties(tampon);
+    hb_shape(polices_[face].harfbuzz, tampon, nullptr, 0);
+    unsigned int n = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(tampon, &n);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(tampon, nullptr);
+    Forme f;
+    f.octets = static_cast<std::uint32_t>(mot.size());
+    f.glyphes.reserve(n);
+    for (unsigned int i = 0; i < n; ++i) {
+      f.glyphes.push_back(
+          {infos[i].codepoint, infos[i].cluster, positions[i].x_advance, positions[i].x_offset, positions[i].y_offset});
+      f.avance += positions[i].x_advance;
     }
-    return coupes;
+    return formes.emplace(std::string(mot), std::move(f)).first->second;
   }
 
-  static double hauteurDe(const Mise& m) {
-    int l = 0;
-    int h = 0;
-    pango_layout_get_size(m.get(), &l, &h);
-    return static_cast<double>(h) / PANGO_SCALE;
-  }
+  static double hauteurDe(const Mise& m) { return m->hauteur; }
 
+  //! Draws each line in one call, with the characters each glyph stands for: the PDF's text is then
+  //! read back, searched and copied as it was written, ligatures included.
   static Trace tracerTexte(Mise m, Couleur c, double x, double y) {
     return [m = std::move(m), c, x, y](cairo_t* cr) {
       peindre(cr, c);
-      cairo_move_to(cr, x, y);
-      pango_cairo_show_layout(cr, m.get());
+      cairo_set_font_face(cr, m->police->cairo);
+      cairo_set_font_size(cr, m->taille);
+      const double e = m->echelle;
+      std::vector<cairo_glyph_t> glyphes;
+      std::vector<cairo_text_cluster_t> clusters;
+      std::string utf8;
+      double ligneDeBase = y + m->police->ascendant * e;
+      for (const LigneTexte& l : m->lignes) {
+        glyphes.clear();
+        clusters.clear();
+        utf8.clear();
+        for (const Morceau& morceau : l.morceaux) {
+          const Forme& f = *morceau.forme;
+          double xg = x + (l.x + morceau.x) * e;
+          utf8.append(m->texte, morceau.debut + f.octet(morceau.premier),
+                      f.octet(morceau.dernier) - f.octet(morceau.premier));
+          for (std::size_t g = morceau.premier; g < morceau.dernier; ++g) {
+            const Glyphe& glyphe = f.glyphes[g];
+            glyphes.push_back({glyphe.id, xg + glyphe.dx * e, ligneDeBase - glyphe.dy * e});
+            xg += glyphe.avance * e;
+            if (g == morceau.premier || glyphe.cluster != f.glyphes[g - 1].cluster) {
+              std::size_t suivant = g + 1;
+              while (suivant < morceau.dernier && f.glyphes[suivant].cluster == glyphe.cluster) ++suivant;
+              const std::uint32_t fin =
+                  suivant < morceau.dernier ? f.glyphes[suivant].cluster : f.octet(morceau.dernier);
+              clusters.push_back({static_cast<int>(fin - glyphe.cluster), 0});
+            }
+            ++clusters.back().num_glyphs;
+          }
+        }
+        if (!glyphes.empty()) {
+          cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphes.data(),
+                                 static_cast<int>(glyphes.size()), clusters.data(), static_cast<int>(clusters.size()),
+                                 cairo_text_cluster_flags_t{});
+        }
+        ligneDeBase += m->pas;
+      }
     };
   }
 
@@ -952,14 +1243,14 @@ class Rendu {
     StyleTexte stylePied = parDefaut_;
     stylePied.taille = taillePolice(pied, "taille", 7.5);
     stylePied.couleur = couleur(texteOu(pied, "couleur"));
-    stylePied.alignement = PANGO_ALIGN_RIGHT;
+    stylePied.alignement = Alignement::droite;
     const double xPied = longueur(marges, "gauche", 28);
     const double largeurPied = largeurPage_ - xPied - longueur(marges, "droite", 28);
     const double apresPied = longueur(marges, "apres", 16);
     const std::string modele = texteOu(pied, "droite");
     const std::string gauchePied = texteOu(pied, "gauche");
     StyleTexte styleGauche = stylePied;
-    styleGauche.alignement = PANGO_ALIGN_LEFT;
+    styleGauche.alignement = Alignement::gauche;
     std::vector<Trace> pieds;
     for (std::size_t p = 0; p < pages_.size(); ++p) {
       std::string numero = modele;
@@ -990,6 +1281,12 @@ class Rendu {
     std::unique_ptr<cairo_t, decltype(&cairo_destroy)> contexte(cairo_create(surface.get()), cairo_destroy);
     cairo_t* cr = contexte.get();
     verifierCairo(cairo_status(cr), "Rendu PDF");
+    // Metrics as printed, not snapped to a screen's pixels: the glyphs stand where HarfBuzz put them.
+    const std::unique_ptr<cairo_font_options_t, decltype(&cairo_font_options_destroy)> options(
+        cairo_font_options_create(), cairo_font_options_destroy);
+    cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
+    cairo_set_font_options(cr, options.get());
     for (std::size_t p = 0; p < pages_.size(); ++p) {
       for (const Trace& trace : pages_[p]) trace(cr);
       pages_[p].clear();  // what a page held is freed as soon as it is drawn
@@ -1005,7 +1302,7 @@ class Rendu {
     return pdf;
   }
 
-  PangoContext* contexte_;
+  const std::array<Police, fichiersPolices.size()>& polices_;
   const json::object& d_;
   double largeurPage_ = 0, hauteurPage_ = 0, gauche_ = 0, haut_ = 0, largeur_ = 0, bas_ = 0;
   StyleTexte parDefaut_;
@@ -1015,19 +1312,23 @@ class Rendu {
   std::vector<std::vector<Trace>> pages_;
   std::map<std::string_view, Surface> images_;
   std::unordered_map<std::string, Mise> mises_;
+  std::array<Formes, fichiersPolices.size()> formes_;
+  std::unique_ptr<hb_buffer_t, decltype(&hb_buffer_destroy)> tampon_{hb_buffer_create(), hb_buffer_destroy};
 };
 
 }  // namespace
 
-MoteurPdf::MoteurPdf(std::filesystem::path dossierPolices) : dossierPolices_(std::move(dossierPolices)) {}
+MoteurPdf::MoteurPdf() = default;
+
+MoteurPdf::MoteurPdf(const std::filesystem::path& /*ancienDossierPolices*/) {}
 
 MoteurPdf::~MoteurPdf() = default;
 
 Resultat<std::string> MoteurPdf::rendre(const json::object& description) {
   std::lock_guard verrou(verrou_);
   try {
-    if (!polices_) polices_ = std::make_unique<Polices>(dossierPolices_);
-    return Rendu(polices_->contexte, description).produire();
+    if (!polices_) polices_ = std::make_unique<Polices>();
+    return Rendu(polices_->faces, description).produire();
   } catch (const std::exception& e) {
     return Erreur{e.what()};
   }

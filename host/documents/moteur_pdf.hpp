@@ -1,7 +1,8 @@
 #pragma once
 //! The PDF engine: draws the declarative description of an A4 document (blocks of text, images,
-//! bands, rules, columns and a table whose header repeats on every page) with cairo's PDF surface
-//! and pango, in the Roboto family embedded in the program, never the PC's own fonts.
+//! bands, rules, columns and a table whose header repeats on every page) with cairo's PDF surface,
+//! text shaped by HarfBuzz and broken into lines here, in the Roboto family embedded in the program,
+//! never the PC's own fonts.
 
 #include "commun/json.hpp"
 #include "commun/resultat.hpp"
@@ -15,8 +16,10 @@ namespace tavrin::documents {
 
 class MoteurPdf {
  public:
-  //! The fonts are written from the asset table into `dossierPolices` (kept between runs).
-  explicit MoteurPdf(std::filesystem::path dossierPolices);
+  //! The fonts are read from the asset table into memory on the first document; nothing is written.
+  MoteurPdf();
+  //! Callers that still name a folder for the fonts: nothing is written there any more.
+  explicit MoteurPdf(const std::filesystem::path& ancienDossierPolices);
   ~MoteurPdf();
   MoteurPdf(const MoteurPdf&) = delete;
   MoteurPdf& operator=(const MoteurPdf&) = delete;
@@ -28,7 +31,6 @@ class MoteurPdf {
  private:
   struct Polices;
   std::mutex verrou_;
-  std::filesystem::path dossierPolices_;
   std::unique_ptr<Polices> polices_;  //!< loaded on the first document, kept for the run
 };
 

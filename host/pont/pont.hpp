@@ -117,7 +117,7 @@ class Pont {
   http::Reponse ouvrir(const http::Requete& requete);
   std::unique_ptr<lan::ServeurWifi> serveurWifi_;
   std::unique_ptr<lan::Relais> relais_;
-  documents::MoteurPdf moteurPdf_{options_.dossierDonnees / "polices"};
+  documents::MoteurPdf moteurPdf_;
   std::unique_ptr<http::Serveur> serveur_;
 };
 

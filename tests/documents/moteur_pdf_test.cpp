@@ -14,7 +14,9 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <regex>
+#include <set>
 
 namespace tavrin {
 namespace {
@@ -434,6 +436,122 @@ TEST_F(MoteurPdfTest, TableauSansEnteteEnRetraitEtPiedEnDeuxParties) {
   json::object tropLong = description;
   tropLong["pied"] = json::object{{"gauche", std::string(201, 'x')}};
   EXPECT_EQ(issue(moteur.rendre(tropLong)), "Pied de page trop long pour le PDF (au plus 200 caractères).");
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+struct Mot {
+  std::string texte;
+  double x0, y0, x1, y1;
+};
+
+//! Every word poppler reads in the PDF, in reading order, with its box.
+std::vector<Mot> mots(const std::filesystem::path& pdf) {
+  const std::string boites = executer("pdftotext -bbox " + pdf.string() + " -");
+  const std::regex motif(
+      R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+  std::vector<Mot> lus;
+  for (auto m = std::sregex_iterator(boites.begin(), boites.end(), motif); m != std::sregex_iterator(); ++m) {
+    lus.push_back({(*m)[5], std::stod((*m)[1]), std::stod((*m)[2]), std::stod((*m)[3]), std::stod((*m)[4])});
+  }
+  return lus;
+}
+
+//! A page with 36-point margins holding one column of `largeur` points.
+json::object colonne(double largeur, json::object texte) {
+  texte["type"] = "texte";
+  return {{"marges", json::object{{"gauche", 36}, {"haut", 36}, {"droite", 36}, {"bas", 36}}},
+          {"contenu", {{{"type", "colonnes"}, {"colonnes", {{{"largeur", largeur}, {"contenu", {texte}}}}}}}}};
+}
+
+TEST_F(MoteurPdfTest, LignesCoupeesAuxEspacesEtAuxSautsDeLigne) {
+  // Roboto at 9 points: a line is (1 900 + 500) / 2 048 em high.
+  const double ligne = 9 * 2400.0 / 2048;
+  {
+    const std::filesystem::path fichier =
+        ecrire(*moteur.rendre(colonne(300, {{"texte", "Premier paragraphe\nDeuxieme\r\n\r\nQuatrieme"}})), "sauts.pdf");
+    const std::vector<Mot> lus = mots(fichier);
+    ASSERT_EQ(lus.size(), 4U);
+    EXPECT_EQ(lus[1].texte, "paragraphe");
+    EXPECT_NEAR(lus[2].y0 - lus[0].y0, ligne, 0.1) << "LF";
+    EXPECT_NEAR(lus[3].y0 - lus[2].y0, 2 * ligne, 0.1) << "CR LF, then an empty line";
+    for (const std::size_t debut : {0, 2, 3}) EXPECT_NEAR(lus[debut].x0, 36, 0.5) << lus[debut].texte;
+  }
+  {
+    // Words go whole to the next line, none past the column's edge.
+    const std::string texte = "alpha beta gamma delta epsilon zeta eta theta iota kappa";
+    const std::filesystem::path fichier = ecrire(*moteur.rendre(colonne(60, {{"texte", texte}})), "espaces.pdf");
+    const std::vector<Mot> lus = mots(fichier);
+    std::string relu;
+    std::set<double> lignes;
+    for (const Mot& m : lus) {
+      relu += (relu.empty() ? "" : " ") + m.texte;
+      lignes.insert(m.y0);
+      EXPECT_LE(m.x1, 36 + 60 + 0.01) << m.texte;
+    }
+    EXPECT_EQ(relu, texte);
+    EXPECT_GE(lignes.size(), 4U);
+  }
+}
+
+TEST_F(MoteurPdfTest, MotPlusLongQueSaLigneCoupeEntreSesCaracteres) {
+  // Two- and three-byte characters: each line as full as the column allows, every piece whole.
+  std::string mot;
+  for (int i = 0; i < 20; ++i) mot += "aé€ß";
+  const std::filesystem::path fichier = ecrire(*moteur.rendre(colonne(40, {{"texte", mot}})), "mot-coupe.pdf");
+  const std::vector<Mot> lus = mots(fichier);
+  ASSERT_GE(lus.size(), 5U);
+  std::string relu;
+  for (std::size_t i = 0; i < lus.size(); ++i) {
+    relu += lus[i].texte;
+    EXPECT_LE(lus[i].x1, 36 + 40 + 0.01) << lus[i].texte;
+    if (i + 1 < lus.size()) {
+      EXPECT_GT(lus[i].x1, 36 + 40 - 6) << lus[i].texte << " : la ligne en aurait pris plus";
+    }
+  }
+  EXPECT_EQ(relu, mot);
+}
+
+TEST_F(MoteurPdfTest, OctetsQuiNeSontPasDesCaracteresRemplacesSansRefus) {
+  // A NUL, a stray byte and a cut-off sequence: the text prints, each replaced by U+FFFD.
+  const std::string texte(
+      "a\0b\xFF"
+      "c\tfin\xE2\x82",
+      11);
+  const Resultat<std::string> pdf = moteur.rendre(colonne(300, {{"texte", texte}}));
+  ASSERT_TRUE(pdf) << pdf.erreur();
+  const std::string lu = executer("pdftotext " + ecrire(*pdf, "octets-invalides.pdf").string() + " -");
+  EXPECT_EQ(lu.substr(0, lu.find('\n')), "a\uFFFDb\uFFFDc fin\uFFFD\uFFFD");
+}
+
+TEST_F(MoteurPdfTest, AlignementDansLaLargeur) {
+  struct Cas {
+    std::string alignement;
+    std::function<double(const Mot&)> position;
+    double attendue;
+  };
+  const std::vector<Cas> cas = {
+      {"left", [](const Mot& m) { return m.x0; }, 36},
+      {"center", [](const Mot& m) { return (m.x0 + m.x1) / 2; }, 36 + 100},
+      {"right", [](const Mot& m) { return m.x1; }, 36 + 200},
+  };
+  for (const Cas& c : cas) {
+    const json::object description =
+        colonne(200, {{"texte", "Total\nTotal des montants"}, {"alignement", c.alignement}});
+    const std::vector<Mot> lus = mots(ecrire(*moteur.rendre(description), "alignement-" + c.alignement + ".pdf"));
+    ASSERT_EQ(lus.size(), 4U) << c.alignement;
+    // Each line on its own: the short one and the long one both meet the same edge or centre.
+    EXPECT_NEAR(c.position(lus[0]), c.attendue, 0.5) << c.alignement;
+    if (c.alignement == "center") {
+      EXPECT_NEAR((lus[1].x0 + lus[3].x1) / 2, c.attendue, 0.5);
+    } else {
+      EXPECT_NEAR(c.position(c.alignement == "left" ? lus[1] : lus[3]), c.attendue, 0.5) << c.alignement;
+    }
+  }
 }
 
 }  // namespace
