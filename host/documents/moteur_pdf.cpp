@@ -31,6 +31,11 @@
 #include <unordered_map>
 #include <vector>
 
+#ifdef _WIN32
+// cairo's own initialisation, internal but exported by its static library.
+extern "C" void _cairo_mutex_initialize(void);
+#endif
+
 namespace tavrin::documents {
 
 namespace {
@@ -524,7 +529,9 @@ struct MoteurPdf::Polices {
 
   Polices() {
 #ifdef _WIN32
-    // WINDOWS: static cairo needs its mutexes initialised before its first use; the call goes here.
+    // A cairo linked in statically on Windows has no DllMain to initialise its mutexes (critical
+    // sections there): the first document would use them uninitialised.
+    _cairo_mutex_initialize();
 #endif
     bibliotheque = std::make_shared<Bibliotheque>();
     for (std::size_t i = 0; i < fichiersPolices.size(); ++i) {
