@@ -80,8 +80,9 @@ int demarrer(bool avecFenetre) {
     // The running program opens its window again where the system lets a second start ask it.
     if (avecFenetre && tavrin::demanderFenetre()) return 0;
     const auto port = tavrin::InstanceUnique::portPublie(donnees);
-    std::cout << nomProduit << " est déjà ouvert"
-              << (port ? " : http://127.0.0.1:" + std::to_string(*port) + "/" : std::string(".")) << std::endl;
+    tavrin::informer(std::string(nomProduit) + " est déjà ouvert" +
+                         (port ? " : http://127.0.0.1:" + std::to_string(*port) + "/" : std::string(".")),
+                     false);
     return 0;
   }
 
@@ -150,7 +151,8 @@ int main(int argc, char** argv) {
   try {
     return demarrer(option != "--sans-fenetre");
   } catch (const std::exception& e) {
-    std::cerr << "Erreur au démarrage de l'application TAVRIN : " << e.what() << std::endl;
+    // A windowed program has no console on Windows: the message gets a box of its own there.
+    tavrin::informer(std::string("Erreur au démarrage de l'application TAVRIN : ") + e.what(), true);
     return 1;
   }
 }

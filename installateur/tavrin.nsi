@@ -1,9 +1,11 @@
 ; The Windows installer of TAVRIN Blanvello Pro: for the current user, without administrator
 ; rights (the program, a Start-menu shortcut, an uninstaller). One optional step asks for them:
 ; the firewall rule that lets the team's phones reach the LAN server.
-; makensis -DRACINE=<repository> -DSORTIE=<folder of tavrin.exe> installateur/tavrin.nsi
+; makensis -DSORTIE=<folder of tavrin.exe> installateur/tavrin.nsi
 
 Unicode true
+; A 64-bit installer for a 64-bit program (and for systems without the 32-bit layer).
+Target amd64-unicode
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
 

@@ -13,7 +13,23 @@
 #include <hb.h>
 #include <webp/decode.h>
 
+// What one decoding may take. The decoder grows its buffer for a PNG's compressed data by doubling
+// until the data ends: a 4 MB file announcing one pixel could unpack into gigabytes. The bound is
+// set before each decoding from the size the header announced (see decoderImage); past it, an
+// allocation fails and so does the decoding, cleanly.
+namespace {
+thread_local std::size_t limiteDecodage = 0;
+
+void* allouerDecodage(std::size_t taille) { return taille <= limiteDecodage ? std::malloc(taille) : nullptr; }
+void* reallouerDecodage(void* p, std::size_t taille) {
+  return taille <= limiteDecodage ? std::realloc(p, taille) : nullptr;
+}
+}  // namespace
+
 // PNG and JPEG only, from memory only: no other format reaches a decoder, and nothing is opened.
+#define STBI_MALLOC(taille) allouerDecodage(taille)
+#define STBI_REALLOC(p, taille) reallouerDecodage(p, taille)
+#define STBI_FREE(p) std::free(p)
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_PNG
@@ -25,6 +41,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -323,8 +340,12 @@ Surface decoderImage(const Image& image) {
   int largeur = 0;
   int hauteur = 0;
   int canaux = 0;
+  limiteDecodage = 1U << 20;  // reading the header takes the decoder's state and little more
   if (stbi_info_from_memory(donnees, taille, &largeur, &hauteur, &canaux) == 0) throw DescriptionInvalide(endommage);
   verifierTaille(largeur, hauteur);
+  // Room for twice the largest the announced size can unpack into (16 bits a channel, four
+  // channels, a filter byte a row), as the decoder doubles its buffers, and a margin for its tables.
+  limiteDecodage = static_cast<std::size_t>(2 * (static_cast<std::int64_t>(largeur) * 8 + 1) * hauteur) + (1U << 20);
   // Grey images come out as RGB; an alpha channel, when the file has one, is kept.
   const bool alpha = canaux == 2 || canaux == 4;
   const std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> pixels(

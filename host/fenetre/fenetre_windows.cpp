@@ -16,6 +16,7 @@
 #include <shellapi.h>
 // clang-format on
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -31,7 +32,8 @@ constexpr UINT periodeVeille = 1000;
 constexpr std::int64_t delaiFermeture = 5'000;
 constexpr std::int64_t delaiPremierePage = 120'000;
 
-HWND fenetreCachee = nullptr;
+// Read by the console handler, on a thread of its own.
+std::atomic<HWND> fenetreCachee = nullptr;
 
 //! The request of a second start, one per data folder: test instances and other users' programs
 //! (other sessions) have their own.
@@ -99,7 +101,7 @@ LRESULT CALLBACK procedure(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
 }
 
 BOOL WINAPI surConsole(DWORD) {
-  if (fenetreCachee != nullptr) PostMessageW(fenetreCachee, WM_CLOSE, 0, 0);
+  if (HWND fenetre = fenetreCachee.load(); fenetre != nullptr) PostMessageW(fenetre, WM_CLOSE, 0, 0);
   return TRUE;
 }
 
@@ -115,7 +117,7 @@ void boucle(const std::function<bool()>& chaqueSeconde, HANDLE demande, const st
   fenetreCachee = CreateWindowExW(0, classeFenetre, L"TAVRIN Blanvello Pro", WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
                                   nullptr, classe.hInstance, nullptr);
   SetConsoleCtrlHandler(surConsole, TRUE);
-  SetTimer(fenetreCachee, minuterieVeille, periodeVeille, nullptr);
+  SetTimer(fenetreCachee.load(), minuterieVeille, periodeVeille, nullptr);
   const DWORD attendus = demande != nullptr ? 1 : 0;
   for (;;) {
     const DWORD reveil = MsgWaitForMultipleObjects(attendus, &demande, FALSE, INFINITE, QS_ALLINPUT);
@@ -126,9 +128,8 @@ void boucle(const std::function<bool()>& chaqueSeconde, HANDLE demande, const st
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
       if (message.message == WM_QUIT) return;
-      if (message.message == WM_TIMER && message.wParam == minuterieVeille && !chaqueSeconde() &&
-          fenetreCachee != nullptr) {
-        DestroyWindow(fenetreCachee);
+      if (message.message == WM_TIMER && message.wParam == minuterieVeille && !chaqueSeconde()) {
+        if (HWND fenetre = fenetreCachee.load(); fenetre != nullptr) DestroyWindow(fenetre);
         continue;
       }
       TranslateMessage(&message);
@@ -142,9 +143,13 @@ void boucle(const std::function<bool()>& chaqueSeconde, HANDLE demande, const st
 bool ecranDisponible() { return true; }
 
 std::string executerFenetre(Pont& pont) {
-  const std::string echec = ouvrirFenetre(pont);
-  if (!echec.empty()) return echec;
+  // Before the browser starts: a second start meanwhile finds the request to make.
   HANDLE demande = CreateEventW(nullptr, FALSE, FALSE, nomDemandeFenetre().c_str());
+  const std::string echec = ouvrirFenetre(pont);
+  if (!echec.empty()) {
+    if (demande != nullptr) CloseHandle(demande);
+    return echec;
+  }
   VeilleFenetre veille(delaiFermeture, delaiPremierePage, static_cast<std::int64_t>(GetTickCount64()));
   boucle(
       [&] {

@@ -151,9 +151,10 @@ std::vector<std::string> argumentsPareFeu(bool retirer, const std::filesystem::p
   std::vector<std::string> arguments{"advfirewall", "firewall", retirer ? "delete" : "add", "rule",
                                      "name=" + std::string(nomRegle)};
   if (!retirer) {
-    arguments.insert(arguments.end(),
-                     {"dir=in", "action=allow", "protocol=TCP", "localport=" + std::string(portsPartage),
-                      "profile=private,domain", "program=" + utf8DepuisChemin(programme), "enable=yes"});
+    arguments.insert(
+        arguments.end(),
+        {"dir=in", "action=allow", "protocol=TCP", "localport=" + std::string(portsPartage), "remoteip=localsubnet",
+         "profile=private,domain", "program=" + utf8DepuisChemin(programme), "enable=yes"});
   }
   return arguments;
 }
@@ -168,7 +169,12 @@ std::string autoriserPartageDansLePareFeu(bool retirer) {
   execution.cbSize = sizeof execution;
   execution.fMask = SEE_MASK_NOCLOSEPROCESS;
   execution.lpVerb = L"runas";  // the administrator's consent, asked by Windows itself
-  execution.lpFile = L"netsh.exe";
+  // By its full path: the folder a shortcut starts in could hold another netsh.exe.
+  wchar_t systeme[MAX_PATH];
+  const UINT longueur = GetSystemDirectoryW(systeme, MAX_PATH);
+  if (longueur == 0 || longueur >= MAX_PATH) return "Dossier système de Windows introuvable.";
+  const std::wstring netsh = std::wstring(systeme) + L"\\netsh.exe";
+  execution.lpFile = netsh.c_str();
   execution.lpParameters = parametres.c_str();
   execution.nShow = SW_HIDE;
   if (ShellExecuteExW(&execution) == 0 || execution.hProcess == nullptr) {

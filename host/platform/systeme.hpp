@@ -40,7 +40,8 @@ void rattacherConsole();
 //! The LAN server's ports, as the firewall rule opens them.
 inline constexpr std::string_view portsPartage = "47820-47829";
 //! The arguments of netsh that add (or remove) the firewall rule letting the team's phones reach
-//! the LAN server: inbound TCP on its ports, for this program only, on private and domain networks.
+//! the LAN server: inbound TCP on its ports, for this program only, from the local subnet of a
+//! private or domain network.
 std::vector<std::string> argumentsPareFeu(bool retirer, const std::filesystem::path& programme);
 //! Runs netsh with those arguments as administrator (Windows asks for consent). Empty on success,
 //! else why not, in French.

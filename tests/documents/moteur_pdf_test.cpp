@@ -10,6 +10,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <array>
 #include <cstdio>
@@ -242,6 +243,27 @@ TEST_F(MoteurPdfTest, DescriptionsInvalidesRefuseesSansPlanter) {
 }
 
 //! A small JPEG given `passes` scans in all (the extra ones empty): what a progressive file repeats.
+//! A PNG whose header announces one pixel and whose image data unpacks into `taille` bytes.
+std::string pngGonfle(std::size_t taille) {
+  const auto morceau = [](std::string_view type, const std::string& donnees) {
+    std::string c;
+    for (int k = 3; k >= 0; --k) c += static_cast<char>((donnees.size() >> (8 * k)) & 0xFF);
+    const std::string corps = std::string(type) + donnees;
+    const auto crc = crc32(0, reinterpret_cast<const Bytef*>(corps.data()), static_cast<uInt>(corps.size()));
+    c += corps;
+    for (int k = 3; k >= 0; --k) c += static_cast<char>((crc >> (8 * k)) & 0xFF);
+    return c;
+  };
+  const std::string zeros(taille, '\0');
+  uLongf longueur = compressBound(static_cast<uLong>(taille));
+  std::string compresse(longueur, '\0');
+  compress2(reinterpret_cast<Bytef*>(compresse.data()), &longueur, reinterpret_cast<const Bytef*>(zeros.data()),
+            static_cast<uLong>(taille), 9);
+  compresse.resize(longueur);
+  return "\x89PNG\r\n\x1a\n" + morceau("IHDR", std::string("\0\0\0\1\0\0\0\1\x08\x02\0\0\0", 13)) +
+         morceau("IDAT", compresse) + morceau("IEND", "");
+}
+
 std::string jpegAPasses(int passes) {
   std::string jpeg = imageUnie(8, 6, "jpeg");
   std::string balayages;
@@ -271,6 +293,8 @@ TEST_F(MoteurPdfTest, ImagesMesureesAvantDecodage) {
       {"JPEG de 101 passes", dataUrl("jpeg", jpegAPasses(101)), "Image JPEG refusée : 101 passes (au plus 100)."},
       // A file that is not what its address says goes to no other decoder.
       {"BMP annoncé JPEG", dataUrl("jpg", imageUnie(4, 3, "bmp")), "Image illisible : le fichier jpg est endommagé."},
+      // 64 KB announcing one pixel, whose data unpack into 64 MB: the decoder stops at what one pixel needs.
+      {"PNG d'un pixel gonflé", dataUrl("png", pngGonfle(64 << 20)), "Image illisible : le fichier png est endommagé."},
   };
   structure["afficherLogo"] = true;
   const std::vector<json::object> fiches = tickets(1);

@@ -53,11 +53,11 @@ TEST(LigneDeCommandeWindows, ChaqueArgumentSeRelitTelQuel) {
 }
 
 TEST(PareFeu, LaRegleOuvreLesPortsDuPartageAuProgrammeSeulSurLesReseauxPrives) {
-  const std::string ajout = ligneDeCommandeWindows(argumentsPareFeu(false, R"(C:\Users\Awa\TAVRIN\tavrin.exe)"));
-  EXPECT_EQ(ajout,
-            R"(advfirewall firewall add rule "name=TAVRIN Blanvello Pro - partage Wi-Fi" dir=in action=allow )"
-            R"(protocol=TCP localport=47820-47829 profile=private,domain program=C:\Users\Awa\TAVRIN\tavrin.exe )"
-            R"(enable=yes)");
+  const std::string ajout = ligneDeCommandeWindows(
+      argumentsPareFeu(false, R"(C:\Users\Awa Ba\AppData\Local\Programs\TAVRIN Blanvello Pro\tavrin.exe)"));
+  EXPECT_EQ(ajout, R"(advfirewall firewall add rule "name=TAVRIN Blanvello Pro - partage Wi-Fi" dir=in action=allow )"
+                   R"(protocol=TCP localport=47820-47829 remoteip=localsubnet profile=private,domain )"
+                   R"("program=C:\Users\Awa Ba\AppData\Local\Programs\TAVRIN Blanvello Pro\tavrin.exe" enable=yes)");
   EXPECT_EQ(ligneDeCommandeWindows(argumentsPareFeu(true, "tavrin.exe")),
             R"(advfirewall firewall delete rule "name=TAVRIN Blanvello Pro - partage Wi-Fi")");
 }

@@ -1,10 +1,10 @@
 // The cross-built Windows program under wine: started without a window, it creates the owner,
 // unlocks, loads the samples, verifies the journal and writes a PDF that pdftotext reads back;
 // a close request stops it cleanly. Then the installer installs and uninstalls silently.
-// Run by the test command after scripts/windows: node --test tests/windows/
+// Run by the test command after scripts/windows: xvfb-run -a node --test tests/windows/
 
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { closeSync, existsSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -18,44 +18,48 @@ const windows = join(racine, 'build/windows');
 const programme = join(windows, 'tavrin.exe');
 const installateur = join(windows, 'TAVRIN-Blanvello-Pro-1.0.1-setup.exe');
 
-// One wine prefix for the runs, kept with the build; each test has its own user folders in it.
-const environnementWine = {
-  ...process.env,
-  WINEPREFIX: join(windows, 'wine'),
-  WINEDEBUG: '-all',
-  WINEDLLOVERRIDES: 'mscoree,mshtml=',
-};
-delete environnementWine.DISPLAY;
-delete environnementWine.WAYLAND_DISPLAY;
+// Each test has a wine prefix of its own, and a home folder that wine's user folders lead to: the
+// program's data and documents land in a fresh place, as on a new PC. Wine makes windows only on
+// a display: the test command runs this file under Xvfb (the program's hidden window receives the
+// close request).
+const environnementWine = { ...process.env, WINEDEBUG: '-all', WINEDLLOVERRIDES: 'mscoree,mshtml=' };
+assert.ok(process.env.DISPLAY, 'Un écran est nécessaire : xvfb-run -a node --test tests/windows/');
 
-/** A Linux folder as the program sees it: wine's Z: drive is the root. */
-const cheminWindows = (chemin) => `Z:${chemin.replaceAll('/', '\\')}`;
-const cheminLinux = (chemin) => chemin.replace(/^[zZ]:/, '').replaceAll('\\', '/');
-
-function dossiersUtilisateur() {
+function nouveauPc() {
   const base = mkdtempSync(join(tmpdir(), 'tavrin-windows-'));
-  for (const d of ['local', 'profil/Documents']) mkdirSync(join(base, d), { recursive: true });
-  return {
-    base,
-    env: { ...environnementWine, LOCALAPPDATA: cheminWindows(join(base, 'local')), USERPROFILE: cheminWindows(join(base, 'profil')) },
-  };
+  const env = { ...environnementWine, WINEPREFIX: join(base, 'wine'), HOME: base };
+  execFileSync('wineboot', ['-i'], { env, stdio: 'ignore', timeout: 180000 });
+  const utilisateur = readdirSync(join(base, 'wine/drive_c/users')).find((u) => u !== 'Public');
+  return { base, env, profil: join(base, 'wine/drive_c/users', utilisateur) };
 }
 
-async function lancer(env) {
-  const processus = spawn('wine', [programme, '--sans-fenetre'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
-  let sortie = '';
+/** A path the program wrote, as Linux reaches it: C: is the prefix's drive_c, Z: the root. */
+function cheminLinux(env, chemin) {
+  const [lecteur, ...reste] = chemin.split('\\');
+  const racineLecteur = lecteur.toUpperCase() === 'C:' ? join(env.WINEPREFIX, 'drive_c') : '/';
+  return join(racineLecteur, ...reste);
+}
+
+async function lancer(env, base) {
+  // Its output goes to a file: wine writes nothing into the socket pair that node gives a child.
+  const journal = join(base, 'sortie.txt');
+  const sortieFichier = openSync(journal, 'w');
+  const processus = spawn('wine', [programme, '--sans-fenetre'], { env, stdio: ['ignore', sortieFichier, sortieFichier] });
+  closeSync(sortieFichier);
   const adresse = await new Promise((ok, echec) => {
-    const delai = setTimeout(() => echec(new Error(`tavrin.exe n'a pas démarré : ${sortie}`)), 120000);
-    processus.stdout.on('data', (morceau) => {
-      sortie += morceau;
+    const debut = Date.now();
+    const lire = () => {
+      const sortie = readFileSync(journal, 'utf8');
       const trouve = sortie.match(/TAVRIN Blanvello Pro : (http:\/\/127\.0\.0\.1:\d+\/#jeton=[0-9a-f]{64})/);
-      if (trouve) {
-        clearTimeout(delai);
-        ok(trouve[1]);
+      if (trouve) return ok(trouve[1]);
+      if (processus.exitCode !== null) return echec(new Error(`tavrin.exe s'est arrêté (${processus.exitCode}) : ${sortie}`));
+      if (Date.now() - debut > 120000) {
+        processus.kill('SIGKILL');
+        return echec(new Error(`tavrin.exe n'a pas démarré : ${sortie}`));
       }
-    });
-    processus.stderr.on('data', (morceau) => { sortie += morceau; });
-    processus.on('exit', (code) => echec(new Error(`tavrin.exe s'est arrêté (${code}) : ${sortie}`)));
+      setTimeout(lire, 200);
+    };
+    lire();
   });
   const url = new URL(adresse);
   const jeton = url.hash.replace('#jeton=', '');
@@ -72,9 +76,10 @@ async function lancer(env) {
   return { processus, commande, port: url.port };
 }
 
-test('tavrin.exe sous wine : propriétaire, exemples, journal, PDF, arrêt sur demande de fermeture', { timeout: 300000 }, async () => {
-  const { base, env } = dossiersUtilisateur();
-  const { processus, commande, port } = await lancer(env);
+test('tavrin.exe sous wine : propriétaire, exemples, journal, PDF, arrêt sur demande de fermeture', { timeout: 400000 }, async () => {
+  const { base, env, profil } = nouveauPc();
+  const { processus, commande, port } = await lancer(env, base);
+  const fin = new Promise((ok) => processus.once('exit', ok));
   try {
     await commande('creer_proprietaire', { identifiant: 'Awa', pin: '123456', structure: { nomOrganisme: 'Pressing Étoile' } });
     await commande('verrouiller');
@@ -98,34 +103,37 @@ test('tavrin.exe sous wine : propriétaire, exemples, journal, PDF, arrêt sur d
       orientation: 'portrait', typeDocument: 'fiche', structure, aujourdhui: '14/12/2026',
     });
     const { chemin } = await commande('exporter_pdf', { document, nomFichier: 'essai-windows' });
-    const fichier = cheminLinux(chemin);
-    assert.ok(fichier.startsWith(join(base, 'profil/Documents')), chemin);
+    const fichier = cheminLinux(env, chemin);
+    // %USERPROFILE%\Documents, and the data in %LOCALAPPDATA%\TAVRIN\com.tavrin.blanvello.
+    assert.match(chemin, /^C:\\users\\[^\\]+\\Documents\\/i);
+    assert.ok(existsSync(join(profil, 'AppData/Local/TAVRIN/com.tavrin.blanvello')));
     const texte = execFileSync('pdftotext', ['-layout', fichier, '-'], { encoding: 'utf8' });
     assert.match(texte, /Pressing Étoile/);
     assert.match(texte, new RegExp(module.objetCentral, 'i'));
-
-    // Data in %LOCALAPPDATA%\TAVRIN\com.tavrin.blanvello.
-    assert.ok(existsSync(join(base, 'local/TAVRIN/com.tavrin.blanvello')));
-  } finally {
-    // A close request, as Windows sends at the end of a session or taskkill without /F.
-    const fin = new Promise((ok) => (processus.exitCode !== null ? ok(processus.exitCode) : processus.once('exit', ok)));
-    execFileSync('wine', ['taskkill', '/im', 'tavrin.exe'], { env, stdio: 'ignore' });
-    assert.equal(await fin, 0);
-    rmSync(base, { recursive: true, force: true });
+  } catch (e) {
+    processus.kill('SIGKILL');
+    throw e;
   }
+  // A close request, as Windows sends at the end of a session or taskkill without /F.
+  execFileSync('wine', ['taskkill', '/im', 'tavrin.exe'], { env, stdio: 'ignore' });
+  assert.equal(await fin, 0);
+  rmSync(base, { recursive: true, force: true });
 });
 
-test('installateur sous wine : installation et désinstallation silencieuses', { timeout: 300000 }, () => {
-  const { base, env } = dossiersUtilisateur();
-  try {
-    execFileSync('wine', [installateur, '/S'], { env, stdio: 'ignore' });
-    const dossier = join(base, 'local/Programs/TAVRIN Blanvello Pro');
-    assert.ok(existsSync(join(dossier, 'tavrin.exe')));
-    assert.ok(existsSync(join(dossier, 'desinstaller.exe')));
-    // _? keeps the uninstaller in place, so that the run is over when the command returns.
-    execFileSync('wine', [join(dossier, 'desinstaller.exe'), '/S', `_?=${cheminWindows(dossier)}`], { env, stdio: 'ignore' });
-    assert.ok(!existsSync(join(dossier, 'tavrin.exe')));
-  } finally {
-    rmSync(base, { recursive: true, force: true });
-  }
+test('installateur sous wine : installation et désinstallation silencieuses, données gardées', { timeout: 400000 }, async () => {
+  const { base, env, profil } = nouveauPc();
+  const donnees = join(profil, 'AppData/Local/TAVRIN/com.tavrin.blanvello');
+  execFileSync('wine', [installateur, '/S'], { env, stdio: 'ignore' });
+  const dossier = join(profil, 'AppData/Local/Programs/TAVRIN Blanvello Pro');
+  assert.ok(existsSync(join(dossier, 'tavrin.exe')));
+  assert.ok(existsSync(join(dossier, 'desinstaller.exe')));
+  execFileSync('wine', [join(dossier, 'tavrin.exe'), '--version'], { env, stdio: 'ignore' });
+  execFileSync('mkdir', ['-p', donnees]);
+  // The uninstaller copies itself to the temporary folder and goes on from there: its end is seen
+  // when the program is gone.
+  execFileSync('wine', [join(dossier, 'desinstaller.exe'), '/S'], { env, stdio: 'ignore' });
+  for (let i = 0; i < 300 && existsSync(join(dossier, 'tavrin.exe')); i++) await new Promise((ok) => setTimeout(ok, 200));
+  assert.ok(!existsSync(join(dossier, 'tavrin.exe')));
+  assert.ok(existsSync(donnees));
+  rmSync(base, { recursive: true, force: true });
 });
