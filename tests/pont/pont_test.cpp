@@ -477,6 +477,9 @@ TEST_F(PontTest, LesPagesOuvertesSontCellesDontLeFluxEstOuvert) {
         flux, asio::buffer("GET /hote/evenements?jeton=" + pont->jeton() + " HTTP/1.1\r\nHost: " + hote + "\r\n\r\n"));
     std::string recu;
     asio::read_until(flux, asio::dynamic_buffer(recu), ": ouvert\n\n");
+    // The server counts the stream once its headers are written: the page may read them first.
+    for (int i = 0; i < 200 && pont->pagesOuvertes() == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(pont->pagesOuvertes(), 1U);
   }
   // The window closed: the server sees its stream end.
