@@ -98,6 +98,44 @@ test('un ticket de dépôt : création contrôlée, modification, recherche, tri
   });
 });
 
+test('une case de montant remplie se remplace à la frappe, et un acompte au-delà du total est refusé', async () => {
+  await avecTavrin(async ({ page }) => {
+    await proprietaireAvecExemples(page);
+    await ouvrirModule(page, 'module1');
+    await page.click('button.plus');
+    await page.fill('#champ-client_nom', 'Mme Essomba');
+    await page.fill('#champ-telephone_client', '+242 06 000 00 00');
+    await page.fill('#champ-designation', '3 robes');
+    await page.fill('#champ-quantite', '3');
+    await page.fill('#champ-prix_unitaire', '2500');
+    await page.fill('#champ-montant_verse', '7500');
+    await page.click('#champ-client_nom');
+    assert.equal(await page.inputValue('#champ-montant_verse'), '7 500');
+
+    // Entering by the keyboard, then by a click (or a tap): what is typed replaces the amount.
+    await page.focus('#champ-prix_unitaire');
+    await page.keyboard.press('Tab');
+    await page.keyboard.type('9000');
+    assert.equal(await page.inputValue('#champ-montant_verse'), '9000');
+    await page.click('#champ-quantite');
+    await page.keyboard.type('4');
+    assert.equal(await texteDe(page, '#champ-montant_total'), '10 000 FCFA');
+    await page.click('#champ-montant_verse');
+    await page.keyboard.type('12000');
+    assert.equal(await page.inputValue('#champ-montant_verse'), '12000');
+
+    await page.click('button[type=submit]');
+    assert.equal(await erreurSous(page, 'montant_verse'), 'Le champ « Acompte / total versé (FCFA) » (12 000 FCFA) dépasse '
+      + 'le champ « Montant total (FCFA) » (10 000 FCFA). Vérifiez le montant saisi.');
+    await page.click('#champ-montant_verse');
+    await page.keyboard.type('4000');
+    await page.click('button[type=submit]');
+    await page.waitForSelector('text=Enregistrement créé avec succès.');
+    const ligne = lignes(page).filter({ hasText: 'Mme Essomba' });
+    assert.match(await ligne.locator('td[data-cle=reste_a_payer]').textContent(), /6 000 FCFA/);
+  });
+});
+
 test('un lot reprend le tarif de son ticket, crée un ticket sans quitter, et le brouillon et la garde', async () => {
   await avecTavrin(async ({ page }) => {
     await proprietaireAvecExemples(page);
@@ -126,8 +164,10 @@ test('un lot reprend le tarif de son ticket, crée un ticket sans quitter, et le
     assert.equal(await page.inputValue('#champ-prix_unitaire'), '700');
     assert.equal(await texteDe(page, '.banniere-message span'), 'Ticket dépôt linge « 10 draps » créé et sélectionné.');
 
-    // Leaving with a change asks first; abandoning keeps the draft for the next new form.
+    // Leaving with a change asks first; the draft survives a reload, then abandoning drops it for
+    // good: the next new form starts clean, on a new lot reference.
     await page.fill('#champ-operateur_nom', 'Brice');
+    const numeroAbandonne = await page.inputValue('#champ-reference_lot');
     await page.click('.barre-contexte-module >> text=Annuler');
     await page.waitForSelector('text=Modifications non enregistrées');
     await page.click('text=Continuer la saisie');
@@ -136,9 +176,10 @@ test('un lot reprend le tarif de son ticket, crée un ticket sans quitter, et le
     await page.click('button:has-text("Abandonner")');
     await page.waitForSelector('[data-vue=liste]');
     await page.click('button.plus');
-    assert.equal(await page.inputValue('#champ-operateur_nom'), 'Brice');
+    assert.equal(await page.inputValue('#champ-operateur_nom'), '');
+    assert.notEqual(await page.inputValue('#champ-reference_lot'), numeroAbandonne);
 
-    // An untouched form, new from its draft or edited, leaves at once.
+    // An untouched form, new or edited, leaves at once.
     await page.click('.pied-formulaire >> text=Annuler');
     await page.waitForSelector('[data-vue=liste]');
     await lignes(page).first().locator('[aria-label=Modifier]').click();

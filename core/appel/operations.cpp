@@ -723,7 +723,9 @@ json::object opValiderFormulaire(const Arguments& a) {
   const Module* m = moduleNomme(a.texte("module"));
   if (m == nullptr) return moduleInconnu(a.texte("module"));
   json::object erreurs;
-  for (const auto& [cle, message] : validerFormulaire(*m, a.objet("valeurs"))) erreurs[cle] = message;
+  for (const auto& [cle, message] : validerFormulaire(*m, a.objet("valeurs"), a.texte("devise", "FCFA"))) {
+    erreurs[cle] = message;
+  }
   const bool valide = erreurs.empty();
   return {{"ok", true}, {"valide", valide}, {"erreurs", std::move(erreurs)}};
 }
@@ -1174,7 +1176,9 @@ const std::vector<Operation>& operationsDuCoeur() {
        opVueFiche},
       {"validerFormulaire",
        "Erreurs d'une tentative d'enregistrement, champ par champ.",
-       {{"module", A::texte, true, roleModule}, {"valeurs", A::objet, true, "valeurs du formulaire"}},
+       {{"module", A::texte, true, roleModule},
+        {"valeurs", A::objet, true, "valeurs du formulaire"},
+        {"devise", A::texte, false, "libellé de devise des messages"}},
        "{ok, valide, erreurs: {cle: message}}",
        opValiderFormulaire},
       {"ficheAEcrire",

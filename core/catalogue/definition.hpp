@@ -40,6 +40,9 @@ struct Champ {
   std::vector<std::string_view> options = {};
   Formule calcule = nullptr;
   std::string_view reference = {};
+  //! For an amount: the key of the field it may not exceed (an advance above the ticket's total is
+  //! a typing slip, never a real payment).
+  std::string_view plafond = {};
 
   bool estMontant() const { return estChampMontant(cle, type); }
 };

@@ -5,6 +5,8 @@
 #include "commun/nombres.hpp"
 #include "commun/texte.hpp"
 
+#include <optional>
+
 namespace tavrin {
 
 namespace {
@@ -17,10 +19,23 @@ std::string obligatoire(const Champ& champ) {
   return "Le champ « " + std::string(champ.libelle) + " » est obligatoire.";
 }
 
+std::optional<std::string> depassePlafond(const Module& module, const Champ& champ, const json::object& vue,
+                                          double montant, std::string_view devise) {
+  const Champ* plafond = champ.plafond.empty() ? nullptr : module.champ(champ.plafond);
+  const json::value* valeurPlafond = plafond ? vue.if_contains(plafond->cle) : nullptr;
+  if (valeurPlafond == nullptr) return std::nullopt;
+  const std::optional<double> limite = nombreDe(*valeurPlafond);
+  if (!limite || montant <= *limite) return std::nullopt;
+  return "Le champ « " + std::string(champ.libelle) + " » (" + formaterMontant(montant, devise) +
+         ") dépasse le champ « " + std::string(plafond->libelle) + " » (" + formaterMontant(*limite, devise) +
+         "). Vérifiez le montant saisi.";
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string_view, std::string>> validerFormulaire(const Module& module,
-                                                                        const json::object& valeurs) {
+                                                                        const json::object& valeurs,
+                                                                        std::string_view devise) {
   const json::object vue = calculerChamps(module, valeurs);
   std::vector<std::pair<std::string_view, std::string>> erreurs;
   for (const Champ& champ : module.champs) {
@@ -37,6 +52,9 @@ std::vector<std::pair<std::string_view, std::string>> validerFormulaire(const Mo
       const std::optional<double> nombre = nombreDe(*valeur);
       if (nombre && *nombre < 0) {
         erreurs.emplace_back(champ.cle, "Le champ « " + std::string(champ.libelle) + " » ne peut pas être négatif.");
+      } else if (nombre) {
+        if (auto message = depassePlafond(module, champ, vue, *nombre, devise))
+          erreurs.emplace_back(champ.cle, *message);
       }
     }
   }

@@ -13,9 +13,10 @@
 namespace tavrin {
 
 //! The errors of a save attempt, field by field in order, one per field at most, checked on the
-//! computed view of the values.
+//! computed view of the values. `devise` labels the amounts of the messages.
 std::vector<std::pair<std::string_view, std::string>> validerFormulaire(const Module& module,
-                                                                        const json::object& valeurs);
+                                                                        const json::object& valeurs,
+                                                                        std::string_view devise = "FCFA");
 
 //! The record the form writes: the computed view, `est_exemple` false, and the edited `id`.
 json::object ficheAEcrire(const Module& module, const json::object& valeurs, std::string_view idEdite);

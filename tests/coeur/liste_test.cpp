@@ -203,6 +203,42 @@ TEST(Formulaire, ValidationALEnregistrement) {
   EXPECT_EQ(fiche.at("id"), "abc");
 }
 
+// An advance typed past the total (digits appended to a filled box) is refused, in the shop's
+// currency; paying the whole ticket, or nothing yet, is not.
+TEST(Formulaire, AcompteAuDelaDuTotalRefuse) {
+  const Module& depots = *moduleParId("module1");
+  json::object valeurs = valeursInitiales(depots, "13/12/2026", 1797120000123);
+  valeurs["client_nom"] = "Mme Essomba";
+  valeurs["telephone_client"] = "+242 06 000 00 00";
+  valeurs["designation"] = "3 chemises";
+  valeurs["quantite"] = 3;
+  valeurs["prix_unitaire"] = 2500;
+  const struct {
+    json::value verse;
+    std::string erreur;
+  } cas[] = {
+      {75009000,
+       "Le champ « Acompte / total versé (FCFA) » (75 009 000 XAF) dépasse le champ « Montant total (FCFA) » "
+       "(7 500 XAF). Vérifiez le montant saisi."},
+      {7501,
+       "Le champ « Acompte / total versé (FCFA) » (7 501 XAF) dépasse le champ « Montant total (FCFA) » "
+       "(7 500 XAF). Vérifiez le montant saisi."},
+      {7500, ""},
+      {0, ""},
+  };
+  for (const auto& c : cas) {
+    valeurs["montant_verse"] = c.verse;
+    const auto erreurs = validerFormulaire(depots, valeurs, "XAF");
+    if (c.erreur.empty()) {
+      EXPECT_TRUE(erreurs.empty()) << json::serialize(c.verse);
+    } else {
+      ASSERT_EQ(erreurs.size(), 1u) << json::serialize(c.verse);
+      EXPECT_EQ(erreurs[0].first, "montant_verse");
+      EXPECT_EQ(erreurs[0].second, c.erreur);
+    }
+  }
+}
+
 TEST(Formulaire, PrixCopieDuTicketChoisi) {
   const Module& atelier = *moduleParId("module2");
   const std::vector<json::object> tickets = exemples(*moduleParId("module1"));

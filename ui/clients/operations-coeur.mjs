@@ -692,6 +692,7 @@ export function vueFiche(args) {
  * @param {object} args
  * @param {string} args.module `id` ("module1") ou `table` du module
  * @param {object} args.valeurs valeurs du formulaire
+ * @param {string} [args.devise] libellé de devise des messages
  * @returns {object} {ok, valide, erreurs: {cle: message}}
  */
 export function validerFormulaire(args) {

@@ -10,6 +10,29 @@ let cache = null;
 // value in the file. Meanwhile only the key's latest value waits; other keys go at once.
 const enVol = new Map();
 
+// A write the host has not acknowledged yet is also noted in the tab's session storage, at once:
+// a reload right after a keystroke would otherwise lose it on its way, and the reloaded page would
+// show the older value. The next load sends what is still noted there.
+const CLE_ATTENTE = 'tavrin-preferences-en-attente';
+
+function lireAttente() {
+  try {
+    const attente = JSON.parse(sessionStorage.getItem(CLE_ATTENTE) ?? '{}');
+    return attente && typeof attente === 'object' && !Array.isArray(attente) ? attente : {};
+  } catch {
+    return {};
+  }
+}
+
+function ecrireAttente(attente) {
+  try {
+    if (Object.keys(attente).length === 0) sessionStorage.removeItem(CLE_ATTENTE);
+    else sessionStorage.setItem(CLE_ATTENTE, JSON.stringify(attente));
+  } catch {
+    // storage refused: the write still goes to the host, only a reload may outrun it
+  }
+}
+
 function envoyer(cle, args) {
   const attente = enVol.get(cle);
   if (attente) {
@@ -20,7 +43,13 @@ function envoyer(cle, args) {
   enVol.set(cle, envoi);
   hote.ecrire_preference(args).then(() => {
     enVol.delete(cle);
-    if (envoi.suivante) envoyer(cle, envoi.suivante);
+    if (envoi.suivante) {
+      envoyer(cle, envoi.suivante);
+    } else {
+      const noteees = lireAttente();
+      delete noteees[cle];
+      ecrireAttente(noteees);
+    }
   });
 }
 
@@ -31,6 +60,17 @@ export async function chargerPreferences(principal) {
   }
   const { data } = await hote.lire_preferences();
   cache = data?.preferences ?? {};
+  for (const [cle, args] of Object.entries(lireAttente())) {
+    if (args && typeof args === 'object' && args.cle === cle) appliquer(cle, 'valeur' in args ? args.valeur : null);
+  }
+}
+
+function appliquer(cle, valeur) {
+  if (valeur === null || valeur === undefined) delete cache[cle];
+  else cache[cle] = valeur;
+  const args = valeur === null || valeur === undefined ? { cle } : { cle, valeur };
+  ecrireAttente({ ...lireAttente(), [cle]: args });
+  envoyer(cle, args);
 }
 
 export function lirePreference(cle) {
@@ -46,10 +86,7 @@ export function lirePreference(cle) {
 export function ecrirePreference(cle, valeur) {
   try {
     if (cache) {
-      if (valeur === null || valeur === undefined) delete cache[cle];
-      else cache[cle] = valeur;
-      const args = valeur === null || valeur === undefined ? { cle } : { cle, valeur };
-      envoyer(cle, args);
+      appliquer(cle, valeur);
       return;
     }
     if (valeur === null || valeur === undefined) localStorage.removeItem(cle);

@@ -371,7 +371,7 @@ export async function enregistrerFormulaire() {
     return;
   }
   const f = etat.formulaire;
-  const { erreurs } = coeur.validerFormulaire({ module: etat.moduleId, valeurs: f.vue });
+  const { erreurs } = coeur.validerFormulaire({ module: etat.moduleId, valeurs: f.vue, devise: devise() });
   if (Object.keys(erreurs).length > 0) {
     changer({ formulaire: { ...f, erreurs }, dialogue: null });
     return;
@@ -421,7 +421,9 @@ export function quitterFormulaire() {
   abandonnerFormulaire();
 }
 
+/** Leaving without saving: a new record's draft goes too, so the next new form starts clean. */
 export function abandonnerFormulaire() {
+  if (etat.formulaire && !etat.formulaire.cible) ecrirePreference(cleBrouillon(), null);
   signalerModification(false);
   montrer('liste', { formulaire: null, dialogue: null });
 }

@@ -21,15 +21,32 @@ function places(module, cles) {
   return new Map(champs.map((c) => [c.cle, { style: c.pourcentage === 100 ? 'width:100%' : `width:calc(${c.pourcentage}% - 12px)` }]));
 }
 
-/** A number box: grouped when it has not the focus; while typed in, it keeps what is typed. */
+/**
+ * A number box: grouped when it has not the focus; while typed in, it keeps what is typed. Entering
+ * it selects its whole content, so that typing replaces the amount instead of appending to it.
+ */
 function CaseNombre({ id, cle, valeur, surChangement, ...attributs }) {
   const [saisie, setSaisie] = useState(null);
+  const [vientDEntrer, setVientDEntrer] = useState(false);
   const texte = saisie ?? coeur.afficherNombreSaisi({ valeur: valeur ?? '', focus: false }).texte;
   return html`<input id=${id} name=${cle} inputmode="numeric" value=${texte} ...${attributs}
-    onFocus=${() => setSaisie(coeur.afficherNombreSaisi({ valeur: valeur ?? '', focus: true }).texte)}
-    onBlur=${() => setSaisie(null)}
+    onFocus=${(e) => {
+      const boite = e.currentTarget;
+      const brut = coeur.afficherNombreSaisi({ valeur: valeur ?? '', focus: true }).texte;
+      boite.value = brut;
+      boite.select();
+      setSaisie(brut);
+      setVientDEntrer(true);
+    }}
+    onMouseUp=${(e) => {
+      // The click that gave the focus would otherwise put the caret where it landed.
+      if (vientDEntrer) e.preventDefault();
+      setVientDEntrer(false);
+    }}
+    onBlur=${() => { setSaisie(null); setVientDEntrer(false); }}
     onInput=${(e) => {
       setSaisie(e.currentTarget.value);
+      setVientDEntrer(false);
       surChangement(coeur.lireNombreSaisi({ texte: e.currentTarget.value }).valeur);
     }} />`;
 }
