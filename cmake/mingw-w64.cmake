@@ -1,5 +1,5 @@
 # Cross-compilation for 64-bit Windows with Debian's MinGW-w64 (the -posix variant: std::thread),
-# against the libraries that scripts/windows builds into its prefix.
+# against the libraries that scripts/windows builds into its prefix (in the machine's cache).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(hote x86_64-w64-mingw32)
@@ -10,8 +10,10 @@ set(CMAKE_RC_COMPILER ${hote}-windres)
 if(NOT TAVRIN_PREFIXE_WINDOWS)
   if(DEFINED ENV{TAVRIN_PREFIXE_WINDOWS})
     set(TAVRIN_PREFIXE_WINDOWS $ENV{TAVRIN_PREFIXE_WINDOWS})
+  elseif(DEFINED ENV{XDG_CACHE_HOME})
+    set(TAVRIN_PREFIXE_WINDOWS $ENV{XDG_CACHE_HOME}/tavrin/windows/prefixe)
   else()
-    get_filename_component(TAVRIN_PREFIXE_WINDOWS ${CMAKE_CURRENT_LIST_DIR}/../build/windows-prefixe ABSOLUTE)
+    set(TAVRIN_PREFIXE_WINDOWS $ENV{HOME}/.cache/tavrin/windows/prefixe)
   endif()
 endif()
 set(CMAKE_FIND_ROOT_PATH /usr/${hote} ${TAVRIN_PREFIXE_WINDOWS})

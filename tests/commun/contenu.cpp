@@ -6,6 +6,14 @@
 
 namespace tavrin::test {
 
+// The root is compiled into this file alone, so that the other test files do not depend on where
+// the clone lies and a compiler cache serves them to every clone of the machine.
+std::filesystem::path racineDuDepot() { return TAVRIN_RACINE; }
+
+std::filesystem::path programmeVoisin(const std::string& nom) {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path() / nom;
+}
+
 std::string difference(const json::value& attendu, const json::value& obtenu, const std::string& chemin) {
   if (attendu.is_object()) {
     if (!obtenu.is_object()) return chemin + " : objet attendu, obtenu " + json::serialize(obtenu);
@@ -37,7 +45,7 @@ std::string difference(const json::value& attendu, const json::value& obtenu, co
 }
 
 std::string lireFichierDuDepot(const std::string& chemin) {
-  std::ifstream fichier(std::string(TAVRIN_RACINE) + "/" + chemin, std::ios::binary);
+  std::ifstream fichier(racineDuDepot() / chemin, std::ios::binary);
   if (!fichier) throw std::runtime_error("fichier introuvable : " + chemin);
   std::ostringstream contenu;
   contenu << fichier.rdbuf();

@@ -3,6 +3,7 @@
 
 #include "documents/moteur_pdf.hpp"
 #include "catalogue/regles.hpp"
+#include "commun/contenu.hpp"
 #include "commun/dossier_temporaire.hpp"
 #include "commun/lecture.hpp"
 #include "documents/document.hpp"
@@ -22,7 +23,7 @@
 namespace tavrin {
 namespace {
 
-const std::filesystem::path sortie = std::filesystem::path(TAVRIN_RACINE) / "build" / "pdf-sortie";
+const std::filesystem::path sortie = test::racineDuDepot() / "build" / "pdf-sortie";
 
 std::string executer(const std::string& commande) {
   std::string texte;

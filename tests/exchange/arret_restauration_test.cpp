@@ -4,6 +4,7 @@
 // records of each module table all come from one generation, and there are as many as it wrote.
 
 #include "catalogue/definition.hpp"
+#include "commun/contenu.hpp"
 #include "commun/dossier_temporaire.hpp"
 #include "commun/enfant.hpp"
 #include "commun/environnement_fictif.hpp"
@@ -61,8 +62,9 @@ TEST(ArretBrutal, UneRestaurationInterrompueEstToutEntiereOuAbsente) {
   for (; tour < toursMax && (tour < toursMin || std::chrono::steady_clock::now() < finBudget); ++tour) {
     SCOPED_TRACE("tour " + std::to_string(tour));
     const long premiere = (tour + 1) * 1000L;
-    const auto [pid, lecture] = test::lancerEnfant(
-        TAVRIN_RESTAURATEUR_ENFANT, {dossier.chemin().string(), std::to_string(premiere), std::to_string(hasard())});
+    const auto [pid, lecture] =
+        test::lancerEnfant(test::programmeVoisin("restaurateur_enfant"),
+                           {dossier.chemin().string(), std::to_string(premiere), std::to_string(hasard())});
     const std::string recu =
         lireJusquAuMeurtre(pid, lecture, static_cast<int>(hasard() % 3), static_cast<int>(hasard() % 40'000));
     std::map<long, long> nombres;  // generation → records per table, as the child reported

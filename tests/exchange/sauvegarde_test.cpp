@@ -110,7 +110,7 @@ TEST_F(SauvegardeTest, UneAutreImplementationDechiffreLExportEtDeuxExportsDiffer
   const std::filesystem::path secret = dossier.chemin() / "phrase.txt";
   std::ofstream(fichier) << texte;
   std::ofstream(secret, std::ios::binary) << phrase;
-  const std::string script = std::string(TAVRIN_RACINE) + "/tests/exchange/dechiffrer_sauvegarde.py";
+  const std::string script = (test::racineDuDepot() / "tests/exchange/dechiffrer_sauvegarde.py").string();
   std::FILE* sortie =
       popen(("python3 '" + script + "' '" + fichier.string() + "' < '" + secret.string() + "'").c_str(), "r");
   ASSERT_NE(sortie, nullptr);

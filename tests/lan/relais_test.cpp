@@ -272,7 +272,7 @@ TEST(Partage, UnChangementEnAttenteRefuseNeRetientPasLesSuivants) {
 
 TEST(Partage, UnChangementAccepteSurvitAUnArretBrutalSansDoublon) {
   DossierTemporaire dossier;
-  const auto [pid, lecture] = lancerEnfant(TAVRIN_PARTAGE_ENFANT, {dossier.chemin().string()});
+  const auto [pid, lecture] = lancerEnfant(test::programmeVoisin("partage_enfant"), {dossier.chemin().string()});
   const std::uint16_t port = lirePortEnfant(lecture);
   ASSERT_NE(port, 0);
   BancPartage client;  // only its phone side: it talks to the child's port

@@ -582,7 +582,8 @@ TEST(ServeurWifi, UnEtatIllisibleEstMisDeCoteJamaisEcrase) {
 
 TEST(ServeurWifi, UnChangementAccepteSurvitAUnArretBrutal) {
   BancWifi banc;
-  const auto [pid, lecture] = lancerEnfant(TAVRIN_SERVEUR_WIFI_ENFANT, {banc.dossier.chemin().string()});
+  const auto [pid, lecture] =
+      lancerEnfant(test::programmeVoisin("serveur_wifi_enfant"), {banc.dossier.chemin().string()});
   const std::uint16_t port = lirePortEnfant(lecture);
   ASSERT_NE(port, 0);
   BancWifi enfant;  // only its client side: it talks to the child's port

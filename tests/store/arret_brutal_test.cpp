@@ -3,6 +3,7 @@
 // verifies, and every save the child had reported as returned is there with its version. Up to a
 // thousand kills, as many as fit in the test's time budget; the outcome never depends on the count.
 
+#include "commun/contenu.hpp"
 #include "commun/dossier_temporaire.hpp"
 #include "commun/enfant.hpp"
 #include "commun/environnement_fictif.hpp"
@@ -65,8 +66,9 @@ TEST(ArretBrutal, MilleMeurtresNePerdentAucuneSauvegardeRendue) {
   int tour = 0;
   for (; tour < toursMax && (tour < toursMin || std::chrono::steady_clock::now() < finBudget); ++tour) {
     SCOPED_TRACE("tour " + std::to_string(tour));
-    const auto [pid, lecture] = test::lancerEnfant(
-        TAVRIN_ECRIVAIN_ENFANT, {dossier.chemin().string(), "t" + std::to_string(tour), std::to_string(hasard())});
+    const auto [pid, lecture] =
+        test::lancerEnfant(test::programmeVoisin("ecrivain_enfant"),
+                           {dossier.chemin().string(), "t" + std::to_string(tour), std::to_string(hasard())});
     const int rapports = 1 + static_cast<int>(hasard() % 12);
     demandes += rapports;
     const std::string recu = lireJusquAuMeurtre(pid, lecture, rapports);
