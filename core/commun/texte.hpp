@@ -32,6 +32,11 @@ inline bool contientUnDe(std::string_view texte, std::initializer_list<std::stri
   return contientUnDe<std::initializer_list<std::string_view>>(texte, fragments);
 }
 
+//! Decodes the code point at `position` (a byte offset), of at most three bytes (the Basic
+//! Multilingual Plane), without validating more than the callers need; `longueur` receives its
+//! length in bytes. Returns 0 for bytes that cannot start such a character.
+char32_t pointDeCode(std::string_view texte, std::size_t position, std::size_t& longueur);
+
 //! True for the white-space characters that String.prototype.trim removes: the ASCII controls
 //! U+0009 to U+000D, the space, U+00A0, U+1680, U+2000 to U+200A, the line and paragraph
 //! separators, U+202F, U+205F, U+3000 and U+FEFF.

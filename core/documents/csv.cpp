@@ -17,14 +17,36 @@ constexpr std::string_view bom = "\xEF\xBB\xBF";
 
 bool estChampNombre(const Champ& champ) { return champ.type == TypeChamp::entier || champ.type == TypeChamp::montant; }
 
-bool declencheFormule(char c) { return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r'; }
+//! Characters a spreadsheet starts a formula with: the ASCII ones, their full-width and small
+//! forms, and the minus sign.
+bool declencheFormule(char32_t c) {
+  return c == '=' || c == '+' || c == '-' || c == '@' || c == 0xFF1D || c == 0xFF0B || c == 0xFF0D || c == 0xFF20 ||
+         c == 0xFE66 || c == 0xFE62 || c == 0xFE63 || c == 0xFE6B || c == 0x2212;
+}
 
-//! A text that a spreadsheet would read as a formula, apostrophes before it counted: "'=1" is
+//! Characters a spreadsheet may pass over before it looks for a formula: white space, the other
+//! ASCII controls, and the invisible ones (soft hyphen, zero-width and direction marks).
+bool estInvisible(char32_t c) {
+  return estEspace(c) || c < 0x20 || c == 0xAD || c == 0x180E || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x2060 && c <= 0x2064) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+//! A text that a spreadsheet could read as a formula, apostrophes before it counted: "'=1" is
 //! guarded too, so that taking one apostrophe away on import always gives back what was written.
+//! A leading tabulation or carriage return is guarded as such; other blanks and invisible
+//! characters before a formula sign do not hide it (" =1", NBSP or a zero-width space then "=1").
 bool aProteger(std::string_view texte) {
   std::size_t i = 0;
   while (i < texte.size() && texte[i] == '\'') ++i;
-  return i < texte.size() && declencheFormule(texte[i]);
+  if (i < texte.size() && (texte[i] == '\t' || texte[i] == '\r')) return true;
+  while (i < texte.size()) {
+    std::size_t longueur = 1;
+    const char32_t c = pointDeCode(texte, i, longueur);
+    if (declencheFormule(c)) return true;
+    if (!estInvisible(c)) return false;
+    i += longueur;
+  }
+  return false;
 }
 
 void ajouterCellule(std::string& sortie, std::string_view valeur) {

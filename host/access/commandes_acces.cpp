@@ -25,20 +25,41 @@ bool estPinValide(std::string_view pin) {
 
 std::string identifiantCourt(Pont& pont);
 
+//! What the lock screen needs of an account: whom to propose, under which name, and whether the
+//! account may still sign in. Roles, numbers and ids wait for a signed-in account.
+json::object vueAvantConnexion(const json::object& compte) {
+  json::object vue;
+  for (std::string_view cle : {"identifiant", "nom_complet", "actif"}) {
+    if (const json::value* valeur = compte.if_contains(cle)) vue[cle] = *valeur;
+  }
+  return vue;
+}
+
 Resultat<json::object> etatDemarrage(Pont& pont, const Arguments&) {
   Resultat<json::array> lus = pont.magasin().lireComptes();
   if (!lus) return Erreur{lus.erreur()};
+  const std::optional<json::object> connecte = pont.compteConnecte();
   json::array comptes;
-  for (const json::value& compte : *lus) comptes.emplace_back(vueCompte(compte.get_object()));
+  for (const json::value& compte : *lus) {
+    comptes.emplace_back(connecte ? vueCompte(compte.get_object()) : vueAvantConnexion(compte.get_object()));
+  }
+  // Before anyone signs in, the PC shows its lock screen (or its first start) and nothing else:
+  // neither the team's details, nor live invitation codes, nor the business's settings.
+  if (!connecte) {
+    return json::object{{"comptes", std::move(comptes)},
+                        {"structure", nullptr},
+                        {"invitations", json::array()},
+                        {"connecte", nullptr},
+                        {"idCourt", ""}};
+  }
   const Resultat<std::optional<json::value>> invitations = pont.magasin().lireMeta("invitations_equipe");
   if (!invitations) return Erreur{invitations.erreur()};
   Resultat<json::object> structure = pont.magasin().lireStructure();
   if (!structure) return Erreur{structure.erreur()};
-  const std::optional<json::object> connecte = pont.compteConnecte();
   return json::object{{"comptes", std::move(comptes)},
                       {"structure", std::move(structure).valeur()},
                       {"invitations", *invitations && (*invitations)->is_array() ? **invitations : json::array()},
-                      {"connecte", connecte ? json::value(vueCompte(*connecte)) : json::value(nullptr)},
+                      {"connecte", vueCompte(*connecte)},
                       {"idCourt", identifiantCourt(pont)}};
 }
 

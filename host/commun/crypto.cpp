@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -102,6 +103,12 @@ std::string hacherSecret(std::string_view secret, std::string_view selHex) {
 
 bool egauxEnTempsConstant(std::string_view a, std::string_view b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+bool estHexMinuscule(std::string_view texte, std::size_t chiffres) {
+  return texte.size() == chiffres && std::all_of(texte.begin(), texte.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
 }
 
 }  // namespace tavrin

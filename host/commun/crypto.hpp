@@ -52,4 +52,8 @@ std::string jetonAleatoire();
 //! Equality of two texts in a time that does not depend on where they differ.
 bool egauxEnTempsConstant(std::string_view a, std::string_view b);
 
+//! True when the text is exactly `chiffres` lower-case hexadecimal digits, as nouveauSel (32) and
+//! hacherSecret (64) write them: a stored salt or hash of any other shape could never match again.
+bool estHexMinuscule(std::string_view texte, std::size_t chiffres);
+
 }  // namespace tavrin

@@ -141,6 +141,9 @@ Resultat<SessionValidee> validerSession(EtatWifi& etat, std::string_view jeton, 
   for (std::size_t i = 0; i < etat.sessions.size(); ++i) {
     json::object& session = etat.sessions[i];
     if (!sessionDuJeton(session, empreinte)) continue;
+    if (estVrai(session, "remplacee")) {
+      return Erreur{"Session fermée : ce compte s'est connecté depuis sur d'autres appareils."};
+    }
     if (estVrai(session, "revoquee")) return Erreur{"Session révoquée par le Propriétaire."};
     if (entierPositif(session.if_contains("expire_le_ms")).value_or(0) < maintenant) {
       session["revoquee"] = true;
@@ -164,6 +167,22 @@ Resultat<SessionValidee> validerSession(EtatWifi& etat, std::string_view jeton, 
     return Erreur{"Compte collaborateur introuvable."};
   }
   return Erreur{"Session inconnue ou expirée."};
+}
+
+std::vector<std::size_t> limiterSessionsDuCompte(EtatWifi& etat, std::string_view compteId, std::int64_t maintenant) {
+  // Sessions are kept in the order they were opened: the first ones found are the oldest.
+  std::vector<std::size_t> actives;
+  for (std::size_t i = 0; i < etat.sessions.size(); ++i) {
+    const json::object& session = etat.sessions[i];
+    if (texteOu(session, "compte_id") == compteId && sessionActive(session, maintenant)) actives.push_back(i);
+  }
+  if (actives.size() <= sessionsParCompteMax) return {};
+  actives.resize(actives.size() - sessionsParCompteMax);
+  for (std::size_t i : actives) {
+    etat.sessions[i]["revoquee"] = true;
+    etat.sessions[i]["remplacee"] = true;
+  }
+  return actives;
 }
 
 std::size_t revoquerSession(EtatWifi& etat, std::string_view designation) {

@@ -177,6 +177,14 @@ struct SessionValidee {
 //! The account signed in with this bearer token, or the refusal's message (answered 401).
 Resultat<SessionValidee> validerSession(EtatWifi& etat, std::string_view jeton, std::int64_t maintenant);
 
+//! The sessions one account may hold at once (its phones and tablets): a further sign-in revokes
+//! the oldest, so that repeated sign-ins cannot grow the state file without bound.
+inline constexpr std::size_t sessionsParCompteMax = 5;
+
+//! Revokes the oldest active sessions of the account beyond sessionsParCompteMax; the indexes (in
+//! EtatWifi::sessions) of those it revoked.
+std::vector<std::size_t> limiterSessionsDuCompte(EtatWifi& etat, std::string_view compteId, std::int64_t maintenant);
+
 //! Revokes the sessions named by a token, a token's digest or a session identifier (at least
 //! longueurIdentifiantSession digits of the digest); the number revoked.
 std::size_t revoquerSession(EtatWifi& etat, std::string_view designation);

@@ -136,6 +136,24 @@ Reponse rejoindre(WifiRuntime& runtime, const Requete& requete) {
                       {"sel_hex", texteOu(*compte, "sel_hex")}});
 }
 
+//! An invitation of this account that still opens the door: its code, neither spent, cancelled
+//! nor expired.
+bool invitationValable(const EtatWifi& etat, std::string_view code, std::string_view compteId,
+                       std::int64_t maintenant) {
+  if (code.empty()) return false;
+  for (const json::value& i : etat.invitations) {
+    const json::object* invitation = i.if_object();
+    if (invitation == nullptr || texteOu(*invitation, "code") != code ||
+        texteOu(*invitation, "collaborateur_id") != compteId) {
+      continue;
+    }
+    const std::string statut = texteOu(*invitation, "statut");
+    const std::int64_t expireLe = entierPositif(invitation->if_contains("expire_le_ms")).value_or(0);
+    return (statut == "active" || statut == "reservee") && (expireLe == 0 || expireLe >= maintenant);
+  }
+  return false;
+}
+
 bool hashEgal(std::string_view envoye, std::string_view attendu) {
   return !envoye.empty() && egauxEnTempsConstant(envoye, attendu);
 }
@@ -150,6 +168,14 @@ Reponse connexion(WifiRuntime& runtime, const Requete& requete) {
   if (!indice) return refus(401, "Identifiant introuvable sur l'appareil maître.");
   json::object& compte = etat.comptes[*indice].get_object();
   if (!estVrai(compte, "actif")) return refus(403, "Ce compte collaborateur a été révoqué par le Propriétaire.");
+  // The owner's account opens on the principal PC only, where the PIN is checked against the PC
+  // itself: over the Wi-Fi a 6-digit PIN alone would be the one secret between a phone and every
+  // right of the business.
+  if (texteOu(compte, "role") == "proprietaire") {
+    return refus(403,
+                 "Le compte Propriétaire s'ouvre sur le PC principal. Sur un téléphone, connectez-vous avec un "
+                 "compte collaborateur.");
+  }
   if (const std::int64_t attente = attenteRestanteMs(etat.tentativesConnexion, identifiant, maintenant)) {
     return refus(429, messageAttente(attente));
   }
@@ -168,6 +194,14 @@ Reponse connexion(WifiRuntime& runtime, const Requete& requete) {
   const json::array invitations = etat.invitations;
   const bool invitationsModifiees = etat.invitations_modifiees;
   const bool premierAcces = estVrai(compte, "premier_acces");
+  const std::string codeInvite(rogner(texteOu(corps, "code_invite")));
+  // A first access sets the collaborator's own secrets: only within the invitation's window, with
+  // its code, as the owner meant it.
+  if (premierAcces && !invitationValable(etat, codeInvite, texteOu(compte, "id"), maintenant)) {
+    return refus(403,
+                 "Premier accès : saisissez le code d'invitation encore valable reçu du Propriétaire (15 "
+                 "minutes), ou demandez-lui-en un nouveau.");
+  }
   if (premierAcces) {
     const std::string nouveauSel = texteOu(corps, "nouveau_sel_hex");
     const std::string nouveauPin = texteOu(corps, "nouveau_pin_hash_hex");
@@ -177,13 +211,19 @@ Reponse connexion(WifiRuntime& runtime, const Requete& requete) {
                    "Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ caractères) et votre "
                    "nouveau PIN à 6 chiffres.");
     }
+    // The phone derives these itself: anything but a salt and two hashes of the usual shape would
+    // lock the account out of the PC for good.
+    if (!estHexMinuscule(nouveauSel, 32) || !estHexMinuscule(nouveauPin, 64) || !estHexMinuscule(nouveauMdp, 64)) {
+      return refus(400,
+                   "Premier accès : le nouveau PIN ou mot de passe n'a pas pu être préparé par ce téléphone. "
+                   "Rechargez la page et réessayez.");
+    }
     compte["sel_hex"] = nouveauSel;
     compte["pin_hash_hex"] = nouveauPin;
     compte["mot_de_passe_hash_hex"] = nouveauMdp;
     compte["premier_acces"] = false;
     etat.comptes_modifies = true;
   }
-  const std::string codeInvite(rogner(texteOu(corps, "code_invite")));
   if (!codeInvite.empty()) {
     const std::string& code = codeInvite;
     for (json::value& invitation : etat.invitations) {
@@ -209,10 +249,15 @@ Reponse connexion(WifiRuntime& runtime, const Requete& requete) {
       {"revoquee", false},
       {"jeton_sha256", sha256Hex(jeton)}};
   etat.sessions.push_back(std::move(session));
+  const std::vector<std::size_t> remplacees = limiterSessionsDuCompte(etat, texteOu(compte, "id"), maintenant);
   if (!persisterEtat(runtime)) {
     // A session that would not survive a restart is not handed out; the first access's new
     // secrets are taken back too, so that the phone can sign in again with the same entries.
     etat.sessions.pop_back();
+    for (std::size_t i : remplacees) {
+      etat.sessions[i]["revoquee"] = false;
+      etat.sessions[i].erase("remplacee");
+    }
     compte = avant;
     etat.comptes_modifies = comptesModifies;
     etat.invitations = invitations;
@@ -264,14 +309,19 @@ Reponse connexion(WifiRuntime& runtime, const Requete& requete) {
 
 Reponse deconnexion(WifiRuntime& runtime, const Requete& requete) {
   std::lock_guard verrou(runtime.verrou);
+  bool revoquee = false;
   if (!requete.jeton.empty()) {
     const std::string empreinte = sha256Hex(requete.jeton);
     for (json::object& session : runtime.etat.sessions) {
-      if (egauxEnTempsConstant(texteOu(session, "jeton_sha256"), empreinte)) session["revoquee"] = true;
+      if (!estVrai(session, "revoquee") && egauxEnTempsConstant(texteOu(session, "jeton_sha256"), empreinte)) {
+        session["revoquee"] = true;
+        revoquee = true;
+      }
     }
   }
-  // The sign-out holds in memory even when the file cannot be written: it is logged there.
-  persisterEtat(runtime);
+  // The state file changes only when a session ended; the sign-out holds in memory even when the
+  // file cannot be written: it is logged there.
+  if (revoquee) persisterEtat(runtime);
   return enJson(200, {{"ok", true}});
 }
 

@@ -14,6 +14,7 @@
 #include "store/sqlite.hpp"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -30,6 +31,27 @@ using sqlite::identifiant;
 
 constexpr std::string_view hashInitial = "0000000000000000000000000000000000000000000000000000000000000000";
 constexpr std::string_view cleTombstones = "tombstones_sync";
+
+//! The six fields of a journal entry that its hash covers, in their order.
+using ChampsJournal = std::array<std::string_view, 6>;
+
+//! The hash of an entry. Entries are hashed over each field prefixed by its length in bytes, so
+//! that no text can move from one field to the next without changing the hash. The first entries
+//! of older journals were hashed over the fields joined by "|" (`ancienneEmpreinte`): they still
+//! verify, but only before the first entry of this form.
+std::string empreinteEntree(CalculSha256& sha, const ChampsJournal& champs) {
+  std::string texte = "tavrin-journal-v2\n";
+  for (std::string_view champ : champs) {
+    texte += std::to_string(champ.size());
+    texte += ':';
+    texte += champ;
+  }
+  return sha.hex({texte});
+}
+
+std::string ancienneEmpreinte(CalculSha256& sha, const ChampsJournal& c) {
+  return sha.hex({c[0], "|", c[1], "|", c[2], "|", c[3], "|", c[4], "|", c[5]});
+}
 constexpr std::string_view messageFicheReelle =
     "Cette fiche appartient aux données réelles : le mode formation ne peut ni la modifier ni la supprimer.";
 constexpr std::string_view messageFicheFormation =
@@ -255,7 +277,7 @@ json::object Magasin::ajouterAuJournal(std::string_view auteur, std::string_view
   const std::string horodatage = isoDepuisMs(environnement_.maintenantMs());
   const std::string id = environnement_.nouvelUuid();
   CalculSha256 sha;
-  const std::string courant = sha.hex({precedent, "|", horodatage, "|", auteur, "|", action, "|", cible, "|", details});
+  const std::string courant = empreinteEntree(sha, {precedent, horodatage, auteur, action, cible, details});
   {
     Curseur c(requete(
         "INSERT INTO journal (id, horodatage, utilisateur, action, cible, details, hash_precedent, hash_courant) "
@@ -290,14 +312,22 @@ Resultat<VerificationJournal> Magasin::verifierJournal() {
                             "SELECT hash_precedent, horodatage, utilisateur, action, cible, details, hash_courant "
                             "FROM journal ORDER BY rang");
     std::int64_t position = 0;
+    // Once an entry of the length-prefixed form is met, the older form no longer verifies: an
+    // altered entry cannot pass by being hashed the old way.
+    bool formeLongueurs = false;
     while (lecture.ligne()) {
       if (!verification.anomalieIndex) {
-        const std::string_view precedent = lecture.texte(0);
-        const bool chaine = precedent == attendu;
-        const std::string calcule = chaine ? sha.hex({precedent, "|", lecture.texte(1), "|", lecture.texte(2), "|",
-                                                      lecture.texte(3), "|", lecture.texte(4), "|", lecture.texte(5)})
-                                           : std::string();
-        if (!chaine || calcule != lecture.texte(6)) {
+        const ChampsJournal champs = {lecture.texte(0), lecture.texte(1), lecture.texte(2),
+                                      lecture.texte(3), lecture.texte(4), lecture.texte(5)};
+        const std::string_view stocke = lecture.texte(6);
+        const bool chaine = champs[0] == attendu;
+        std::string calcule = chaine ? empreinteEntree(sha, champs) : std::string();
+        if (chaine && calcule == stocke) {
+          formeLongueurs = true;
+        } else if (chaine && !formeLongueurs) {
+          calcule = ancienneEmpreinte(sha, champs);
+        }
+        if (!chaine || calcule != stocke) {
           verification.intact = false;
           verification.anomalieIndex = position;
         } else {

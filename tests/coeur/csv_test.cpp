@@ -73,6 +73,26 @@ TEST(EcritureCsv, FormulesNeutraliseesNombresIntacts) {
       {"retour", json::value("\rx"), json::value(0), "\"'\rx\";0"},
       {"apostrophe_deja_la", json::value("'=1"), json::value(0), "''=1;0"},
       {"texte_ordinaire", json::value("Awa"), json::value(0), "Awa;0"},
+      // Blanks and invisible characters before the sign do not hide a formula.
+      {"espace_avant", json::value(" =1+1"), json::value(0), "' =1+1;0"},
+      {"ligne_avant", json::value("\n=1+1"), json::value(0), "\"'\n=1+1\";0"},
+      {"pleine_chasse",
+       json::value("\xEF\xBC\x9D"
+                   "1+1"),
+       json::value(0),
+       "'\xEF\xBC\x9D"
+       "1+1;0"},
+      {"moins_unicode",
+       json::value("\xE2\x88\x92"
+                   "5"),
+       json::value(0),
+       "'\xE2\x88\x92"
+       "5;0"},
+      {"insecable", json::value("\xC2\xA0=1"), json::value(0), "'\xC2\xA0=1;0"},
+      {"chasse_nulle", json::value("\xE2\x80\x8B=1"), json::value(0), "'\xE2\x80\x8B=1;0"},
+      {"bom", json::value("\xEF\xBB\xBF=1"), json::value(0), "'\xEF\xBB\xBF=1;0"},
+      {"apostrophe_espace", json::value("' =1"), json::value(0), "'' =1;0"},
+      {"signe_plus_loin", json::value("Awa = 1"), json::value(0), "Awa = 1;0"},
   };
   for (const Cas& c : cas) {
     const json::object fiche{{"client", c.client}, {"prix", c.prix}};

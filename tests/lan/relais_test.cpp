@@ -206,18 +206,48 @@ TEST(Partage, LePremierAccesRevientAuMagasinSansDefaireUneRevocation) {
 
   ASSERT_EQ(banc.telephone("POST", "/api/wifi/rejoindre", {{"code", "654321"}}).code, 200);
   const std::string nouveau = nouveauSel();
-  const ReponseLue connexion = banc.telephone("POST", "/api/wifi/login",
-                                              {{"identifiant", "Binta"},
-                                               {"pin_hash_hex", hacherSecret("111111", sel)},
-                                               {"mot_de_passe_hash_hex", hacherSecret("initial", sel)},
-                                               {"code_invite", "654321"},
-                                               {"nouveau_sel_hex", nouveau},
-                                               {"nouveau_pin_hash_hex", "c0ffee"},
-                                               {"nouveau_mdp_hash_hex", "beef"}});
+  const std::string nouveauPin = hacherSecret("222222", nouveau);
+  const std::string nouveauMdp = hacherSecret("personnel", nouveau);
+  const std::string pin = hacherSecret("111111", sel);
+  const std::string mdp = hacherSecret("initial", sel);
+  const auto premierAcces = [&](const std::string& selDonne, const std::string& pinDonne, const std::string& mdpDonne,
+                                const std::string& code = "654321") {
+    return banc.telephone("POST", "/api/wifi/login",
+                          {{"identifiant", "Binta"},
+                           {"pin_hash_hex", pin},
+                           {"mot_de_passe_hash_hex", mdp},
+                           {"code_invite", code},
+                           {"nouveau_sel_hex", selDonne},
+                           {"nouveau_pin_hash_hex", pinDonne},
+                           {"nouveau_mdp_hash_hex", mdpDonne}});
+  };
+  // Without the invitation's code, or with another one, no first access.
+  EXPECT_EQ(premierAcces(nouveau, nouveauPin, nouveauMdp, "").code, 403);
+  EXPECT_EQ(premierAcces(nouveau, nouveauPin, nouveauMdp, "123456").code, 403);
+  // A salt or a hash that the phone could not have derived is refused, and nothing changes.
+  std::string majuscules = nouveauPin;
+  majuscules[0] = 'A';
+  const struct {
+    std::string sel, pin, mdp;
+  } illisibles[] = {
+      {std::string(1000, 'x'), nouveauPin, nouveauMdp},
+      {nouveau, "1", nouveauMdp},
+      {nouveau.substr(1), nouveauPin, nouveauMdp},
+      {nouveau + "0", nouveauPin, nouveauMdp},
+      {nouveau, majuscules, nouveauMdp},
+      {nouveau, nouveauPin, nouveauMdp.substr(1)},
+  };
+  for (const auto& c : illisibles) {
+    EXPECT_EQ(premierAcces(c.sel, c.pin, c.mdp).code, 400) << c.sel << " " << c.pin << " " << c.mdp;
+  }
+  EXPECT_EQ(compteStocke(*banc.magasin, 3).at("premier_acces"), true);
+  EXPECT_EQ(compteStocke(*banc.magasin, 3).at("sel_hex").as_string(), sel);
+
+  const ReponseLue connexion = premierAcces(nouveau, nouveauPin, nouveauMdp);
   ASSERT_EQ(connexion.code, 200) << connexion.corps;
   json::object stocke = compteStocke(*banc.magasin, 3);
   EXPECT_EQ(stocke.at("sel_hex").as_string(), nouveau);
-  EXPECT_EQ(stocke.at("pin_hash_hex"), "c0ffee");
+  EXPECT_EQ(stocke.at("pin_hash_hex").as_string(), nouveauPin);
   EXPECT_EQ(stocke.at("premier_acces"), false);
   EXPECT_EQ(banc.magasin->lireMeta("invitations_equipe").valeur()->at(0).at("statut"), "consommee");
 

@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <boost/asio.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <tuple>
+#include <vector>
 
 namespace tavrin::test {
 namespace {
@@ -177,6 +179,52 @@ TEST(ServeurWifi, SessionsInactiviteExpirationEtRevocation) {
   banc.horloge.avancer(289);  // 24 hours and 1 ms after sign-in
   EXPECT_EQ(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, lea, 401).at("erreur"),
             "Session expirée (durée maximale de 24 heures atteinte).");
+}
+
+// Signing in again and again keeps a few sessions per account, the oldest closed first, so the
+// state file keeps its size; a sign-out that ends nothing leaves the file alone.
+TEST(ServeurWifi, LesSessionsDUnCompteSontBornees) {
+  BancWifi banc;
+  std::vector<std::string> jetons;
+  for (std::size_t i = 0; i < lan::sessionsParCompteMax + 2; ++i) jetons.push_back(banc.connecter());
+  const std::string lea = banc.connecter("lea");
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jetons[i], 401).at("erreur"),
+              "Session fermée : ce compte s'est connecté depuis sur d'autres appareils.");
+  }
+  for (std::size_t i = 2; i < jetons.size(); ++i) banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jetons[i]);
+  banc.envoyerJson("GET", "/api/wifi/snapshot", {}, lea);
+  {
+    std::lock_guard verrou(banc.runtime->verrou);
+    const json::object etat = lan::etatServeur(banc.runtime->etat, true, banc.horloge.maintenantMs());
+    EXPECT_EQ(etat.at("sessions").as_array().size(), lan::sessionsParCompteMax + 1);
+  }
+
+  const std::filesystem::path fichier = *banc.runtime->fichierEtat();
+  const auto ecrit = std::filesystem::last_write_time(fichier);
+  const std::string contenu = lireTexte(fichier);
+  banc.envoyerJson("POST", "/api/wifi/logout", {});
+  banc.envoyerJson("POST", "/api/wifi/logout", {}, jetons[0]);
+  EXPECT_EQ(std::filesystem::last_write_time(fichier), ecrit);
+  banc.envoyerJson("POST", "/api/wifi/logout", {}, lea);
+  EXPECT_NE(lireTexte(fichier), contenu);
+}
+
+// The owner's account, whose only secret is a 6-digit PIN, does not sign in over the Wi-Fi.
+TEST(ServeurWifi, LeProprietaireNeSeConnectePasDepuisUnTelephone) {
+  BancWifi banc;
+  json::object snapshot = snapshotBoutique(banc.horloge.maintenantMs());
+  snapshot["comptes"].as_array()[4].as_object()["role"] = "proprietaire";
+  {
+    std::lock_guard verrou(banc.runtime->verrou);
+    lan::appliquerSnapshot(banc.runtime->etat, snapshot);
+  }
+  const json::object refus =
+      banc.envoyerJson("POST", "/api/wifi/login", {{"identifiant", "awa"}, {"pin_hash_hex", pinAwa}}, {}, 403);
+  EXPECT_EQ(refus.at("erreur"),
+            "Le compte Propriétaire s'ouvre sur le PC principal. Sur un téléphone, connectez-vous avec un compte "
+            "collaborateur.");
+  EXPECT_EQ(json::serialize(refus).find("token"), std::string::npos);
 }
 
 TEST(ServeurWifi, UneSessionSeRevoqueParSonJetonSonEmpreinteOuSonIdentifiant) {

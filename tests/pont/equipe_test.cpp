@@ -196,6 +196,35 @@ TEST_F(EquipeTest, TrenteInvitationsEtVerificationDUnCode) {
             "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.");
 }
 
+// A locked PC tells its lock screen whom to propose, and nothing about the team, its invitation
+// codes or the business; signed in again, everything is back.
+TEST_F(EquipeTest, UnPcVerrouilleNeMontreQueLesIdentifiants) {
+  environnement.tirer(424242);
+  const std::string code(creer("awa").at("invitation").at("code").as_string());
+  ASSERT_EQ(commande("verrouiller", "{}").code, 200);
+  const auto avant = commande("etat_demarrage", "{}");
+  ASSERT_EQ(avant.code, 200) << avant.corps;
+  EXPECT_EQ(avant.corps.find(code), std::string::npos);
+  EXPECT_EQ(avant.corps.find("242"), std::string::npos);
+  EXPECT_EQ(avant.corps.find("operateur"), std::string::npos);
+  const json::object etat = lireJson(avant.corps)->as_object();
+  ASSERT_EQ(etat.at("comptes").as_array().size(), 2u);
+  for (const json::value& compte : etat.at("comptes").as_array()) {
+    for (const auto& membre : compte.as_object()) {
+      EXPECT_TRUE(membre.key() == "identifiant" || membre.key() == "nom_complet" || membre.key() == "actif")
+          << membre.key();
+    }
+  }
+  EXPECT_TRUE(etat.at("invitations").as_array().empty());
+  EXPECT_TRUE(etat.at("structure").is_null());
+
+  ASSERT_EQ(commande("deverrouiller", R"({"identifiant": "Patron", "pin": "123456"})").code, 200);
+  const json::object apres = resultat("etat_demarrage", {});
+  EXPECT_EQ(apres.at("invitations").as_array().size(), 1u);
+  EXPECT_EQ(apres.at("structure").at("signataireNom"), "Jean");
+  EXPECT_EQ(apres.at("comptes").as_array().at(1).at("role"), "operateur");
+}
+
 TEST_F(EquipeTest, RevoquerReactiverJamaisLeProprietaire) {
   const json::object cree = creer("awa", "gestionnaire");
   const std::string id(cree.at("compte").at("id").as_string());

@@ -395,6 +395,9 @@ TEST_F(MagasinTest, UneAlterationEstSignaleeALaBonnePosition) {
       {"UPDATE journal SET hash_courant = replace(hash_courant, substr(hash_courant, 1, 1), 'x') WHERE rang = 3", 2},
       {"UPDATE journal SET hash_precedent = (SELECT hash_courant FROM journal WHERE rang = 1) WHERE rang = 4", 3},
       {"DELETE FROM journal WHERE rang = 2", 1},
+      // Text moved across the boundary of two fields.
+      {"UPDATE journal SET cible = 'structure|n', details = '2' WHERE rang = 3", 2},
+      {"UPDATE journal SET action = 'MAJ_PARAMETRES|structure', cible = '' WHERE rang = 3", 2},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.sql);
@@ -413,25 +416,72 @@ TEST_F(MagasinTest, UneAlterationEstSignaleeALaBonnePosition) {
   }
 }
 
-TEST_F(MagasinTest, LeTexteDeLEmpreinteEstCeluiDuJournal) {
-  const json::object entree = *magasin->journaliser("awa", "AJOUT_COLLABORATEUR", "kofi", "operateur");
-  // SHA-256 of "{précédent}|{horodatage}|{utilisateur}|{action}|{cible}|{détails}", computed apart
-  // with OpenSSL's one-shot digest over the text written out here, not with the store's own code.
-  const std::string texte = zeros + "|2026-12-13T00:00:00.000Z|awa|AJOUT_COLLABORATEUR|kofi|operateur";
+std::string sha256Apart(const std::string& texte) {
   unsigned char empreinte[SHA256_DIGEST_LENGTH];
   SHA256(reinterpret_cast<const unsigned char*>(texte.data()), texte.size(), empreinte);
-  std::string attendu;
+  std::string hex;
   for (unsigned char octet : empreinte) {
     constexpr char chiffres[] = "0123456789abcdef";
-    attendu += chiffres[octet >> 4];
-    attendu += chiffres[octet & 0xF];
+    hex += chiffres[octet >> 4];
+    hex += chiffres[octet & 0xF];
   }
+  return hex;
+}
+
+TEST_F(MagasinTest, LeTexteDeLEmpreinteEstCeluiDuJournal) {
+  const json::object entree = *magasin->journaliser("awa", "AJOUT_COLLABORATEUR", "kofi", "operateur");
+  // SHA-256 of each field prefixed by its length, computed apart with OpenSSL's one-shot digest
+  // over the text written out here, not with the store's own code.
+  const std::string texte =
+      "tavrin-journal-v2\n64:" + zeros + "24:2026-12-13T00:00:00.000Z3:awa19:AJOUT_COLLABORATEUR4:kofi9:operateur";
+  const std::string attendu = sha256Apart(texte);
   sqlite::Connexion connexion(magasin->fichier().string());
   sqlite::Requete requete(connexion, "SELECT hash_courant FROM journal");
   ASSERT_TRUE(requete.ligne());
   EXPECT_EQ(requete.texte(0), attendu);
   EXPECT_EQ(entree.at("hash_courant").as_string(), attendu);
   EXPECT_EQ(entree.at("horodatage"), "2026-12-13T00:00:00.000Z");
+}
+
+// A journal written before entries were hashed field by field: its entries, joined by "|", still
+// verify and the new ones chain on; an entry of the old form after a new one does not.
+TEST_F(MagasinTest, UnAncienJournalResteIntactEtSePoursuit) {
+  std::string precedent = zeros;
+  {
+    sqlite::Connexion connexion(magasin->fichier().string());
+    for (int i = 0; i < 3; ++i) {
+      const std::string details = "n" + std::to_string(i);
+      const std::string courant =
+          sha256Apart(precedent + "|2026-01-01T00:00:00.000Z|awa|MAJ_PARAMETRES|structure|" + details);
+      sqlite::Requete insertion(connexion,
+                                "INSERT INTO journal (id, horodatage, utilisateur, action, cible, details, "
+                                "hash_precedent, hash_courant) VALUES (?1, '2026-01-01T00:00:00.000Z', 'awa', "
+                                "'MAJ_PARAMETRES', 'structure', ?2, ?3, ?4)");
+      insertion.lier(1, "ancien-" + std::to_string(i)).lier(2, details).lier(3, precedent).lier(4, courant);
+      insertion.executer();
+      precedent = courant;
+    }
+  }
+  ASSERT_TRUE(magasin->journaliser("awa", "MAJ_PARAMETRES", "structure", "n3").ok());
+  VerificationJournal v = magasin->verifierJournal().valeur();
+  EXPECT_TRUE(v.intact);
+  EXPECT_EQ(v.total, 4);
+
+  // An old-form entry appended after the new one is an anomaly at its position.
+  const std::string dernier = magasin->lireJournal(1).valeur().at(0).at("hash_courant").as_string().c_str();
+  {
+    sqlite::Connexion connexion(magasin->fichier().string());
+    sqlite::Requete insertion(connexion,
+                              "INSERT INTO journal (id, horodatage, utilisateur, action, cible, details, "
+                              "hash_precedent, hash_courant) VALUES ('tard', '2026-01-02T00:00:00.000Z', 'awa', "
+                              "'MAJ_PARAMETRES', 'structure', 'n4', ?1, ?2)");
+    insertion.lier(1, dernier)
+        .lier(2, sha256Apart(dernier + "|2026-01-02T00:00:00.000Z|awa|MAJ_PARAMETRES|structure|n4"));
+    insertion.executer();
+  }
+  v = magasin->verifierJournal().valeur();
+  EXPECT_FALSE(v.intact);
+  EXPECT_EQ(v.anomalieIndex, 4);
 }
 
 TEST_F(MagasinTest, UneHorlogeQuiReculeNeCassePasLaChaine) {

@@ -120,6 +120,21 @@ async function lireEtatDemarrage() {
   return data;
 }
 
+/**
+ * The accounts, settings, invitations and short id the host gives: before sign-in only what the
+ * lock screen needs, everything once an account is signed in. Returns the accounts.
+ */
+function prendreEtatDemarrage(demarrage) {
+  const comptes = demarrage.comptes ?? [];
+  changer({
+    comptes,
+    structure: demarrage.structure,
+    invitations: Array.isArray(demarrage.invitations) ? demarrage.invitations : [],
+    idCourt: demarrage.idCourt ?? '',
+  });
+  return comptes;
+}
+
 /** The start-up sequence of the principal PC. */
 export async function demarrer() {
   const { modules } = coeur.catalogue();
@@ -138,15 +153,9 @@ export async function demarrer() {
   appliquerTheme(themeAppareil());
   rechargerPreferencesAffichage(null);
   const demarrage = await lireEtatDemarrage();
-  const comptes = demarrage.comptes ?? [];
+  const comptes = prendreEtatDemarrage(demarrage);
   const idSession = sessionStorage.getItem(CLE_SESSION);
   const actif = comptes.find((c) => c.id === idSession && c.actif === true);
-  changer({
-    comptes,
-    structure: demarrage.structure,
-    invitations: Array.isArray(demarrage.invitations) ? demarrage.invitations : [],
-    idCourt: demarrage.idCourt ?? '',
-  });
   if (comptes.length > 0) {
     // A reload keeps the session the host still holds; a new window asks for the PIN again.
     if (actif && demarrage.connecte?.id === actif.id) {
@@ -183,6 +192,7 @@ export async function creerProprietaire({ identifiant, pin, structure }) {
 export async function deverrouiller(identifiant, pin) {
   const { data, error, code } = await hote.deverrouiller({ identifiant, pin });
   if (error) return { erreur: error, code };
+  prendreEtatDemarrage(await lireEtatDemarrage());
   connecter(data.compte);
   ouvrirEcran('accueil');
   await compterFiches();
