@@ -113,14 +113,19 @@ test('évaluation, certificat et diplôme : meilleure note gardée, dates de la 
     assert.equal(await evaluer(page, 'module1', [0, 1, 1, 1, 0]),
       'Note obtenue : 12/20 (3/5). Le seuil requis est de 14/20 — relisez le guide et réessayez.');
     assert.equal(await texte(page, '.carte-formation[data-module=module1] .badge'), 'À reprendre');
-    let [fiche] = (await commande(page, 'lire_formation')).data.fiches;
+    const lue = (await commande(page, 'lire_formation')).data;
+    let [fiche] = lue.fiches;
     assert.equal(fiche.etat, 'en_cours');
     assert.equal(fiche.note, 12);
-    assert.equal(fiche.reference, 'CERT-BLV-MODULE1-0042');
-    // The host writes only the signed-in learner's records.
-    const autre = { id: 'Bintou::module1', apprenant_id: 'Bintou', module_id: 'module1', etat: 'reussi', note: 20 };
-    assert.equal((await commande(page, 'enregistrer_formation', { fiche: autre })).error,
-      "Cette fiche de formation n'appartient pas au compte connecté.");
+    // The reference's digits are the host's clock, which marks the evaluation.
+    const reference = fiche.reference;
+    assert.match(reference, /^CERT-BLV-MODULE1-\d{4}$/);
+    assert.equal(fiche.id, `${lue.apprenant_id}::module1`);
+    // The host marks from the answers: a page has no way to store a mark of its own, nor a
+    // certificate for a module it has not passed.
+    assert.equal(await page.evaluate(async () => 'enregistrer_formation' in await import('/ui/clients/commandes-hote.mjs')), false);
+    assert.equal((await commande(page, 'generer_titre_formation', { typeTitre: 'certificat', module: 'module1' })).error,
+      'Ce module n\'est pas encore réussi : passez son évaluation (14/20 requis).');
 
     await page.clock.setSystemTime(new Date(2027, 0, 6, 9, 0));
     assert.match(await evaluer(page, 'module1', JUSTES), /^Évaluation réussie pour « .+ » : 20\/20 \(5\/5 bonnes réponses\)\. Certificat officiel débloqué !$/);
@@ -130,8 +135,8 @@ test('évaluation, certificat et diplôme : meilleure note gardée, dates de la 
     assert.equal(await texte(page, '.carte-formation[data-module=module1] .badge'), 'Réussi');
     [fiche] = (await commande(page, 'lire_formation')).data.fiches;
     assert.deepEqual({ ...fiche }, {
-      id: 'Awa::module1', apprenant_id: 'Awa', module_id: 'module1', etat: 'reussi', note: 20,
-      date_reussite: '06/01/2027', date_delivrance: '06/01/2027', reference: 'CERT-BLV-MODULE1-0042',
+      id: `${lue.apprenant_id}::module1`, apprenant_id: lue.apprenant_id, module_id: 'module1', etat: 'reussi', note: 20,
+      date_reussite: '06/01/2027', date_delivrance: '06/01/2027', reference,
     });
 
     for (const module of ['module2', 'module3', 'module4']) await evaluer(page, module, JUSTES);
@@ -147,7 +152,7 @@ test('évaluation, certificat et diplôme : meilleure note gardée, dates de la 
     await page.click('button:has-text("Télécharger en PDF officiel")');
     const message = await page.locator('.ecran-formation .banniere-message span').filter({ hasText: 'Fichier enregistré' }).textContent();
     const chemin = message.replace('Fichier enregistré dans : ', '');
-    assert.match(chemin, /Certificat-TAVRIN-CERT-BLV-MODULE1-0042\.pdf$/);
+    assert.ok(chemin.endsWith(`Certificat-TAVRIN-${reference}.pdf`), chemin);
     const texteParties = execFileSync('pdftotext', ['-layout', chemin, '-'], { encoding: 'utf8' });
     const pdf = execFileSync('pdftotext', [chemin, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
     const nomModule = await page.evaluate(async () => (await import('/ui/clients/operations-coeur.mjs')).catalogue().modules[0].nom);
@@ -155,15 +160,14 @@ test('évaluation, certificat et diplôme : meilleure note gardée, dates de la 
       'CERTIFICAT OFFICIEL DE RÉUSSITE DE MODULE', 'Décerné à', 'Awa',
       `TAVRIN certifie que Awa a réussi avec succès le module « ${nomModule} » de la formation officielle à l'utilisation de TAVRIN Blanvello Pro, avec la note vérifiée de 20/20 (seuil requis : 14/20).`,
       'Application métier', 'TAVRIN Blanvello Pro (v 1.0.1)', 'Module validé', `${nomModule} — Note 20/20`,
-      'Date de réussite / Date de délivrance', '06/01/2027 / 06/01/2027', 'Réf. : CERT-BLV-MODULE1-0042',
+      'Date de réussite / Date de délivrance', '06/01/2027 / 06/01/2027', `Réf. : ${reference}`,
       'Réussite : 06/01/2027', 'Délivré le : 06/01/2027', 'Fait à', 'POUR TAVRIN', 'Le Manager',
-      'Réf. CERT-BLV-MODULE1-0042 · Page 1 / 1',
+      `Réf. ${reference} · Page 1 / 1`,
     ]) assert.ok(pdf.includes(attendu), `absent du PDF : ${attendu}\n${texteParties}`);
     execFileSync('pdftoppm', ['-png', '-r', '70', '-f', '1', '-l', '1', '-singlefile', chemin, join(sortie, 'formation-certificat-pdf')]);
 
-    // A title the engine cannot draw is refused as a rendering, which leaves the dialog open in silence.
-    const rendu = await commande(page, 'generer_titre_formation', { titre: { typeTitre: 'certificat', apprenant: 'x'.repeat(6000) } });
-    assert.equal(rendu.code, 'rendu');
+    // Whatever the page sends, the certificate is the stored one.
+    await commande(page, 'generer_titre_formation', { typeTitre: 'certificat', module: 'module1', note: 999, apprenant: 'Bintou' });
 
     // Each opening of the diploma makes a new reference and carries today's date.
     const references = [];

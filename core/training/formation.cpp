@@ -39,12 +39,17 @@ std::optional<std::int64_t> noteDe(const json::object* fiche) {
   if (fiche == nullptr) return std::nullopt;
   const json::value* v = fiche->if_contains("note");
   if (v == nullptr) return std::nullopt;
-  // A stored mark comes from outside the core (the page hands it back): kept within 0 to 20, and a
-  // double never converted out of range.
-  if (v->is_int64()) return std::clamp<std::int64_t>(v->get_int64(), 0, 20);
-  if (v->is_uint64()) return std::min<std::uint64_t>(v->get_uint64(), 20);
-  if (v->is_double()) return static_cast<std::int64_t>(std::clamp(v->get_double(), 0.0, 20.0));
-  return std::nullopt;
+  // Only a whole mark from 0 to 20 counts: a record stored with anything else (999, -5, a text)
+  // was not marked here and earns nothing.
+  std::optional<std::int64_t> note;
+  if (v->is_int64()) note = v->get_int64();
+  if (v->is_uint64() && v->get_uint64() <= 20) note = static_cast<std::int64_t>(v->get_uint64());
+  if (v->is_double() && v->get_double() >= 0 && v->get_double() <= 20 &&
+      v->get_double() == static_cast<double>(static_cast<std::int64_t>(v->get_double()))) {
+    note = static_cast<std::int64_t>(v->get_double());
+  }
+  if (!note || *note < 0 || *note > 20) return std::nullopt;
+  return note;
 }
 
 }  // namespace
@@ -135,13 +140,15 @@ CorrectionEvaluation corrigerEvaluation(const Module& module, std::string_view a
   return c;
 }
 
-json::object vueFormation(std::string_view apprenant, const json::array& fiches, const json::object& nombres) {
+json::object vueFormation(std::string_view apprenant, const json::array& fiches, const json::object& nombres,
+                          std::string_view apprenantId) {
+  const std::string_view cle = apprenantId.empty() ? apprenant : apprenantId;
   json::array cartes;
   std::size_t reussis = 0;
   for (const Module& m : catalogue()) {
     const json::object* fiche = nullptr;
     for (const json::value& f : fiches) {
-      if (f.is_object() && texteDe(f.get_object(), "apprenant_id") == apprenant &&
+      if (f.is_object() && texteDe(f.get_object(), "apprenant_id") == cle &&
           texteDe(f.get_object(), "module_id") == m.id) {
         fiche = &f.get_object();
       }

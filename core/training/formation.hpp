@@ -46,15 +46,19 @@ struct CorrectionEvaluation {
 
 //! Marks the answers (one option index per question, null or absent when unanswered) against the
 //! learner's stored record of the module (nullptr when none): the best mark is kept, the
-//! reference fixed at the first attempt, the dates at the first pass.
+//! reference fixed at the first attempt, the dates at the first pass. `apprenant` keys the record
+//! (the host gives the account's id).
 CorrectionEvaluation corrigerEvaluation(const Module& module, std::string_view apprenant, const json::array& reponses,
                                         const json::object* stocke, std::string_view aujourdhui,
                                         std::int64_t maintenantMs);
 
 //! The training screen: heading, progress line, one card per module, and whether the diploma is
-//! open. `fiches` are the training records (only the learner's are read), `nombres` the number
-//! of practice records per module id.
-json::object vueFormation(std::string_view apprenant, const json::array& fiches, const json::object& nombres);
+//! open. `fiches` are the training records (only the learner's are read: those whose
+//! `apprenant_id` is `apprenantId`, or the name `apprenant` when no id is given), `nombres` the
+//! number of practice records per module id. A mark that is not a whole number from 0 to 20
+//! counts as no mark.
+json::object vueFormation(std::string_view apprenant, const json::array& fiches, const json::object& nombres,
+                          std::string_view apprenantId = {});
 
 //! Images of the maker, as data URLs, for the certificate.
 struct ImagesFabricant {

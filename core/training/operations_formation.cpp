@@ -54,7 +54,7 @@ json::object opReferenceDiplome(const Arguments& a) {
 }
 
 json::object opVueFormation(const Arguments& a) {
-  json::object vue = vueFormation(a.texte("apprenant"), a.liste("fiches"), a.objet("nombres"));
+  json::object vue = vueFormation(a.texte("apprenant"), a.liste("fiches"), a.objet("nombres"), a.texte("apprenant_id"));
   vue.emplace("ok", true);
   return vue;
 }
@@ -100,7 +100,7 @@ std::vector<Operation> operationsFormation() {
        "Note d'une évaluation (4 points par bonne réponse) et fiche de formation à écrire : meilleure note gardée, "
        "référence fixée à la première tentative, dates à la première réussite.",
        {{"module", A::texte, true, roleModule},
-        {"apprenant", A::texte, true, "nom complet de l'apprenant"},
+        {"apprenant", A::texte, true, "clé de l'apprenant (id de son compte)"},
         {"reponses", A::liste, true, "index de l'option choisie par question (null : sans réponse)"},
         {"stocke", A::valeur, false, "fiche de formation déjà enregistrée"},
         {"aujourdhui", A::texte, true, "date du jour JJ/MM/AAAA"},
@@ -116,7 +116,8 @@ std::vector<Operation> operationsFormation() {
        "Écran de formation : titre, progression, une carte par module, diplôme ouvert ou non.",
        {{"apprenant", A::texte, true, "nom complet de l'apprenant"},
         {"fiches", A::liste, true, "fiches de formation"},
-        {"nombres", A::objet, true, "fiches d'entraînement par id de module"}},
+        {"nombres", A::objet, true, "fiches d'entraînement par id de module"},
+        {"apprenant_id", A::texte, false, "id du compte de l'apprenant, clé de ses fiches"}},
        "{ok, titre, progression, cartes: [{module, nom, detail, badge, reussi, fiche?}], diplome}",
        opVueFormation},
       {"decrireTitreFormation",

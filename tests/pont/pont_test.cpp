@@ -512,5 +512,80 @@ TEST_F(PontTest, ExporterUnPdfAjouteLaTerminaisonEtNeLaisseRienEnCasDEchec) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(chemin).parent_path() / "casse.pdf"));
 }
 
+// Marks are given by the host from the answers, under the account's id: a reader's page cannot
+// store a mark, two learners of the same name never share records, and a certificate or the
+// diploma comes only from the learner's own stored records.
+TEST_F(PontTest, LaFormationEstNoteeParLHoteSousLIdDuCompte) {
+  const auto evaluer = [&](const json::array& reponses) {
+    return commande(
+        "corriger_evaluation",
+        json::serialize(json::object{{"module", "module1"}, {"reponses", reponses}, {"aujourdhui", "06/01/2027"}}));
+  };
+  const auto fiches = [&] { return lireJson(commande("lire_formation", "{}").corps)->at("fiches").as_array(); };
+  pont->connecter(
+      json::object{{"id", "c1"}, {"identifiant", "kofi"}, {"nom_complet", "Awa Diallo"}, {"role", "lecteur"}});
+
+  // Anything but five answers among the options stores nothing.
+  const json::array incompletes[] = {
+      {}, {nullptr, nullptr, nullptr, nullptr, nullptr}, {0, 1, 1, 0}, {"0", "1", "1", "0", "1"}, {9, 9, 9, 9, 9}};
+  for (const json::array& reponses : incompletes) {
+    const auto r = evaluer(reponses);
+    EXPECT_EQ(r.code, 200) << r.corps;
+    EXPECT_EQ(lireJson(r.corps)->at("complete"), false) << json::serialize(reponses);
+  }
+  EXPECT_TRUE(fiches().empty());
+  EXPECT_EQ(commande("enregistrer_formation", R"({"fiche": {"id": "c1::module1", "note": 20}})").code, 404);
+  EXPECT_NE(commande("generer_titre_formation", R"({"typeTitre": "certificat", "module": "module1"})").code, 200);
+
+  ASSERT_EQ(lireJson(evaluer({0, 1, 1, 0, 1}).corps)->at("note"), 20);
+  ASSERT_EQ(fiches().size(), 1u);
+  EXPECT_EQ(fiches().at(0).at("id"), "c1::module1");
+  EXPECT_EQ(magasin->lireFormation("c1")->size(), 1u);
+
+  // Another account of the same name starts from nothing, and its failure leaves the first 20/20.
+  pont->connecter(
+      json::object{{"id", "c2"}, {"identifiant", "awa2"}, {"nom_complet", "Awa Diallo"}, {"role", "lecteur"}});
+  EXPECT_TRUE(fiches().empty());
+  EXPECT_EQ(lireJson(evaluer({2, 2, 2, 2, 2}).corps)->at("note"), 0);
+  EXPECT_EQ(magasin->lireFormation("c1")->at(0).at("note"), 20);
+
+  // The certificate is drawn from the stored record, whatever the page sends beside its module.
+  pont->connecter(
+      json::object{{"id", "c1"}, {"identifiant", "kofi"}, {"nom_complet", "Awa Diallo"}, {"role", "lecteur"}});
+  const auto certificat = commande("generer_titre_formation",
+                                   R"({"typeTitre": "certificat", "module": "module1", "aujourdhui": "01/01/2030"})");
+  ASSERT_EQ(certificat.code, 200) << certificat.corps;
+  const std::string definition = json::serialize(lireJson(certificat.corps)->at("definition"));
+  EXPECT_NE(definition.find("Awa Diallo"), std::string::npos);
+  EXPECT_NE(definition.find("20/20"), std::string::npos);
+  EXPECT_NE(definition.find("06/01/2027"), std::string::npos);
+  EXPECT_EQ(commande("generer_titre_formation", R"({"typeTitre": "diplome", "aujourdhui": "06/01/2027"})").code, 400);
+}
+
+// Records of older versions, keyed by the learner's name, and marks the marking could not have
+// given (999, -5, a text) stored by a forged page.
+TEST_F(PontTest, LesAnciennesFichesDeFormationSontRepriseesSansLesNotesForgees) {
+  ASSERT_TRUE(
+      magasin->enregistrerCompte({{"id", "c1"}, {"identifiant", "kofi"}, {"nom_complet", "Kofi"}, {"actif", true}}));
+  ASSERT_TRUE(magasin->ecrireFormation(
+      {{"id", "Kofi::module1"}, {"apprenant_id", "Kofi"}, {"module_id", "module1"}, {"etat", "reussi"}, {"note", 16}}));
+  ASSERT_TRUE(magasin->ecrireFormation({{"id", "Kofi::module2"},
+                                        {"apprenant_id", "Kofi"},
+                                        {"module_id", "module2"},
+                                        {"etat", "reussi"},
+                                        {"note", 999}}));
+  pont->connecter(json::object{{"id", "c1"}, {"identifiant", "kofi"}, {"nom_complet", "Kofi"}, {"role", "lecteur"}});
+  const json::array fiches = lireJson(commande("lire_formation", "{}").corps)->at("fiches").as_array();
+  ASSERT_EQ(fiches.size(), 2u);
+  EXPECT_EQ(fiches.at(0).at("apprenant_id"), "c1");
+  EXPECT_EQ(commande("generer_titre_formation", R"({"typeTitre": "certificat", "module": "module1"})").code, 200);
+  EXPECT_NE(commande("generer_titre_formation", R"({"typeTitre": "certificat", "module": "module2"})").code, 200);
+
+  // A second account named alike: the old records are nobody's.
+  ASSERT_TRUE(
+      magasin->enregistrerCompte({{"id", "c2"}, {"identifiant", "kofi2"}, {"nom_complet", "Kofi"}, {"actif", true}}));
+  EXPECT_TRUE(lireJson(commande("lire_formation", "{}").corps)->at("fiches").as_array().empty());
+}
+
 }  // namespace
 }  // namespace tavrin

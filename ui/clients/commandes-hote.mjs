@@ -450,30 +450,35 @@ export function qr_code_invitation(args) {
 }
 
 /**
- * Les fiches de formation du compte connecté et le nombre de fiches d'entraînement de chaque module.
+ * Les fiches de formation du compte connecté (rangées sous l'id du compte) et le nombre de fiches d'entraînement de chaque module.
  * Accès : connecte.
- * @returns {Promise<object>} {data: {ok, apprenant, fiches, nombres: {module1: n, …}}, error, code}
+ * @returns {Promise<object>} {data: {ok, apprenant, apprenant_id, fiches, nombres: {module1: n, …}}, error, code}
  */
 export function lire_formation() {
   return commandeSansRejet('lire_formation', {});
 }
 
 /**
- * Écrit la fiche de formation d'un module du compte connecté, entière, sans journal.
+ * Note l'évaluation d'un module à partir des réponses et écrit la fiche de formation du compte connecté (corrigerEvaluation), sans journal.
  * Accès : connecte.
  * @param {object} args
- * @param {object} args.fiche fiche de formation (corrigerEvaluation)
- * @returns {Promise<object>} {data: {ok, fiche}, error, code}
+ * @param {string} args.module id du module ("module1")
+ * @param {Array} args.reponses index de l'option choisie par question (null : sans réponse)
+ * @param {string} args.aujourdhui date du jour JJ/MM/AAAA
+ * @returns {Promise<object>} {data: {ok, complete, message, bonnes?, note?, fiche?}, error, code}
  */
-export function enregistrer_formation(args) {
-  return commandeSansRejet('enregistrer_formation', args);
+export function corriger_evaluation(args) {
+  return commandeSansRejet('corriger_evaluation', args);
 }
 
 /**
- * Enregistre le certificat ou le diplôme en PDF dans les Documents de l'utilisateur, sans l'ouvrir.
+ * Enregistre en PDF dans les Documents de l'utilisateur, sans l'ouvrir, le certificat d'un module réussi ou le diplôme du compte connecté, tirés de ses fiches de formation.
  * Accès : connecte.
  * @param {object} args
- * @param {object} args.titre {typeTitre, apprenant, moduleNom, note, dateReussite, dateDelivrance, reference}
+ * @param {string} args.typeTitre « certificat » ou « diplome »
+ * @param {string} [args.module] id du module du certificat
+ * @param {string} [args.aujourdhui] date du jour JJ/MM/AAAA (diplôme)
+ * @param {string} [args.reference] référence DIPL-BLV-NNNN de l'aperçu (diplôme)
  * @returns {Promise<object>} {data: {ok, chemin, message, nomFichier, definition}; refus de code "rendu" quand le PDF ne se dessine pas, error, code}
  */
 export function generer_titre_formation(args) {

@@ -779,7 +779,7 @@ export function questionsEvaluation(args) {
  * Note d'une évaluation (4 points par bonne réponse) et fiche de formation à écrire : meilleure note gardée, référence fixée à la première tentative, dates à la première réussite.
  * @param {object} args
  * @param {string} args.module `id` ("module1") ou `table` du module
- * @param {string} args.apprenant nom complet de l'apprenant
+ * @param {string} args.apprenant clé de l'apprenant (id de son compte)
  * @param {Array} args.reponses index de l'option choisie par question (null : sans réponse)
  * @param {*} [args.stocke] fiche de formation déjà enregistrée
  * @param {string} args.aujourdhui date du jour JJ/MM/AAAA
@@ -806,6 +806,7 @@ export function referenceDiplome(args) {
  * @param {string} args.apprenant nom complet de l'apprenant
  * @param {Array} args.fiches fiches de formation
  * @param {object} args.nombres fiches d'entraînement par id de module
+ * @param {string} [args.apprenant_id] id du compte de l'apprenant, clé de ses fiches
  * @returns {object} {ok, titre, progression, cartes: [{module, nom, detail, badge, reussi, fiche?}], diplome}
  */
 export function vueFormation(args) {

@@ -1,7 +1,7 @@
 // The training screen: one card per module with its practice count, mark and badge, the
 // evaluation form, the certificate and diploma dialog with its preview, and the message area.
-// Marking, references and states are the core's; the host keeps the learner's training records
-// and renders the PDF.
+// The host marks the evaluation with the core's rules and keeps the learner's training records
+// under the account's id; the certificate and diploma it renders come from those records.
 
 import { useEffect } from 'preact/hooks';
 import * as hote from '../clients/commandes-hote.mjs';
@@ -15,6 +15,7 @@ import { ApercuTitre } from './apercu.mjs';
 const partage = creerEtatPartage({
   charge: false,
   apprenant: '',
+  apprenantId: '',
   fiches: [],
   nombres: {},
   evaluation: null,
@@ -33,7 +34,7 @@ function aujourdhui() {
 async function charger() {
   const { data, error } = await hote.lire_formation();
   if (error) return changer({ charge: true, message: error });
-  changer({ charge: true, apprenant: data.apprenant, fiches: data.fiches, nombres: data.nombres });
+  changer({ charge: true, apprenant: data.apprenant, apprenantId: data.apprenant_id, fiches: data.fiches, nombres: data.nombres });
   return undefined;
 }
 
@@ -53,14 +54,9 @@ function repondre(i, choix) {
 
 async function corriger() {
   const { module, reponses } = etat.evaluation;
-  const stocke = etat.fiches.find((f) => f.module_id === module.id);
-  const correction = coeur.corrigerEvaluation({
-    module: module.id, apprenant: etat.apprenant, reponses, aujourdhui: aujourdhui(), maintenant_ms: Date.now(),
-    ...(stocke ? { stocke } : {}),
-  });
-  if (!correction.complete) return changer({ message: correction.message });
-  const { error } = await hote.enregistrer_formation({ fiche: correction.fiche });
+  const { data: correction, error } = await hote.corriger_evaluation({ module: module.id, reponses, aujourdhui: aujourdhui() });
   if (error) return changer({ message: error });
+  if (!correction.complete) return changer({ message: correction.message });
   const fiches = [...etat.fiches.filter((f) => f.module_id !== module.id), correction.fiche];
   changer({ fiches, evaluation: null, message: correction.message });
   return undefined;
@@ -69,7 +65,7 @@ async function corriger() {
 function ouvrirCertificat(module, fiche) {
   changer({
     titre: {
-      typeTitre: 'certificat', apprenant: etat.apprenant, moduleNom: module.nom, note: fiche.note,
+      typeTitre: 'certificat', module: module.id, apprenant: etat.apprenant, moduleNom: module.nom, note: fiche.note,
       dateReussite: fiche.date_reussite ?? '', dateDelivrance: fiche.date_delivrance ?? '', reference: fiche.reference ?? '',
     },
   });
@@ -82,7 +78,11 @@ function ouvrirDiplome() {
 }
 
 async function telecharger() {
-  const { data, error, code } = await hote.generer_titre_formation({ titre: etat.titre });
+  // The host draws the title from the learner's stored records; the preview shows the same values.
+  const { typeTitre, module, dateDelivrance, reference } = etat.titre;
+  const { data, error, code } = await hote.generer_titre_formation(typeTitre === 'diplome'
+    ? { typeTitre, aujourdhui: dateDelivrance, reference }
+    : { typeTitre, module });
   // A failed save shows its message; a failed rendering leaves the dialog as it is.
   if (code === 'rendu') return undefined;
   if (error) return changer({ message: error });
@@ -139,7 +139,7 @@ export function EcranFormation() {
     charger();
   }, []);
   if (!etat.charge) return html`<section class="ecran-formation"><p class="muted">Chargement des données locales...</p></section>`;
-  const vue = coeur.vueFormation({ apprenant: etat.apprenant, fiches: etat.fiches, nombres: etat.nombres });
+  const vue = coeur.vueFormation({ apprenant: etat.apprenant, apprenant_id: etat.apprenantId, fiches: etat.fiches, nombres: etat.nombres });
   return html`<section class="ecran-formation">
     <h1 class="titre-ecran">${vue.titre}</h1>
     <p class="progression">${vue.progression}</p>
