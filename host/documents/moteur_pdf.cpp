@@ -210,6 +210,47 @@ bool lirePng(Image& image) {
 // An ordinary progressive photograph has about ten scans.
 constexpr std::size_t maxBalayagesJpeg = 100;
 
+//! Every Huffman table (DHT segment) of the file, before and between scans, holds at most 256
+//! codes. The decoder of this Debian release trusts the counts and writes past its 257-entry tables
+//! when they add up to more (up to 4 080): such a file never reaches it.
+bool tablesHuffmanSaines(std::string_view o) {
+  const auto octet = [&](std::size_t i) { return static_cast<unsigned char>(o[i]); };
+  for (std::size_t i = 2; i + 1 < o.size();) {
+    if (octet(i) != 0xFF) return true;  // the decoder stops there too
+    const unsigned char marqueur = octet(i + 1);
+    if (marqueur == 0xFF) {
+      ++i;
+      continue;
+    }
+    if (marqueur == 0xD9) return true;
+    if (marqueur == 0x01 || (marqueur >= 0xD0 && marqueur <= 0xD8)) {
+      i += 2;
+      continue;
+    }
+    if (i + 4 > o.size()) return true;
+    const std::size_t longueur = static_cast<std::size_t>(grandBoutiste(o, i + 2, 2));
+    const std::size_t fin = std::min(o.size(), i + 2 + longueur);
+    if (marqueur == 0xC4) {
+      for (std::size_t t = i + 4; t + 17 <= fin;) {
+        std::size_t codes = 0;
+        for (std::size_t k = 1; k <= 16; ++k) codes += octet(t + k);
+        if (codes > 256) return false;
+        t += 17 + codes;
+      }
+    }
+    i = std::max(fin, i + 2);
+    if (marqueur == 0xDA) {
+      // Entropy-coded data: an FF in it is followed by 00 or a restart marker; the next other
+      // marker ends it.
+      while (i + 1 < o.size() &&
+             !(octet(i) == 0xFF && octet(i + 1) != 0x00 && !(octet(i + 1) >= 0xD0 && octet(i + 1) <= 0xD7))) {
+        ++i;
+      }
+    }
+  }
+  return true;
+}
+
 //! The first frame header (SOFn), reached from marker to marker the way libjpeg reads them, and the
 //! number of scans after it.
 bool lireJpeg(Image& image) {
@@ -239,6 +280,7 @@ bool lireJpeg(Image& image) {
         throw DescriptionInvalide("Image JPEG refusée : " + std::to_string(balayages) + " passes (au plus " +
                                   std::to_string(maxBalayagesJpeg) + ").");
       }
+      if (!tablesHuffmanSaines(o)) throw DescriptionInvalide("Image JPEG endommagée : table de codes invalide.");
       return true;
     } else {
       i += 2 + static_cast<std::size_t>(grandBoutiste(o, i + 2, 2));

@@ -103,6 +103,7 @@ Resultat<json::object> importerPaquetRecu(Pont& pont, const Arguments& a) {
   // Whatever was written before a failure stays: the open screens read it again either way.
   pont.signalerChangement("tous_modules");
   if (!bilan) return Erreur{bilan.erreur()};
+  pont.noterConflitsPaquet(bilan->conflits);
   const std::size_t conflits = bilan->conflits.size();
   return json::object{
       {"ajoutes", bilan->ajoutes},

@@ -2,8 +2,10 @@
 
 #include "actifs/table.hpp"
 #include "commun/crypto.hpp"
+#include "commun/lecture.hpp"
 #include "documents/document.hpp"
 #include "pont/commandes.hpp"
+#include "store/enveloppe.hpp"
 
 namespace tavrin {
 
@@ -122,6 +124,30 @@ std::optional<std::string> Pont::prendreFichierRecu(std::string_view reference) 
   std::string octets = std::move(fichierRecu_->octets);
   fichierRecu_.reset();
   return octets;
+}
+
+void Pont::noterConflitsPaquet(const json::array& conflits) {
+  std::lock_guard verrou(verrouFichier_);
+  versionsConflits_.clear();
+  for (const json::value& conflit : conflits) {
+    const json::object* c = conflit.if_object();
+    const json::value* distant = c != nullptr ? c->if_contains("distant") : nullptr;
+    if (distant == nullptr || !distant->is_object()) continue;
+    const std::optional<std::int64_t> version =
+        entierPositif(distant->get_object().if_contains("version_enregistrement"));
+    if (!version) continue;
+    versionsConflits_[std::string(texteOu(*c, "table")) + ":" + texteOu(distant->get_object(), "id")] =
+        std::min<std::int64_t>(*version, versionMax);
+  }
+}
+
+std::int64_t Pont::prendreVersionConflit(std::string_view table, std::string_view id) {
+  std::lock_guard verrou(verrouFichier_);
+  const auto trouvee = versionsConflits_.find(std::string(table) + ":" + std::string(id));
+  if (trouvee == versionsConflits_.end()) return 0;
+  const std::int64_t version = trouvee->second;
+  versionsConflits_.erase(trouvee);
+  return version;
 }
 
 http::Decision Pont::traiter(http::Requete& requete) {

@@ -19,6 +19,7 @@
 #include "workspace/moteur_liste.hpp"
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -84,6 +85,12 @@ class Pont {
   std::mutex& verrouEquipe() { return verrouEquipe_; }
   //! The bytes of the file last received under that reference, taken: a second call finds nothing.
   std::optional<std::string> prendreFichierRecu(std::string_view reference);
+  //! The versions of the other side of the conflicts the last package import returned, by table
+  //! and record id: a resolution may rise above them so that the other PC takes it, never above
+  //! a version only the page claims.
+  void noterConflitsPaquet(const json::array& conflits);
+  //! The version noted for that record's conflict (then forgotten), 0 when none.
+  std::int64_t prendreVersionConflit(std::string_view table, std::string_view id);
 
  private:
   http::Decision traiter(http::Requete& requete);
@@ -108,6 +115,7 @@ class Pont {
   };
   std::mutex verrouFichier_;
   std::optional<FichierRecu> fichierRecu_;
+  std::map<std::string, std::int64_t, std::less<>> versionsConflits_;  //!< under verrouFichier_
   //! The one opening code not yet used, and until when it is valid.
   struct CodeOuverture {
     std::string code;

@@ -558,7 +558,8 @@ Resultat<Magasin::Lot> Magasin::enregistrerLot(std::string_view table, const jso
 }
 
 Resultat<json::object> Magasin::resoudreConflit(std::string_view table, const json::object& choisie,
-                                                std::int64_t versionAutre, bool locale, std::string_view auteur) {
+                                                std::int64_t versionAutre, std::int64_t versionConnue, bool locale,
+                                                std::string_view auteur) {
   const Module* module = moduleParTable(table);
   if (module == nullptr) return erreurTableInconnue(table);
   const json::value* idDonne = choisie.if_contains("id");
@@ -583,7 +584,8 @@ Resultat<json::object> Magasin::resoudreConflit(std::string_view table, const js
       return Erreur{"Cette fiche a encore été modifiée entre-temps : comparez la nouvelle version.",
                     std::string(codeConflit)};
     }
-    const std::int64_t version = versionSuivante(std::max(plusHaute, stockee ? versionDe(&*stockee) : 0));
+    const std::int64_t version = versionSuivante(
+        std::max(stockee ? versionDe(&*stockee) : 0, std::clamp<std::int64_t>(versionConnue, 0, versionMax)));
     const json::object fiche = estampiller(*module, choisie, stockee ? &*stockee : nullptr,
                                            {id, environnement_.nouvelUuid(), version, maintenant, false});
     ecrireFiche(table, id, fiche);

@@ -123,11 +123,14 @@ class Magasin {
   Resultat<Lot> enregistrerLot(std::string_view table, const json::array& valeurs, std::string_view auteur,
                                bool formation = false);
   //! Writes the version of a record chosen in the conflict dialog (`locale`: the one this device
-  //! held) with a version above both sides and the stored one, a new op_uuid and `modifie_le` now,
-  //! and journals "CONFLIT_RESOLU_LOCAL" or "CONFLIT_RESOLU_DISTANT". Neither a creation nor a
-  //! modification entry, tombstones untouched. The record written.
+  //! held) with a version above the stored one and `versionConnue` (the other side's version as
+  //! this PC read it, 0 when it read none), a new op_uuid and `modifie_le` now, and journals
+  //! "CONFLIT_RESOLU_LOCAL" or "CONFLIT_RESOLU_DISTANT". The chosen record's version and
+  //! `versionAutre` say only what the dialog showed: a record saved since is refused, they never
+  //! raise the version. Neither a creation nor a modification entry, tombstones untouched. The
+  //! record written.
   Resultat<json::object> resoudreConflit(std::string_view table, const json::object& choisie, std::int64_t versionAutre,
-                                         bool locale, std::string_view auteur);
+                                         std::int64_t versionConnue, bool locale, std::string_view auteur);
   //! Deletes records by id, leaves a tombstone for each and one journal entry; the number of ids given.
   //! With `formation`: refused as a whole when an id names a real record; otherwise the practice
   //! records named are deleted with neither tombstone nor journal entry, and their number returned.

@@ -273,6 +273,13 @@ std::string jpegAPasses(int passes) {
   return jpeg;
 }
 
+//! A small JPEG whose first Huffman table announces 16 × 255 codes where 256 fit.
+std::string jpegTableTropLongue() {
+  std::string jpeg = imageUnie(8, 6, "jpeg");
+  jpeg.insert(2, std::string("\xFF\xC4\x00\x13\x00", 5) + std::string(16, '\xFF'));
+  return jpeg;
+}
+
 TEST_F(MoteurPdfTest, ImagesMesureesAvantDecodage) {
   // Through the identity, as generer_pdf receives them: any signed-in role can send a logo with a
   // document (storing one needs the settings permission).
@@ -292,6 +299,9 @@ TEST_F(MoteurPdfTest, ImagesMesureesAvantDecodage) {
       {"WebP de 6 000 × 4 200", dataUrl("webp", webpUni(6'000, 4'200)), "Image trop grande : 6000 × 4200" + plafond},
       // Each scan of a progressive file is decoded again: their number is bounded before any decoding.
       {"JPEG de 101 passes", dataUrl("jpeg", jpegAPasses(101)), "Image JPEG refusée : 101 passes (au plus 100)."},
+      // The decoder would write the codes past the end of its table.
+      {"JPEG de 4 080 codes par table", dataUrl("jpeg", jpegTableTropLongue()),
+       "Image JPEG endommagée : table de codes invalide."},
       // A file that is not what its address says goes to no other decoder.
       {"BMP annoncé JPEG", dataUrl("jpg", imageUnie(4, 3, "bmp")), "Image illisible : le fichier jpg est endommagé."},
       // 64 KB announcing one pixel, whose data unpack into 64 MB: the decoder stops at what one pixel needs.

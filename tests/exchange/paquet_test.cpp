@@ -118,7 +118,7 @@ TEST(Paquet, DeuxAppareilsEchangentAjoutsVersionsSuppressionsEtConflits) {
   EXPECT_EQ(journal.at(0).at("details"), "nb=1");
 
   // Keeping the local version writes it above both, and the next package carries it to a.
-  const json::object resolue = b.magasin->resoudreConflit(tickets, localeB, 2, true, "Binta").valeur();
+  const json::object resolue = b.magasin->resoudreConflit(tickets, localeB, 2, 2, true, "Binta").valeur();
   EXPECT_EQ(resolue.at("version_enregistrement"), 3);
   EXPECT_EQ(b.magasin->lireJournal(1).valeur().at(0).at("action"), "CONFLIT_RESOLU_LOCAL");
   bilan = importerPaquet(*a.magasin, b.paquet(), "Awa").valeur();

@@ -175,6 +175,18 @@ TEST(Partage, UnConflitNeRemplaceRienEnSilence) {
   EXPECT_EQ(entree.at("action"), "CONFLIT_RESOLU_LOCAL");
   EXPECT_EQ(entree.at("details"), "version=4");
   EXPECT_EQ(instantane(banc, jeton).at("tables").at(tickets).as_array().at(0).at("nom_client"), "Binta");
+
+  // Versions the page makes up never raise the record's: the next one is the stored one plus one.
+  for (const char* versions : {R"("local": {"id": "n1", "version_enregistrement": 9007199254740992},
+                                  "distant": {"id": "n1", "version_enregistrement": 9007199254740992})",
+                               R"("local": {"id": "n1", "version_enregistrement": 1e300},
+                                  "distant": {"id": "n1", "version_enregistrement": 4})"}) {
+    const std::int64_t avant = banc.magasin->lireFiche(tickets, "n1").valeur()->at("version_enregistrement").as_int64();
+    const ReponseLue gonflee = banc.commande(
+        "resoudre_conflit", std::string(R"({"table": "depots_tickets_linge", "choix": "local", )") + versions + "}");
+    ASSERT_EQ(gonflee.code, 200) << gonflee.corps;
+    EXPECT_EQ(banc.magasin->lireFiche(tickets, "n1").valeur()->at("version_enregistrement"), avant + 1) << versions;
+  }
 }
 
 TEST(Partage, LePremierAccesRevientAuMagasinSansDefaireUneRevocation) {
