@@ -179,7 +179,7 @@ test('un lot reprend le tarif de son ticket, crée un ticket sans quitter, et le
     assert.equal(await page.inputValue('#champ-operateur_nom'), '');
     assert.notEqual(await page.inputValue('#champ-reference_lot'), numeroAbandonne);
 
-    // An untouched form, new or edited, leaves at once.
+    // An untouched form, new from its draft or edited, leaves at once.
     await page.click('.pied-formulaire >> text=Annuler');
     await page.waitForSelector('[data-vue=liste]');
     await lignes(page).first().locator('[aria-label=Modifier]').click();

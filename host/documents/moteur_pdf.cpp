@@ -212,9 +212,12 @@ constexpr std::size_t maxBalayagesJpeg = 100;
 
 //! Every Huffman table (DHT segment) of the file, before and between scans, holds at most 256
 //! codes. The decoder of this Debian release trusts the counts and writes past its 257-entry tables
-//! when they add up to more (up to 4 080): such a file never reaches it.
+//! when they add up to more (up to 4 080): such a file never reaches it. The segments are read the
+//! way that decoder reads them: a DHT segment's tables follow one another while its length lasts,
+//! their counts taken even past the segment's end (bytes past the file's end read as 0), and the
+//! next marker is looked for where the last table ended.
 bool tablesHuffmanSaines(std::string_view o) {
-  const auto octet = [&](std::size_t i) { return static_cast<unsigned char>(o[i]); };
+  const auto octet = [&](std::size_t i) { return i < o.size() ? static_cast<unsigned char>(o[i]) : 0; };
   for (std::size_t i = 2; i + 1 < o.size();) {
     if (octet(i) != 0xFF) return true;  // the decoder stops there too
     const unsigned char marqueur = octet(i + 1);
@@ -228,17 +231,22 @@ bool tablesHuffmanSaines(std::string_view o) {
       continue;
     }
     if (i + 4 > o.size()) return true;
-    const std::size_t longueur = static_cast<std::size_t>(grandBoutiste(o, i + 2, 2));
-    const std::size_t fin = std::min(o.size(), i + 2 + longueur);
+    const auto longueur = static_cast<std::int64_t>(grandBoutiste(o, i + 2, 2));
     if (marqueur == 0xC4) {
-      for (std::size_t t = i + 4; t + 17 <= fin;) {
+      std::int64_t reste = longueur - 2;
+      std::size_t t = i + 4;
+      while (reste > 0) {
         std::size_t codes = 0;
         for (std::size_t k = 1; k <= 16; ++k) codes += octet(t + k);
         if (codes > 256) return false;
         t += 17 + codes;
+        reste -= static_cast<std::int64_t>(17 + codes);
       }
+      if (reste != 0 || t >= o.size()) return true;  // the decoder refuses the segment and stops
+      i = t;
+      continue;
     }
-    i = std::max(fin, i + 2);
+    i += 2 + static_cast<std::size_t>(longueur);
     if (marqueur == 0xDA) {
       // Entropy-coded data: an FF in it is followed by 00 or a restart marker; the next other
       // marker ends it.

@@ -161,6 +161,11 @@ Resultat<SessionValidee> validerSession(EtatWifi& etat, std::string_view jeton, 
         session["revoquee"] = true;
         return Erreur{"Ce compte a été révoqué par le Propriétaire."};
       }
+      // The owner's account does not sign in over the Wi-Fi; a session it opened before stops here.
+      if (texteOu(*c, "role") == "proprietaire") {
+        session["revoquee"] = true;
+        return Erreur{"Le compte Propriétaire s'ouvre sur le PC principal."};
+      }
       session["derniere_activite_ms"] = maintenant;
       return SessionValidee{*c, i};
     }
@@ -183,6 +188,18 @@ std::vector<std::size_t> limiterSessionsDuCompte(EtatWifi& etat, std::string_vie
     etat.sessions[i]["remplacee"] = true;
   }
   return actives;
+}
+
+void oublierSessionsFermees(EtatWifi& etat, std::int64_t maintenant) {
+  std::size_t fermees = 0;
+  for (const json::object& session : etat.sessions) fermees += !sessionActive(session, maintenant);
+  if (fermees <= sessionsFermeesGardeesMax) return;
+  std::size_t aOublier = fermees - sessionsFermeesGardeesMax;
+  std::erase_if(etat.sessions, [&](const json::object& session) {
+    if (aOublier == 0 || sessionActive(session, maintenant)) return false;
+    --aOublier;
+    return true;
+  });
 }
 
 std::size_t revoquerSession(EtatWifi& etat, std::string_view designation) {
@@ -529,8 +546,13 @@ bool persisterEtat(WifiRuntime& runtime, const json::object* enPlus) {
     return false;
   }
   const EtatWifi& etat = runtime.etat;
+  const std::int64_t maintenant = runtime.maintenantMs();
   json::array sessions;
   for (const json::object& session : etat.sessions) {
+    // A revoked or expired session is never read back: it is not written either.
+    if (estVrai(session, "revoquee") || entierPositif(session.if_contains("expire_le_ms")).value_or(0) <= maintenant) {
+      continue;
+    }
     json::object sansJeton;
     for (const auto& membre : session) {
       if (membre.key() != "token") sansJeton[membre.key()] = membre.value();

@@ -177,9 +177,18 @@ struct SessionValidee {
 //! The account signed in with this bearer token, or the refusal's message (answered 401).
 Resultat<SessionValidee> validerSession(EtatWifi& etat, std::string_view jeton, std::int64_t maintenant);
 
-//! The sessions one account may hold at once (its phones and tablets): a further sign-in revokes
-//! the oldest, so that repeated sign-ins cannot grow the state file without bound.
-inline constexpr std::size_t sessionsParCompteMax = 5;
+//! The sessions one account may hold at once (the phones and tablets of a shop that shares one
+//! account among them, a test's simulated phones): a further sign-in revokes the oldest, so that
+//! repeated sign-ins cannot grow the state file without bound.
+inline constexpr std::size_t sessionsParCompteMax = 64;
+
+//! Closed sessions kept in memory, so that a phone still holding one hears why (revoked, expired,
+//! replaced) rather than "unknown"; beyond that, the oldest are forgotten.
+inline constexpr std::size_t sessionsFermeesGardeesMax = 1'000;
+
+//! Forgets the oldest closed sessions beyond sessionsFermeesGardeesMax. Invalidates indexes into
+//! EtatWifi::sessions.
+void oublierSessionsFermees(EtatWifi& etat, std::int64_t maintenant);
 
 //! Revokes the oldest active sessions of the account beyond sessionsParCompteMax; the indexes (in
 //! EtatWifi::sessions) of those it revoked.

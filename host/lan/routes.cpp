@@ -264,6 +264,7 @@ Reponse connexion(WifiRuntime& runtime, const Requete& requete) {
     etat.invitations_modifiees = invitationsModifiees;
     return refus(503, messageEcritureImpossible);
   }
+  oublierSessionsFermees(etat, maintenant);
   json::object reponse{{"ok", true},
                        {"token", jeton},
                        {"compte", vueCompte(compte)},
@@ -281,8 +282,11 @@ Reponse connexion(WifiRuntime& runtime, const Requete& requete) {
   if (premierAcces) {
     if (const Resultat<json::object> fusion = runtime.destination->fusionnerCompte(compteId, secrets); !fusion) {
       verrou.lock();
-      // Nothing changed in the store: the phone signs in again with the same entries.
+      // Nothing changed in the store: the phone signs in again with the same entries, its
+      // invitation code still valid.
       revoquerSession(etat, jeton);
+      etat.invitations = invitations;
+      etat.invitations_modifiees = invitationsModifiees;
       // Only the secrets go back: a revocation the owner made meanwhile stays.
       for (json::value& c : etat.comptes) {
         if (!c.is_object() || texteOu(c.get_object(), "id") != compteId) continue;

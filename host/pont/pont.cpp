@@ -128,7 +128,7 @@ std::optional<std::string> Pont::prendreFichierRecu(std::string_view reference) 
 
 void Pont::noterConflitsPaquet(const json::array& conflits) {
   std::lock_guard verrou(verrouFichier_);
-  versionsConflits_.clear();
+  // The dialog keeps the conflicts of earlier imports beside the new ones: so does this list.
   for (const json::value& conflit : conflits) {
     const json::object* c = conflit.if_object();
     const json::value* distant = c != nullptr ? c->if_contains("distant") : nullptr;
@@ -136,18 +136,21 @@ void Pont::noterConflitsPaquet(const json::array& conflits) {
     const std::optional<std::int64_t> version =
         entierPositif(distant->get_object().if_contains("version_enregistrement"));
     if (!version) continue;
-    versionsConflits_[std::string(texteOu(*c, "table")) + ":" + texteOu(distant->get_object(), "id")] =
-        std::min<std::int64_t>(*version, versionMax);
+    std::int64_t& notee =
+        versionsConflits_[std::string(texteOu(*c, "table")) + ":" + texteOu(distant->get_object(), "id")];
+    notee = std::max(notee, std::min<std::int64_t>(*version, versionMax));
   }
 }
 
-std::int64_t Pont::prendreVersionConflit(std::string_view table, std::string_view id) {
+std::int64_t Pont::versionConflit(std::string_view table, std::string_view id) {
   std::lock_guard verrou(verrouFichier_);
   const auto trouvee = versionsConflits_.find(std::string(table) + ":" + std::string(id));
-  if (trouvee == versionsConflits_.end()) return 0;
-  const std::int64_t version = trouvee->second;
-  versionsConflits_.erase(trouvee);
-  return version;
+  return trouvee == versionsConflits_.end() ? 0 : trouvee->second;
+}
+
+void Pont::oublierConflit(std::string_view table, std::string_view id) {
+  std::lock_guard verrou(verrouFichier_);
+  versionsConflits_.erase(std::string(table) + ":" + std::string(id));
 }
 
 http::Decision Pont::traiter(http::Requete& requete) {

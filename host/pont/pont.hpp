@@ -85,12 +85,13 @@ class Pont {
   std::mutex& verrouEquipe() { return verrouEquipe_; }
   //! The bytes of the file last received under that reference, taken: a second call finds nothing.
   std::optional<std::string> prendreFichierRecu(std::string_view reference);
-  //! The versions of the other side of the conflicts the last package import returned, by table
-  //! and record id: a resolution may rise above them so that the other PC takes it, never above
-  //! a version only the page claims.
+  //! The versions of the other side of the conflicts the package imports returned, by table and
+  //! record id, until they are resolved (in memory: a restart forgets them): a resolution may rise
+  //! above them so that the other PC takes it, never above a version only the page claims.
   void noterConflitsPaquet(const json::array& conflits);
-  //! The version noted for that record's conflict (then forgotten), 0 when none.
-  std::int64_t prendreVersionConflit(std::string_view table, std::string_view id);
+  //! The version noted for that record's conflict, 0 when none.
+  std::int64_t versionConflit(std::string_view table, std::string_view id);
+  void oublierConflit(std::string_view table, std::string_view id);
 
  private:
   http::Decision traiter(http::Requete& requete);

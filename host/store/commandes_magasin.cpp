@@ -84,12 +84,13 @@ Resultat<json::object> resoudreConflit(Pont& pont, const Arguments& a) {
   const json::value* autre = a.objet(locale ? "distant" : "local").if_contains("version_enregistrement");
   // The versions the page sends only tell what the dialog showed; the written version rises above
   // the stored one and, for a package's conflict, above the version this PC read in the package.
-  const std::int64_t versionConnue = pont.prendreVersionConflit(a.texte("table"), texteOu(choisie, "id"));
+  const std::string id = texteOu(choisie, "id");
+  const std::int64_t versionConnue = pont.versionConflit(a.texte("table"), id);
   Resultat<json::object> fiche = pont.magasin().resoudreConflit(
       a.texte("table"), choisie, entierPositif(autre).value_or(1), versionConnue, locale, auteurConnecte(pont));
   if (!fiche) return Erreur{fiche.erreur(), fiche.codeErreur()};
+  pont.oublierConflit(a.texte("table"), id);
   pont.signalerChangement(a.texte("table"));
-  const std::string id = texteOu(*fiche, "id");
   return json::object{{"fiche", std::move(fiche).valeur()},
                       {"message", "Conflit résolu sur " + id.substr(0, 10) + " (" +
                                       (locale ? "version locale conservée" : "version distante appliquée") + ")."}};

@@ -321,11 +321,11 @@ Resultat<VerificationJournal> Magasin::verifierJournal() {
                                       lecture.texte(3), lecture.texte(4), lecture.texte(5)};
         const std::string_view stocke = lecture.texte(6);
         const bool chaine = champs[0] == attendu;
-        std::string calcule = chaine ? empreinteEntree(sha, champs) : std::string();
-        if (chaine && calcule == stocke) {
-          formeLongueurs = true;
-        } else if (chaine && !formeLongueurs) {
-          calcule = ancienneEmpreinte(sha, champs);
+        std::string calcule;
+        if (chaine && !formeLongueurs) calcule = ancienneEmpreinte(sha, champs);
+        if (chaine && calcule != stocke) {
+          calcule = empreinteEntree(sha, champs);
+          if (calcule == stocke) formeLongueurs = true;
         }
         if (!chaine || calcule != stocke) {
           verification.intact = false;

@@ -273,10 +273,16 @@ std::string jpegAPasses(int passes) {
   return jpeg;
 }
 
-//! A small JPEG whose first Huffman table announces 16 × 255 codes where 256 fit.
-std::string jpegTableTropLongue() {
+//! A small JPEG with a Huffman table that announces 16 × 255 codes where 256 fit: in a segment of
+//! its own, or read past the end of a segment whose length leaves a few bytes after its first table
+//! (the decoder reads on while the length lasts).
+std::string jpegTableTropLongue(bool horsSegment) {
   std::string jpeg = imageUnie(8, 6, "jpeg");
-  jpeg.insert(2, std::string("\xFF\xC4\x00\x13\x00", 5) + std::string(16, '\xFF'));
+  const std::string seule = std::string("\xFF\xC4\x00\x13\x00", 5) + std::string(16, '\xFF');
+  // One table of one code, then a length 4 bytes too long: the counts come from what follows.
+  const std::string debordante = std::string("\xFF\xC4\x00\x18\x00\x01", 6) + std::string(15, '\0') +
+                                 std::string("\x05\x00", 2) + std::string(16, '\xFF');
+  jpeg.insert(2, horsSegment ? debordante : seule);
   return jpeg;
 }
 
@@ -300,7 +306,9 @@ TEST_F(MoteurPdfTest, ImagesMesureesAvantDecodage) {
       // Each scan of a progressive file is decoded again: their number is bounded before any decoding.
       {"JPEG de 101 passes", dataUrl("jpeg", jpegAPasses(101)), "Image JPEG refusée : 101 passes (au plus 100)."},
       // The decoder would write the codes past the end of its table.
-      {"JPEG de 4 080 codes par table", dataUrl("jpeg", jpegTableTropLongue()),
+      {"JPEG de 4 080 codes par table", dataUrl("jpeg", jpegTableTropLongue(false)),
+       "Image JPEG endommagée : table de codes invalide."},
+      {"JPEG de 4 080 codes lus après son segment", dataUrl("jpeg", jpegTableTropLongue(true)),
        "Image JPEG endommagée : table de codes invalide."},
       // A file that is not what its address says goes to no other decoder.
       {"BMP annoncé JPEG", dataUrl("jpg", imageUnie(4, 3, "bmp")), "Image illisible : le fichier jpg est endommagé."},

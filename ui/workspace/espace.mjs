@@ -412,20 +412,25 @@ async function apresConflit({ ok, message, fiche }) {
   return undefined;
 }
 
-/** Leaving the form: through the guard dialog while it holds unsaved changes. */
+/** Leaving the form: through the guard dialog while it holds unsaved changes. An untouched form,
+ * new from its draft or edited, leaves at once and its draft stays. */
 export function quitterFormulaire() {
   if (etat.formulaire?.modifie) {
     ouvrirDialogue({ type: 'garde' });
     return;
   }
-  abandonnerFormulaire();
+  fermerFormulaire();
 }
 
-/** Leaving without saving: a new record's draft goes too, so the next new form starts clean. */
-export function abandonnerFormulaire() {
-  if (etat.formulaire && !etat.formulaire.cible) ecrirePreference(cleBrouillon(), null);
+function fermerFormulaire() {
   signalerModification(false);
   montrer('liste', { formulaire: null, dialogue: null });
+}
+
+/** "Abandonner": a new record's draft goes too, so that the next new form starts clean. */
+export function abandonnerFormulaire() {
+  if (etat.formulaire && !etat.formulaire.cible) ecrirePreference(cleBrouillon(), null);
+  fermerFormulaire();
 }
 
 // ---------------------------------------------------------------- quick creation
