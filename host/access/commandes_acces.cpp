@@ -160,7 +160,16 @@ std::string identifiantCourt(Pont& pont) {
 }
 
 Resultat<json::object> lirePreferences(Pont& pont, const Arguments&) {
-  return avec("preferences", pont.preferences().lire());
+  json::object preferences = pont.preferences().lire();
+  // A record form's draft holds a customer's name and number: it waits for a signed-in account.
+  if (!pont.compteConnecte()) {
+    json::object avantConnexion;
+    for (const auto& membre : preferences) {
+      if (!membre.key().starts_with("tavrin-draft-")) avantConnexion.emplace(membre.key(), membre.value());
+    }
+    preferences = std::move(avantConnexion);
+  }
+  return avec("preferences", std::move(preferences));
 }
 
 Resultat<json::object> ecrirePreference(Pont& pont, const Arguments& a) {

@@ -197,11 +197,16 @@ TEST_F(EquipeTest, TrenteInvitationsEtVerificationDUnCode) {
 }
 
 // A locked PC tells its lock screen whom to propose, and nothing about the team, its invitation
-// codes or the business; signed in again, everything is back.
+// codes, the business or the drafts of its forms; signed in again, everything is back.
 TEST_F(EquipeTest, UnPcVerrouilleNeMontreQueLesIdentifiants) {
   environnement.tirer(424242);
   const std::string code(creer("awa").at("invitation").at("code").as_string());
+  resultat("ecrire_preference", {{"cle", "tavrin-draft-module1-op"}, {"valeur", {{"client_nom", "Mme Essomba"}}}});
+  resultat("ecrire_preference", {{"cle", "tavrin-theme"}, {"valeur", "sombre"}});
   ASSERT_EQ(commande("verrouiller", "{}").code, 200);
+  const std::string preferences = commande("lire_preferences", "{}").corps;
+  EXPECT_EQ(preferences.find("Essomba"), std::string::npos);
+  EXPECT_NE(preferences.find("sombre"), std::string::npos);
   const auto avant = commande("etat_demarrage", "{}");
   ASSERT_EQ(avant.code, 200) << avant.corps;
   EXPECT_EQ(avant.corps.find(code), std::string::npos);
@@ -223,6 +228,7 @@ TEST_F(EquipeTest, UnPcVerrouilleNeMontreQueLesIdentifiants) {
   EXPECT_EQ(apres.at("invitations").as_array().size(), 1u);
   EXPECT_EQ(apres.at("structure").at("signataireNom"), "Jean");
   EXPECT_EQ(apres.at("comptes").as_array().at(1).at("role"), "operateur");
+  EXPECT_NE(commande("lire_preferences", "{}").corps.find("Essomba"), std::string::npos);
 }
 
 TEST_F(EquipeTest, RevoquerReactiverJamaisLeProprietaire) {

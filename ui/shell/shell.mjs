@@ -192,7 +192,9 @@ export async function creerProprietaire({ identifiant, pin, structure }) {
 export async function deverrouiller(identifiant, pin) {
   const { data, error, code } = await hote.deverrouiller({ identifiant, pin });
   if (error) return { erreur: error, code };
+  // Before sign-in the host gave only what the lock screen needs: the rest comes now.
   prendreEtatDemarrage(await lireEtatDemarrage());
+  await chargerPreferences(true);
   connecter(data.compte);
   ouvrirEcran('accueil');
   await compterFiches();
