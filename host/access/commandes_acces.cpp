@@ -160,16 +160,14 @@ std::string identifiantCourt(Pont& pont) {
 }
 
 Resultat<json::object> lirePreferences(Pont& pont, const Arguments&) {
-  json::object preferences = pont.preferences().lire();
+  Resultat<json::object> preferences = pont.preferences().lire();
+  if (!preferences || pont.compteConnecte()) return avec("preferences", std::move(preferences));
   // A record form's draft holds a customer's name and number: it waits for a signed-in account.
-  if (!pont.compteConnecte()) {
-    json::object avantConnexion;
-    for (const auto& membre : preferences) {
-      if (!membre.key().starts_with("tavrin-draft-")) avantConnexion.emplace(membre.key(), membre.value());
-    }
-    preferences = std::move(avantConnexion);
+  json::object avantConnexion;
+  for (const auto& membre : *preferences) {
+    if (!membre.key().starts_with("tavrin-draft-")) avantConnexion.emplace(membre.key(), membre.value());
   }
-  return avec("preferences", std::move(preferences));
+  return json::object{{"preferences", std::move(avantConnexion)}};
 }
 
 Resultat<json::object> ecrirePreference(Pont& pont, const Arguments& a) {
