@@ -182,7 +182,10 @@ test('paquets entre deux programmes : ajouts, versions, suppressions, trois conf
 async function deverrouillerEn(page, identifiant, pin) {
   await page.click('#bouton-verrouiller');
   await page.waitForSelector('#verrouillage');
-  await page.fill('input[name=compte]', identifiant);
+  // Several active accounts are offered in a list, one in a text box.
+  const compte = page.locator('[name=compte]');
+  if (await compte.evaluate((e) => e.tagName) === 'SELECT') await compte.selectOption(identifiant);
+  else await compte.fill(identifiant);
   await page.fill('input[name=pin]', pin);
   await page.click('button:has-text("Déverrouiller")');
   await page.waitForSelector('.accueil');

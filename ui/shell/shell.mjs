@@ -181,6 +181,8 @@ export async function creerProprietaire({ identifiant, pin, structure }) {
   if (error) return error;
   changer({ comptes: [data.compte], structure: data.structure, lieu: { ecran: 'accueil' }, pile: [] });
   connecter(data.compte);
+  // Signed in now: the host gives the rest (the device's short id among it).
+  prendreEtatDemarrage(await lireEtatDemarrage());
   await compterFiches();
   return '';
 }
