@@ -3,6 +3,7 @@
 // (JSON in and out) against a direct call.
 
 #include "appel/appel.hpp"
+#include "catalogue/definition.hpp"
 #include "catalogue/regles.hpp"
 #include "commun/nombres.hpp"
 

@@ -7,6 +7,7 @@
 #include "commun/environnement_banc.hpp"
 #include "commun/tickets.hpp"
 #include "documents/csv.hpp"
+#include "store/magasin.hpp"
 
 #include <algorithm>
 

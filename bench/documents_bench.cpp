@@ -1,6 +1,7 @@
 // A year's statement: 10 000 tickets of module1 in landscape, rendered to PDF. The baseline in the
 // same run builds the same document and its description without drawing it.
 
+#include "catalogue/definition.hpp"
 #include "catalogue/regles.hpp"
 #include "documents/document.hpp"
 #include "documents/moteur_pdf.hpp"

@@ -3,6 +3,7 @@
 // (the baseline, in the same run). Percentiles come out as counters; read the ratios.
 
 #include "commun/tickets.hpp"
+#include "store/magasin.hpp"
 #include "workspace/moteur_liste.hpp"
 
 #include <benchmark/benchmark.h>

@@ -8,6 +8,7 @@
 #include "commun/mesure.hpp"
 #include "commun/tickets.hpp"
 #include "lan/banc_partage.hpp"
+#include "store/magasin.hpp"
 
 #include <benchmark/benchmark.h>
 

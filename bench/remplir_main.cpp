@@ -3,6 +3,7 @@
 // The folder is the one the program uses under XDG_DATA_HOME (…/TAVRIN/com.tavrin.blanvello).
 
 #include "commun/tickets.hpp"
+#include "store/magasin.hpp"
 
 #include <cstdio>
 #include <cstdlib>

@@ -9,6 +9,7 @@
 #include "commun/tickets.hpp"
 #include "lan/boutique.hpp"
 #include "lan/serveur_wifi.hpp"
+#include "store/magasin.hpp"
 
 #include <benchmark/benchmark.h>
 

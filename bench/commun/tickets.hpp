@@ -1,55 +1,18 @@
 #pragma once
 // Realistic deposit tickets in bulk for the benchmarks, written straight into a store's file.
 
-#include "catalogue/definition.hpp"
-#include "catalogue/regles.hpp"
-#include "commun/instants.hpp"
-#include "store/magasin.hpp"
-#include "store/sqlite.hpp"
+#include "commun/json.hpp"
 
-#include <string>
+namespace tavrin {
+class Magasin;
+}
 
 namespace tavrin::banc {
 
 //! Ticket number n: the samples' texts and varied amounts, statuses, names and dates.
-inline json::object ticket(int n) {
-  const Module& depots = *moduleParId("module1");
-  static const char* statuts[] = {"Prêt pour retrait", "En lavage machine", "Retiré & Soldé", "Annulée",
-                                  "Reçu — À trier"};
-  static const char* clients[] = {
-      "Hôtel Résidence Étoile", "Restaurant Le Fleuve", "Salon Élégance", "M. Nkouka", "Mme Ngoma",
-      "Clinique du Plateau",    "Entreprise Sotraco"};
-  json::object fiche = depots.exemples[static_cast<std::size_t>(n % 3)].get_object();
-  fiche["numero_ticket"] = "DEP-2026-" + std::to_string(100000 + n);
-  fiche["client_nom"] = std::string(clients[n % 7]) + " " + std::to_string(n % 997);
-  fiche["date_retrait_prevue"] = (n % 28 < 9 ? "0" : "") + std::to_string(n % 28 + 1) + "/" + (n % 12 < 9 ? "0" : "") +
-                                 std::to_string(n % 12 + 1) + "/2026";
-  fiche["quantite"] = 1 + n % 40;
-  fiche["prix_unitaire"] = 250 * (1 + n % 12);
-  fiche["montant_verse"] = (n % 7) * 1000;
-  fiche["statut"] = statuts[n % 5];
-  fiche = calculerChamps(depots, fiche);
-  fiche["id"] = "f-" + std::to_string(n);
-  fiche["op_uuid"] = "op-" + std::to_string(n);
-  fiche["version_enregistrement"] = 1;
-  fiche["cree_le"] = isoDepuisMs(1'797'120'000'000 + n);
-  fiche["modifie_le"] = fiche["cree_le"];
-  fiche["est_exemple"] = false;
-  fiche["est_formation"] = false;
-  return fiche;
-}
+json::object ticket(int n);
 
 //! Writes tickets 0 to nombre - 1 into the store's file in one transaction.
-inline void remplirTickets(Magasin& magasin, int nombre) {
-  sqlite::Connexion connexion(magasin.fichier().string());
-  sqlite::Transaction transaction(connexion);
-  sqlite::Requete insertion(connexion, "INSERT INTO depots_tickets_linge (id, enregistrement) VALUES (?1, ?2)");
-  for (int n = 0; n < nombre; ++n) {
-    const json::object fiche = ticket(n);
-    insertion.lier(1, fiche.at("id").get_string()).lier(2, json::serialize(fiche));
-    insertion.executer();
-  }
-  transaction.valider();
-}
+void remplirTickets(Magasin& magasin, int nombre);
 
 }  // namespace tavrin::banc

@@ -4,6 +4,7 @@
 #include "access/invitations.hpp"
 #include "access/roles.hpp"
 #include "appel/appel.hpp"
+#include "catalogue/definition.hpp"
 #include "commun/resultat.hpp"
 
 #include <algorithm>

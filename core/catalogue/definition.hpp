@@ -2,6 +2,7 @@
 //! The declarative definition of a business register: one engine reads it to build the register's
 //! table, list, form, samples and documents. Definitions are compiled in and never change at run time.
 
+#include "catalogue/tables.hpp"
 #include "commun/json.hpp"
 
 #include <string_view>
@@ -89,9 +90,5 @@ struct Module {
 
 //! The five definitions, in the order of menus, counts, tables and sample loading.
 const std::vector<Module>& catalogue();
-
-//! Look-up by `id` ("module1") or by `table`; nullptr when unknown.
-const Module* moduleParId(std::string_view id);
-const Module* moduleParTable(std::string_view table);
 
 }  // namespace tavrin

@@ -499,6 +499,24 @@ const std::vector<Module>& catalogue() {
   return modules;
 }
 
+const std::vector<std::string_view>& tablesDesModules() {
+  static const std::vector<std::string_view> tables = [] {
+    std::vector<std::string_view> noms;
+    for (const Module& m : catalogue()) noms.push_back(m.table);
+    return noms;
+  }();
+  return tables;
+}
+
+const std::vector<NomsModule>& nomsDesModules() {
+  static const std::vector<NomsModule> noms = [] {
+    std::vector<NomsModule> liste;
+    for (const Module& m : catalogue()) liste.push_back({m.id, m.nom, m.table});
+    return liste;
+  }();
+  return noms;
+}
+
 const Module* moduleParId(std::string_view id) {
   for (const Module& m : catalogue()) {
     if (m.id == id) return &m;

@@ -1,4 +1,5 @@
 #include "catalogue/regles.hpp"
+#include "catalogue/definition.hpp"
 
 #include "catalogue/formats.hpp"
 #include "commun/texte.hpp"

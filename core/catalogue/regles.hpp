@@ -2,7 +2,8 @@
 //! The rules by which the engine reads a module definition: initial values, computed fields, key
 //! figures, status colours and display keys (the amount flag is declared with the field).
 
-#include "catalogue/definition.hpp"
+#include "catalogue/tables.hpp"
+#include "commun/json.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,7 @@
 // CSV files of a module, written and read by the same rules on the PC and on the phones.
 
 #include "documents/csv.hpp"
+#include "catalogue/definition.hpp"
 
 #include "catalogue/regles.hpp"
 #include "commun/nombres.hpp"

@@ -2,7 +2,7 @@
 //! The CSV files of a module: written for a spreadsheet (byte-order mark, ";", CR LF) and read back
 //! from what a spreadsheet or another program saved (";" or ",", CR LF or LF, quotes).
 
-#include "catalogue/definition.hpp"
+#include "catalogue/tables.hpp"
 #include "commun/json.hpp"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 //! form of a module, as one declarative `DocumentA4`; and its two renditions, the description the
 //! PDF engine draws and the print page the window prints.
 
-#include "catalogue/definition.hpp"
+#include "catalogue/tables.hpp"
 #include "commun/json.hpp"
 
 #include <string>

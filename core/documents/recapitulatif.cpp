@@ -1,6 +1,7 @@
 // The WhatsApp recap of a record.
 
 #include "documents/recapitulatif.hpp"
+#include "catalogue/definition.hpp"
 
 #include "catalogue/formats.hpp"
 #include "commun/json.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 //! The WhatsApp recap of one record: the text sent and to whom.
 
-#include "catalogue/definition.hpp"
+#include "catalogue/tables.hpp"
 #include "commun/json.hpp"
 
 #include <string>

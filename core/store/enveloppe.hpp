@@ -2,7 +2,7 @@
 //! The envelope of a module record, stamped in one place for every write: the store's saves, the
 //! samples, the LAN server's copy and later imports all store what this makes.
 
-#include "catalogue/definition.hpp"
+#include "catalogue/tables.hpp"
 #include "commun/json.hpp"
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 // layout and the help topics, all from the catalogue.
 
 #include "training/formation.hpp"
+#include "catalogue/definition.hpp"
 
 #include "commun/fabricant.hpp"
 #include "commun/lecture.hpp"

@@ -4,7 +4,7 @@
 //! description, and the offline help built from the catalogue. Time and the reference digits are
 //! given by the caller.
 
-#include "catalogue/definition.hpp"
+#include "catalogue/tables.hpp"
 #include "commun/json.hpp"
 
 #include <array>

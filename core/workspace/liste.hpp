@@ -2,7 +2,7 @@
 //! The rules of a module's list: search normalisation, filter and sort, header text, phone
 //! columns with their short headers and total row, and the detail view of one record.
 
-#include "catalogue/definition.hpp"
+#include "catalogue/tables.hpp"
 #include "commun/json.hpp"
 
 #include <cstddef>
@@ -11,6 +11,8 @@
 #include <vector>
 
 namespace tavrin {
+
+struct Champ;
 
 //! Canonical decomposition, combining accents (U+0300–U+036F) removed, lower case, trimmed.
 std::string normaliserRecherche(std::string_view texte);

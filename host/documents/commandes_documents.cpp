@@ -3,12 +3,13 @@
 
 #include "pont/commandes.hpp"
 
-#include "catalogue/definition.hpp"
+#include "catalogue/tables.hpp"
 #include "commandes/fichiers.hpp"
 #include "documents/csv.hpp"
 #include "documents/document.hpp"
 #include "pont/pont.hpp"
 #include "workspace/liste.hpp"
+#include "workspace/moteur_liste.hpp"
 
 #include <limits>
 

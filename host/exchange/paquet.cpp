@@ -1,6 +1,6 @@
 #include "exchange/paquet.hpp"
 
-#include "catalogue/definition.hpp"
+#include "catalogue/tables.hpp"
 #include "commun/instants.hpp"
 #include "exchange/fichiers_echange.hpp"
 #include "store/magasin.hpp"
@@ -21,13 +21,13 @@ Resultat<PaquetExporte> textePaquet(Magasin& magasin, std::string_view appareil,
   ecrireCle("tables", texte, 1);
   texte += "{\n";
   bool premiere = true;
-  for (const Module& module : catalogue()) {
+  for (std::string_view table : tablesDesModules()) {
     // Practice records stay on the device where they were made.
-    Resultat<json::array> fiches = magasin.lireFiches(module.table, false);
+    Resultat<json::array> fiches = magasin.lireFiches(table, false);
     if (!fiches) return Erreur{fiches.erreur()};
     if (!premiere) texte += ",\n";
     premiere = false;
-    ecrireCle(module.table, texte, 2);
+    ecrireCle(table, texte, 2);
     ecrireIndente(*fiches, texte, 2);
   }
   texte += "\n  },\n";
@@ -55,10 +55,10 @@ Resultat<BilanImport> importerPaquet(Magasin& magasin, std::string_view texte, s
   }
   const json::value* tables = paquet.if_contains("tables");
   if (tables == nullptr || !tables->is_object()) return bilan;
-  for (const Module& module : catalogue()) {
-    const json::value* entrantes = tables->get_object().if_contains(module.table);
+  for (std::string_view table : tablesDesModules()) {
+    const json::value* entrantes = tables->get_object().if_contains(table);
     if (entrantes == nullptr || !entrantes->is_array()) continue;
-    Resultat<FusionRecue> fusionnee = magasin.fusionnerFichesRecues(module.table, entrantes->get_array());
+    Resultat<FusionRecue> fusionnee = magasin.fusionnerFichesRecues(table, entrantes->get_array());
     if (!fusionnee) return Erreur{std::string(messagePaquetInvalide)};
     FusionRecue fusion = std::move(fusionnee).valeur();
     bilan.ajoutes += fusion.ajoutes;

@@ -1,6 +1,6 @@
 #include "exchange/sauvegarde.hpp"
 
-#include "catalogue/definition.hpp"
+#include "catalogue/tables.hpp"
 #include "commun/crypto.hpp"
 #include "commun/instants.hpp"
 #include "commun/texte.hpp"
@@ -201,12 +201,12 @@ Resultat<std::string> contenuSauvegarde(Magasin& magasin, std::int64_t maintenan
   if (!structure) return Erreur{structure.erreur()};
   std::string contenu = "{\"application\":\"com.tavrin.blanvello\",\"exporte_le\":\"" + isoDepuisMs(maintenantMs) +
                         "\",\"structure\":" + json::serialize(*structure);
-  for (const Module& module : catalogue()) {
+  for (std::string_view table : tablesDesModules()) {
     contenu += ",\"";
-    contenu += module.table;
+    contenu += table;
     contenu += "\":[";
     bool premiere = true;
-    const Resultat<bool> lu = magasin.lireTextesFiches(module.table, [&](std::string_view fiche) {
+    const Resultat<bool> lu = magasin.lireTextesFiches(table, [&](std::string_view fiche) {
       if (!premiere) contenu += ',';
       premiere = false;
       contenu += fiche;

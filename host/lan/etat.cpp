@@ -3,7 +3,7 @@
 #include "commun/lecture.hpp"
 
 #include "access/invitations.hpp"
-#include "catalogue/definition.hpp"
+#include "catalogue/tables.hpp"
 #include "commandes/fichiers.hpp"
 #include "commun/crypto.hpp"
 #include "commun/fichier_atomique.hpp"

@@ -1,6 +1,6 @@
 #include "lan/relais.hpp"
 
-#include "catalogue/definition.hpp"
+#include "catalogue/tables.hpp"
 #include "commun/lecture.hpp"
 #include "shell/identite.hpp"
 
@@ -76,10 +76,10 @@ Resultat<json::object> Relais::construireSnapshot() {
   const Resultat<std::optional<json::value>> invitations = magasin_.lireMeta(cleInvitations);
   if (!invitations) return Erreur{invitations.erreur()};
   json::object tables;
-  for (const Module& module : catalogue()) {
-    Resultat<json::array> fiches = magasin_.lireFiches(module.table, false);
+  for (std::string_view table : tablesDesModules()) {
+    Resultat<json::array> fiches = magasin_.lireFiches(table, false);
     if (!fiches) return Erreur{fiches.erreur()};
-    tables[module.table] = std::move(fiches).valeur();
+    tables[table] = std::move(fiches).valeur();
   }
   Resultat<json::array> tombstones = magasin_.lireTombstones();
   if (!tombstones) return Erreur{tombstones.erreur()};

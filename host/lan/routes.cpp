@@ -1,7 +1,7 @@
 #include "lan/routes.hpp"
 
 #include "access/roles.hpp"
-#include "catalogue/definition.hpp"
+#include "catalogue/tables.hpp"
 #include "commun/crypto.hpp"
 #include "commun/instants.hpp"
 #include "commun/lecture.hpp"

@@ -6,6 +6,7 @@
 #include "documents/document.hpp"
 #include "pont/commandes.hpp"
 #include "store/enveloppe.hpp"
+#include "workspace/moteur_liste.hpp"
 
 namespace tavrin {
 
@@ -34,6 +35,7 @@ http::Reponse refus(int code, std::string_view message) {
 
 Pont::Pont(Magasin& magasin, Environnement& environnement, OptionsPont options)
     : magasin_(magasin),
+      moteurListe_(std::make_unique<MoteurListe>(magasin_)),
       environnement_(environnement),
       options_(std::move(options)),
       erreurs_(options_.dossierDonnees.empty() ? std::nullopt : std::optional(options_.dossierDonnees / "erreurs.log"),

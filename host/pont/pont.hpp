@@ -16,7 +16,6 @@
 #include "lan/serveur_wifi.hpp"
 #include "pont/preferences.hpp"
 #include "store/magasin.hpp"
-#include "workspace/moteur_liste.hpp"
 
 #include <filesystem>
 #include <map>
@@ -26,6 +25,10 @@
 #include <string>
 
 namespace tavrin {
+
+// Kept out of this header, which every command includes: the list engine brings in the register
+// definitions, and a change to them would otherwise rebuild every command.
+class MoteurListe;
 
 struct OptionsPont {
   std::filesystem::path dossierDonnees;               //!< holds preferences.json and erreurs.log
@@ -63,7 +66,7 @@ class Pont {
 
   // What the commands share; public for the command table.
   Magasin& magasin() { return magasin_; }
-  MoteurListe& moteurListe() { return moteurListe_; }
+  MoteurListe& moteurListe() { return *moteurListe_; }
   lan::ServeurWifi& serveurWifi() { return *serveurWifi_; }
   lan::Relais& relais() { return *relais_; }
   documents::MoteurPdf& moteurPdf() { return moteurPdf_; }
@@ -100,7 +103,7 @@ class Pont {
   std::uint64_t limiteCorps(const http::Requete& requete) const;
 
   Magasin& magasin_;
-  MoteurListe moteurListe_{magasin_};
+  std::unique_ptr<MoteurListe> moteurListe_;
   Environnement& environnement_;
   OptionsPont options_;
   JournalErreurs erreurs_;

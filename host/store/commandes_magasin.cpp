@@ -4,9 +4,10 @@
 #include "pont/commandes.hpp"
 
 #include "access/roles.hpp"
-#include "catalogue/definition.hpp"
+#include "catalogue/tables.hpp"
 #include "commun/lecture.hpp"
 #include "pont/pont.hpp"
+#include "workspace/moteur_liste.hpp"
 
 namespace tavrin {
 
@@ -105,7 +106,7 @@ Resultat<json::object> supprimerFiches(Pont& pont, const Arguments& a) {
 
 Resultat<json::object> compterFiches(Pont& pont, const Arguments&) {
   json::object nombres;
-  for (const Module& module : catalogue()) {
+  for (const NomsModule& module : nomsDesModules()) {
     Resultat<std::int64_t> nombre = pont.magasin().compterFiches(module.table);
     if (!nombre) return Erreur{nombre.erreur()};
     nombres[module.id] = *nombre;

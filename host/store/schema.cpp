@@ -1,4 +1,5 @@
 #include "store/schema.hpp"
+#include "catalogue/definition.hpp"
 
 #include "store/sqlite.hpp"
 

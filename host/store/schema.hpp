@@ -2,7 +2,7 @@
 //! The logical schema of the principal device's database: its name, its tables and the key paths
 //! of each (the primary key first, then the secondary indexes).
 
-#include "catalogue/definition.hpp"
+#include "catalogue/tables.hpp"
 
 #include <string>
 #include <string_view>

@@ -5,7 +5,7 @@
 #include "pont/commandes.hpp"
 
 #include "actifs/table.hpp"
-#include "catalogue/definition.hpp"
+#include "catalogue/tables.hpp"
 #include "catalogue/formats.hpp"
 #include "commandes/fichiers.hpp"
 #include "commun/fabricant.hpp"
@@ -87,7 +87,7 @@ Resultat<json::object> lireFormation(Pont& pont, const Arguments&) {
   if (!fiches) return Erreur{fiches.erreur()};
   // Practice records of each module, whoever made them.
   json::object nombres;
-  for (const Module& m : catalogue()) {
+  for (const NomsModule& m : nomsDesModules()) {
     Resultat<json::array> entrainement = pont.magasin().lireFiches(m.table, true);
     if (!entrainement) return Erreur{entrainement.erreur()};
     nombres[m.id] = static_cast<std::int64_t>(entrainement->size());
@@ -109,7 +109,7 @@ Resultat<json::object> corrigerEvaluationCommande(Pont& pont, const Arguments& a
   const Resultat<json::array> fiches = fichesDuCompte(pont);
   if (!fiches) return Erreur{fiches.erreur()};
   const CorrectionEvaluation c =
-      corrigerEvaluation(*module, id, a.liste("reponses"), ficheDuModule(*fiches, module->id), a.texte("aujourdhui"),
+      corrigerEvaluation(*module, id, a.liste("reponses"), ficheDuModule(*fiches, a.texte("module")), a.texte("aujourdhui"),
                          pont.environnement().maintenantMs());
   json::object resultat{{"complete", c.complete}, {"message", c.message}};
   if (!c.complete) return resultat;
@@ -129,8 +129,11 @@ Resultat<json::object> titreDuCompte(Pont& pont, const Arguments& a) {
   if (!fiches) return Erreur{fiches.erreur()};
   const std::string apprenant = apprenantConnecte(pont);
   if (a.texte("typeTitre") == "certificat") {
-    const Module* module = moduleParId(a.texte("module"));
-    if (module == nullptr) return Erreur{"Module inconnu : « " + std::string(a.texte("module")) + " »."};
+    const auto module = std::find_if(nomsDesModules().begin(), nomsDesModules().end(),
+                                     [&](const NomsModule& m) { return m.id == a.texte("module"); });
+    if (module == nomsDesModules().end()) {
+      return Erreur{"Module inconnu : « " + std::string(a.texte("module")) + " »."};
+    }
     const json::object* fiche = ficheDuModule(*fiches, module->id);
     // Passed as the training screen says it: a mark the marking gave, at the threshold or above.
     const json::object vue = vueFormation(apprenant, *fiches, {}, idApprenant(pont));

@@ -1,4 +1,5 @@
 #include "workspace/moteur_liste.hpp"
+#include "catalogue/definition.hpp"
 
 #include "catalogue/formats.hpp"
 #include "catalogue/regles.hpp"

@@ -2,6 +2,7 @@
 // the round trip of every sample record.
 
 #include "documents/csv.hpp"
+#include "catalogue/definition.hpp"
 #include "catalogue/regles.hpp"
 #include "commun/nombres.hpp"
 

@@ -1,6 +1,7 @@
 // A4 documents from the definitions: record sheet, statement, blank form, and the PDF description
 // and print page drawn from them.
 
+#include "catalogue/definition.hpp"
 #include "documents/document.hpp"
 #include "documents/recapitulatif.hpp"
 #include "shell/identite.hpp"

@@ -3,6 +3,7 @@
 // the certificate's description.
 
 #include "training/formation.hpp"
+#include "catalogue/definition.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // PNG in build/pdf-sortie for a look.
 
 #include "documents/moteur_pdf.hpp"
+#include "catalogue/definition.hpp"
 #include "catalogue/regles.hpp"
 #include "commun/contenu.hpp"
 #include "commun/dossier_temporaire.hpp"

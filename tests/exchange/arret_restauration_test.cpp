@@ -3,7 +3,7 @@
 // passes, its journal verifies, and every restore is either wholly there or not at all: the
 // records of each module table all come from one generation, and there are as many as it wrote.
 
-#include "catalogue/definition.hpp"
+#include "catalogue/tables.hpp"
 #include "commun/contenu.hpp"
 #include "commun/dossier_temporaire.hpp"
 #include "commun/enfant.hpp"
@@ -95,8 +95,8 @@ TEST(ArretBrutal, UneRestaurationInterrompueEstToutEntiereOuAbsente) {
     ASSERT_TRUE(verification.intact) << "anomalie à " << verification.anomalieIndex.value_or(-1);
     // Every table holds one generation, whole: the reported one, or the one under way when killed.
     long vue = -1;
-    for (const Module& module : catalogue()) {
-      const json::array fiches = magasin->lireFiches(module.table).valeur();
+    for (std::string_view table : tablesDesModules()) {
+      const json::array fiches = magasin->lireFiches(table).valeur();
       long generation = -1, nombre = 0, restaurees = 0;
       for (const json::value& fiche : fiches) {
         const json::value* g = fiche.as_object().if_contains("generation");
@@ -105,16 +105,16 @@ TEST(ArretBrutal, UneRestaurationInterrompueEstToutEntiereOuAbsente) {
           generation = g->as_int64();
           nombre = fiche.at("nombre").as_int64();
         }
-        ASSERT_EQ(g->as_int64(), generation) << module.table;
+        ASSERT_EQ(g->as_int64(), generation) << table;
         ++restaurees;
       }
       if (generation == -1) {
-        ASSERT_EQ(derniere, 0) << "table vide après une restauration rapportée : " << module.table;
+        ASSERT_EQ(derniere, 0) << "table vide après une restauration rapportée : " << table;
         continue;
       }
       // The import between restores may have deleted one restored record of the second table.
-      EXPECT_GE(restaurees, nombre - (module.table == "atelier_machines_repassage" ? 1 : 0)) << module.table;
-      EXPECT_LE(restaurees, nombre) << module.table;
+      EXPECT_GE(restaurees, nombre - (table == "atelier_machines_repassage" ? 1 : 0)) << table;
+      EXPECT_LE(restaurees, nombre) << table;
       if (vue == -1) vue = generation;
       ASSERT_EQ(generation, vue) << "deux restaurations mêlées";
       if (const auto rapportee = nombres.find(generation); rapportee != nombres.end()) {

@@ -3,7 +3,7 @@
 
 #include "exchange/paquet.hpp"
 #include "access/identifiant_appareil.hpp"
-#include "catalogue/definition.hpp"
+#include "catalogue/tables.hpp"
 #include "commun/dossier_temporaire.hpp"
 #include "commun/environnement_fictif.hpp"
 #include "commun/journal_erreurs.hpp"
@@ -34,7 +34,7 @@ struct Appareil {
   }
   json::object tables() {
     json::object tout;
-    for (const Module& module : catalogue()) tout[module.table] = magasin->lireFiches(module.table).valeur();
+    for (std::string_view table : tablesDesModules()) tout[table] = magasin->lireFiches(table).valeur();
     return tout;
   }
 };

@@ -3,7 +3,7 @@
 // them, until it is killed. It reports "R {generation} {records}" after each restore returned.
 // Usage: restaurateur_enfant <dossier> <premiere generation> <graine>
 
-#include "catalogue/definition.hpp"
+#include "catalogue/tables.hpp"
 #include "commun/environnement.hpp"
 #include "exchange/paquet.hpp"
 #include "store/magasin.hpp"
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   for (long generation = std::stol(argv[2]);; ++generation) {
     const std::size_t nombre = 200 + hasard() % 400;
     tavrin::json::object contenu;
-    for (const tavrin::Module& module : tavrin::catalogue()) {
+    for (std::string_view table : tavrin::tablesDesModules()) {
       tavrin::json::array fiches;
       for (std::size_t i = 0; i < nombre; ++i) {
         fiches.push_back(tavrin::json::object{{"id", "g-" + std::to_string(i)},
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
                                               {"generation", generation},
                                               {"nombre", nombre}});
       }
-      contenu[module.table] = std::move(fiches);
+      contenu[table] = std::move(fiches);
     }
     if (!magasin->restaurerSauvegarde(contenu, "enfant").ok()) return 4;
     signaler("R " + std::to_string(generation) + " " + std::to_string(nombre));

@@ -3,7 +3,7 @@
 // one step and leave everything else alone, and files that are refused without a trace.
 
 #include "exchange/sauvegarde.hpp"
-#include "catalogue/definition.hpp"
+#include "catalogue/tables.hpp"
 #include "commun/client_http.hpp"
 #include "commun/contenu.hpp"
 #include "commun/dossier_temporaire.hpp"
@@ -71,7 +71,7 @@ class SauvegardeTest : public ::testing::Test {
   //! Everything a restore must leave alone, and the tables it replaces, as one comparable text.
   json::object etat() {
     json::object tables;
-    for (const Module& module : catalogue()) tables[module.table] = magasin->lireFiches(module.table).valeur();
+    for (std::string_view table : tablesDesModules()) tables[table] = magasin->lireFiches(table).valeur();
     return {{"tables", tables},
             {"structure", magasin->lireStructure().valeur()},
             {"comptes", magasin->lireComptes().valeur()},
@@ -128,8 +128,8 @@ TEST_F(SauvegardeTest, UneAutreImplementationDechiffreLExportEtDeuxExportsDiffer
                                                "stock_produits_entretien_machines", "caisse_charges_atelier"}));
   EXPECT_EQ(contenu.at("application"), "com.tavrin.blanvello");
   EXPECT_EQ(contenu.at("structure").at("logoDataUrl"), "data:image/png;base64,iVBORw0KGgo=");
-  for (const Module& module : catalogue()) {
-    EXPECT_EQ(contenu.at(module.table), attendu.at("tables").at(module.table)) << module.table;
+  for (std::string_view table : tablesDesModules()) {
+    EXPECT_EQ(contenu.at(table), attendu.at("tables").at(table)) << table;
   }
   // Practice records and samples are part of the backup.
   EXPECT_EQ(contenu.at("caisse_charges_atelier").as_array().size(), 4u);
@@ -225,7 +225,7 @@ TEST_F(SauvegardeTest, UneRestaurationRemplaceLesModulesEtLIdentiteEtGardeLeRest
   ASSERT_EQ(r.code, 200) << r.corps;
   const json::object resultat = json::parse(r.corps).as_object();
   std::size_t lignes = 0;
-  for (const Module& module : catalogue()) lignes += sauvegarde.at("tables").at(module.table).as_array().size();
+  for (std::string_view table : tablesDesModules()) lignes += sauvegarde.at("tables").at(table).as_array().size();
   EXPECT_EQ(resultat.at("tablesRestaurees"), 5);
   EXPECT_EQ(resultat.at("lignesRestaurees"), lignes);
   EXPECT_EQ(json::value_to<std::string>(resultat.at("message")),
@@ -282,7 +282,7 @@ TEST_F(SauvegardeTest, UneSauvegardeAuDelaDeLaLimiteDesCommandesSeRestaureParSon
   const auto r = restaurer(deposer(), phrase);
   ASSERT_EQ(r.code, 200) << r.corps;
   std::size_t lignes = 0;
-  for (const Module& module : catalogue()) lignes += sauvegarde.at("tables").at(module.table).as_array().size();
+  for (std::string_view table : tablesDesModules()) lignes += sauvegarde.at("tables").at(table).as_array().size();
   EXPECT_EQ(json::parse(r.corps).at("lignesRestaurees"), lignes);
   EXPECT_EQ(etat().at("tables"), sauvegarde.at("tables"));
 }
@@ -315,9 +315,9 @@ TEST_F(SauvegardeTest, UneListeVideVideSaTableUneTableAbsenteResteEtUnRefusNeCha
   EXPECT_FALSE(bilan.structure);
   const json::object apres = etat();
   EXPECT_TRUE(apres.at("tables").at("depots_tickets_linge").as_array().empty());
-  for (const Module& module : catalogue()) {
-    if (module.table != "depots_tickets_linge") {
-      EXPECT_EQ(apres.at("tables").at(module.table), avant.at("tables").at(module.table));
+  for (std::string_view table : tablesDesModules()) {
+    if (table != "depots_tickets_linge") {
+      EXPECT_EQ(apres.at("tables").at(table), avant.at("tables").at(table));
     }
   }
   EXPECT_EQ(apres.at("structure"), avant.at("structure"));

@@ -3,7 +3,7 @@
 
 #include "lan/banc_wifi.hpp"
 
-#include "catalogue/definition.hpp"
+#include "catalogue/tables.hpp"
 #include "documents/document.hpp"
 #include "documents/moteur_pdf.hpp"
 #include "http/compression.hpp"

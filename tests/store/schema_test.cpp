@@ -1,6 +1,7 @@
 // The logical schema: names, tables and key paths as the backup, sync packages and peers expect them.
 
 #include "store/schema.hpp"
+#include "catalogue/definition.hpp"
 
 #include <gtest/gtest.h>
 

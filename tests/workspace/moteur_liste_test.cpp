@@ -4,6 +4,7 @@
 
 #include "workspace/moteur_liste.hpp"
 #include "appel/appel.hpp"
+#include "catalogue/definition.hpp"
 #include "catalogue/regles.hpp"
 #include "commun/dossier_temporaire.hpp"
 #include "commun/environnement_fictif.hpp"
