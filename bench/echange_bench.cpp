@@ -4,7 +4,9 @@
 //   against serialising the same content; restore (file read, decrypted, tables replaced in one
 //   transaction) against parsing it. The key derivation, the same 600 000 iterations whatever the
 //   size, is left out of both;
-// - import of a package of the same 100 000 records, holding nothing new.
+// - import of a package of the same 100 000 records, holding nothing new;
+// - a package's 20 000 deletions against writing the 20 000 records, with a save made meanwhile
+//   every 10 ms: `attente_max_ms` is the longest such save, what a phone's change would wait.
 // Read the ratios, not the absolute times.
 
 #include "commun/crypto.hpp"
@@ -17,7 +19,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -118,5 +124,75 @@ void ImporterPaquet_100000SansNouveau(benchmark::State& etat) {
   }
 }
 BENCHMARK(ImporterPaquet_100000SansNouveau)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+//! A store of 20 000 tickets in its own folder, and the tombstones that delete them all.
+struct BancSuppressions {
+  std::filesystem::path dossier = std::filesystem::temp_directory_path() / "tavrin-banc-suppressions";
+  EnvironnementBanc environnement;
+  std::unique_ptr<Magasin> magasin;
+  json::array tombstones;
+  static constexpr int nombre = 20'000;
+
+  BancSuppressions() {
+    std::filesystem::remove_all(dossier);
+    magasin = std::move(Magasin::ouvrir(dossier, environnement)).valeur();
+    banc::remplirTickets(*magasin, nombre);
+    for (int n = 0; n < nombre; ++n) {
+      tombstones.push_back(json::object{{"table", "depots_tickets_linge"},
+                                        {"id", "f-" + std::to_string(n)},
+                                        {"deleted_at", "2026-12-01T00:00:00.000Z"},
+                                        {"deleted_by", "banc"}});
+    }
+  }
+  ~BancSuppressions() {
+    magasin.reset();
+    std::filesystem::remove_all(dossier);
+  }
+};
+
+void Reference_EcrireLes20000Fiches(benchmark::State& etat) {
+  for (auto _ : etat) {
+    etat.PauseTiming();
+    std::filesystem::path dossier = std::filesystem::temp_directory_path() / "tavrin-banc-ecriture";
+    std::filesystem::remove_all(dossier);
+    EnvironnementBanc environnement;
+    auto magasin = std::move(Magasin::ouvrir(dossier, environnement)).valeur();
+    etat.ResumeTiming();
+    banc::remplirTickets(*magasin, BancSuppressions::nombre);
+    etat.PauseTiming();
+    magasin.reset();
+    std::filesystem::remove_all(dossier);
+    etat.ResumeTiming();
+  }
+}
+BENCHMARK(Reference_EcrireLes20000Fiches)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void AppliquerTombstones_20000AvecUneSauvegardeToutesLes10ms(benchmark::State& etat) {
+  double attenteMax = 0;
+  for (auto _ : etat) {
+    etat.PauseTiming();
+    auto b = std::make_unique<BancSuppressions>();
+    etat.ResumeTiming();
+    std::atomic<bool> fini = false;
+    std::thread sauvegardes([&] {
+      while (!fini) {
+        const auto debut = std::chrono::steady_clock::now();
+        b->magasin->enregistrerFiche("caisse_charges_atelier", json::object{{"tiers_nom", "Pendant"}}, "banc");
+        attenteMax = std::max(
+            attenteMax, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - debut).count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+    const std::int64_t supprimees = b->magasin->appliquerTombstones(b->tombstones, "banc").valeur();
+    fini = true;
+    sauvegardes.join();
+    if (supprimees != BancSuppressions::nombre) etat.SkipWithError("des fiches sont restées");
+    etat.PauseTiming();
+    b.reset();
+    etat.ResumeTiming();
+  }
+  etat.counters["attente_max_ms"] = attenteMax;
+}
+BENCHMARK(AppliquerTombstones_20000AvecUneSauvegardeToutesLes10ms)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

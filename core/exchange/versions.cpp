@@ -17,9 +17,13 @@ std::int64_t versionDe(const json::object& fiche) {
   return static_cast<std::int64_t>(std::clamp(lue, 0.0, static_cast<double>(versionMax)));
 }
 
-bool ignoreeALaComparaison(std::string_view cle) { return cle == "modifie_le" || cle == "op_uuid"; }
+//! Whether a record is a sample is each device's own: a package never makes one (a sample goes with
+//! the next clearing of the samples).
+bool ignoreeALaComparaison(std::string_view cle) {
+  return cle == "modifie_le" || cle == "op_uuid" || cle == "est_exemple";
+}
 
-//! True when a member other than modifie_le and op_uuid differs, or is present on one side only.
+//! True when a member other than modifie_le, op_uuid and est_exemple differs, or is present on one side only.
 bool different(const json::object& a, const json::object& b) {
   for (const auto& membre : a) {
     if (ignoreeALaComparaison(membre.key())) continue;

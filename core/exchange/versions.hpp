@@ -17,10 +17,10 @@ struct ComparaisonVersions {
 };
 
 //! Compares the incoming records of one table, in their order, with the local ones by `id` and
-//! `version_enregistrement`. `modifie_le`, `op_uuid` and the order of the members never make a
-//! conflict: two devices that applied the same change hold the same record. Entries that are not
-//! objects with a text id, and practice records (which never travel), are left out. An id listed
-//! twice is compared the second time against what the first made of it.
+//! `version_enregistrement`. `modifie_le`, `op_uuid`, `est_exemple` and the order of the members
+//! never make a conflict: two devices that applied the same change hold the same record. Entries
+//! that are not objects with a text id, and practice records (which never travel), are left out.
+//! An id listed twice is compared the second time against what the first made of it.
 ComparaisonVersions comparerVersions(std::string_view table, const json::array& locales, const json::array& entrantes);
 
 }  // namespace tavrin

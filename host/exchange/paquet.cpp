@@ -58,7 +58,7 @@ Resultat<BilanImport> importerPaquet(Magasin& magasin, std::string_view texte, s
   for (std::string_view table : tablesDesModules()) {
     const json::value* entrantes = tables->get_object().if_contains(table);
     if (entrantes == nullptr || !entrantes->is_array()) continue;
-    Resultat<FusionRecue> fusionnee = magasin.fusionnerFichesRecues(table, entrantes->get_array());
+    Resultat<FusionRecue> fusionnee = magasin.fusionnerFichesRecues(table, entrantes->get_array(), auteur);
     if (!fusionnee) return Erreur{std::string(messagePaquetInvalide)};
     FusionRecue fusion = std::move(fusionnee).valeur();
     bilan.ajoutes += fusion.ajoutes;

@@ -86,12 +86,18 @@ void rejouer(std::map<std::string, json::array>& tables, const json::object& cha
   }
 }
 
-json::object conflit(const EtatWifi& etat, const json::value& actuelle) {
-  return {{"ok", false},
-          {"conflit", true},
-          {"erreur", "Conflit de version : cette fiche a été modifiée ailleurs."},
-          {"current", actuelle},
-          {"revision", etat.revision}};
+json::object conflit(const EtatWifi& etat, const json::value& actuelle,
+                     std::string_view message = "Conflit de version : cette fiche a été modifiée ailleurs.") {
+  return {{"ok", false}, {"conflit", true}, {"erreur", message}, {"current", actuelle}, {"revision", etat.revision}};
+}
+
+//! The tombstone of a record, when the principal deleted it.
+const json::object* tombeDe(const EtatWifi& etat, std::string_view table, std::string_view id) {
+  for (const json::value& tombe : etat.tombstones) {
+    const json::object* t = tombe.if_object();
+    if (t != nullptr && texteOu(*t, "id") == id && texteOu(*t, "table") == table) return t;
+  }
+  return nullptr;
 }
 
 json::object erreur(std::string_view message) { return {{"ok", false}, {"erreur", message}}; }
@@ -266,6 +272,12 @@ ReponseEtat preparerMutation(const EtatWifi& etat, const json::object& corps, st
       return {400, erreur("Version de base invalide : un entier positif ou nul est attendu."), {}};
     }
     const json::object* existante = ficheCopiee(etat, table, id);
+    // An edit made before the record was deleted here brings it back only if the person, shown the
+    // deletion, insists: a role that may not delete cannot undo a deletion unseen.
+    if (const json::object* tombe = existante == nullptr ? tombeDe(etat, table, id) : nullptr;
+        tombe != nullptr && !estVrai(corps, "force")) {
+      return {409, conflit(etat, *tombe, "Conflit : cette fiche a été supprimée sur l'appareil maître."), {}};
+    }
     std::int64_t version = 1;
     if (existante != nullptr) {
       const std::int64_t actuelle = entierPositif(existante->if_contains("version_enregistrement")).value_or(1);

@@ -402,15 +402,81 @@ Resultat<json::array> Magasin::lireTombstones() {
                               [&]() -> Resultat<json::array> { return tombstones(); });
 }
 
+namespace {
+
+//! Longest text a received tombstone member may hold: identifiers, instants and names are short.
+constexpr std::size_t maxTexteTombstone = 256;
+//! Records a package's tombstones delete per transaction: each batch is committed with its journal
+//! entry, and the store's lock is let go between batches, so a phone's change waits a moment, not
+//! the whole import.
+constexpr std::size_t suppressionsParLot = 200;
+
+//! A received tombstone reduced to what a tombstone holds, or nothing when it names no record of a
+//! register (unknown table, empty id) or carries a text too long to be one of its members.
+std::optional<json::object> tombstoneRecue(const json::value& recue) {
+  const json::object* tombstone = recue.if_object();
+  std::string_view table;
+  std::string_view id;
+  if (tombstone == nullptr || !lirePaire(*tombstone, table, id) || id.empty() || id.size() > maxTexteTombstone ||
+      moduleParTable(table) == nullptr) {
+    return std::nullopt;
+  }
+  json::object propre{{"table", table}, {"id", id}};
+  for (std::string_view cle : {"deleted_at", "deleted_by", "appareil"}) {
+    const json::value* valeur = tombstone->if_contains(cle);
+    if (valeur == nullptr) continue;
+    if (!valeur->is_string() || valeur->get_string().size() > maxTexteTombstone) return std::nullopt;
+    propre[cle] = *valeur;
+  }
+  return propre;
+}
+
+}  // namespace
+
+bool Magasin::tombstonePresente(std::string_view table, std::string_view id) {
+  Curseur c(requete("SELECT 1 FROM tombstones WHERE paire = ?1"));
+  c->lier(1, paireDe(table, id));
+  return c->ligne();
+}
+
+std::optional<json::object> Magasin::tombstoneDe(std::string_view table, std::string_view id) {
+  Curseur c(requete("SELECT tombstone FROM tombstones WHERE paire = ?1"));
+  c->lier(1, paireDe(table, id));
+  if (!c->ligne()) return std::nullopt;
+  return lireObjet(c->texte(0));
+}
+
+bool Magasin::poserTombstoneRecue(const json::object& tombstone, std::int64_t& place) {
+  std::string_view table;
+  std::string_view id;
+  lirePaire(tombstone, table, id);
+  if (tombstonePresente(table, id)) {
+    poserTombstone(tombstone);
+    return true;
+  }
+  // A tombstone that deleted nothing here only travels on: it takes a free place, never one of the
+  // tombstones of real deletions.
+  if (place <= 0) return false;
+  poserTombstone(tombstone);
+  --place;
+  return true;
+}
+
+std::int64_t Magasin::placesTombstones() {
+  Curseur c(requete("SELECT count(*) FROM tombstones"));
+  c->ligne();
+  return static_cast<std::int64_t>(maxTombstones) - c->entier(0);
+}
+
 Resultat<json::array> Magasin::fusionnerTombstones(const json::value& recus) {
   std::lock_guard verrou(verrou_);
   if (!recus.is_array()) return Erreur{"Les tombstones reçues doivent former une liste."};
   return protege<json::array>(erreurs_, "Fusion des suppressions", [&]() -> Resultat<json::array> {
     sqlite::Transaction transaction(*db_);
-    for (const json::value& tombstone : recus.get_array()) {
-      if (tombstone.is_object()) poserTombstone(tombstone.get_object());
+    std::int64_t place = placesTombstones();
+    for (const json::value& recue : recus.get_array()) {
+      if (const std::optional<json::object> tombstone = tombstoneRecue(recue)) poserTombstoneRecue(*tombstone, place);
     }
-    elaguerTombstones();
     json::array liste = tombstones();
     transaction.valider();
     const json::value valeur(liste);
@@ -421,37 +487,62 @@ Resultat<json::array> Magasin::fusionnerTombstones(const json::value& recus) {
 
 Resultat<std::int64_t> Magasin::appliquerTombstones(const json::value& recus, std::string_view auteur) {
   if (!recus.is_array()) return Erreur{"Les tombstones reçues doivent former une liste."};
-  if (recus.get_array().empty()) return std::int64_t{0};
+  std::vector<json::object> recues;
+  for (const json::value& recue : recus.get_array()) {
+    if (std::optional<json::object> tombstone = tombstoneRecue(recue)) recues.push_back(std::move(*tombstone));
+  }
   std::int64_t supprimees = 0;
-  {
+  bool listeChangee = false;
+  for (std::size_t debut = 0; debut < recues.size(); debut += suppressionsParLot) {
+    const std::size_t fin = std::min(recues.size(), debut + suppressionsParLot);
     std::lock_guard verrou(verrou_);
-    // Each deletion stands by itself: a failure keeps the ones already made.
-    const Resultat<bool> suppressions =
-        protege<bool>(erreurs_, "Application des suppressions", [&]() -> Resultat<bool> {
-          for (const json::value& tombstone : recus.get_array()) {
+    const Resultat<std::int64_t> lot =
+        protege<std::int64_t>(erreurs_, "Application des suppressions", [&]() -> Resultat<std::int64_t> {
+          sqlite::Transaction transaction(*db_);
+          std::int64_t place = placesTombstones();
+          std::vector<const json::object*> faites;
+          for (std::size_t i = debut; i < fin; ++i) {
             std::string_view table;
             std::string_view id;
-            if (!tombstone.is_object() || !lirePaire(tombstone.get_object(), table, id) || id.empty() ||
-                moduleParTable(table) == nullptr) {
+            lirePaire(recues[i], table, id);
+            const std::optional<json::object> stockee = ficheStockee(table, id);
+            // Practice records never leave this PC: no other device can have deleted one.
+            if (stockee && estFormation(*stockee)) continue;
+            if (!stockee) {
+              listeChangee = poserTombstoneRecue(recues[i], place) || listeChangee;
               continue;
             }
             Curseur c(requete("DELETE FROM " + identifiant(table) + " WHERE id = ?1"));
             c->lier(1, id);
             c->executer();
-            if (db_->changements() > 0) changer(table);
-            supprimees += db_->changements();
+            poserTombstone(recues[i]);
+            faites.push_back(&recues[i]);
           }
-          return true;
+          if (faites.empty()) {
+            transaction.valider();
+            return std::int64_t{0};
+          }
+          elaguerTombstones();
+          ajouterAuJournal(auteur, "SYNC_TOMBSTONES", "sync_locale", "nb=" + std::to_string(faites.size()));
+          transaction.valider();
+          for (const json::object* tombstone : faites) {
+            const std::string_view table = tombstone->at("table").get_string();
+            changer(table);
+            signaler(EcritureMagasin::deFiche(EcritureMagasin::Nature::suppression, table, *tombstone));
+          }
+          return static_cast<std::int64_t>(faites.size());
         });
-    if (supprimees > 0) signaler(EcritureMagasin::deTout());
-    if (!suppressions) return Erreur{suppressions.erreur()};
+    if (!lot) return Erreur{lot.erreur(), lot.codeErreur()};
+    supprimees += *lot;
   }
-  const Resultat<json::array> fusion = fusionnerTombstones(recus);
-  if (!fusion) return Erreur{fusion.erreur()};
-  if (supprimees > 0) {
-    const Resultat<json::object> entree =
-        journaliser(auteur, "SYNC_TOMBSTONES", "sync_locale", "nb=" + std::to_string(supprimees));
-    if (!entree) return Erreur{entree.erreur()};
+  if (listeChangee) {
+    std::lock_guard verrou(verrou_);
+    const Resultat<bool> lue = protege<bool>(erreurs_, "Lecture des suppressions", [&]() -> Resultat<bool> {
+      const json::value liste(tombstones());
+      signaler(EcritureMagasin::deCle("meta", cleTombstones, liste));
+      return true;
+    });
+    if (!lue) return Erreur{lue.erreur(), lue.codeErreur()};
   }
   return supprimees;
 }
@@ -573,6 +664,14 @@ Resultat<json::object> Magasin::resoudreConflit(std::string_view table, const js
     sqlite::Transaction transaction(*db_);
     const std::optional<json::object> stockee = ficheStockee(table, id);
     if (stockee && estFormation(*stockee)) return Erreur{std::string(messageFicheFormation)};
+    // A record deleted here and edited elsewhere: keeping this PC's version keeps the deletion.
+    if (!stockee && locale) {
+      if (std::optional<json::object> tombstone = tombstoneDe(table, id)) {
+        ajouterAuJournal(auteur, "CONFLIT_RESOLU_LOCAL", std::string(table) + ":" + id, "supprimee");
+        transaction.valider();
+        return std::move(*tombstone);
+      }
+    }
     const auto versionDe = [](const json::object* fiche) {
       const double lue = fiche != nullptr ? nombreOuZero(fiche->if_contains("version_enregistrement")) : 0.0;
       return std::max<std::int64_t>(1,
@@ -589,6 +688,7 @@ Resultat<json::object> Magasin::resoudreConflit(std::string_view table, const js
     const json::object fiche = estampiller(*module, choisie, stockee ? &*stockee : nullptr,
                                            {id, environnement_.nouvelUuid(), version, maintenant, false});
     ecrireFiche(table, id, fiche);
+    retirerTombstone(table, id);
     ajouterAuJournal(auteur, locale ? "CONFLIT_RESOLU_LOCAL" : "CONFLIT_RESOLU_DISTANT", std::string(table) + ":" + id,
                      "version=" + std::to_string(version));
     transaction.valider();
@@ -773,19 +873,68 @@ Resultat<BilanRestauration> Magasin::restaurerSauvegarde(const json::object& con
   });
 }
 
-Resultat<FusionRecue> Magasin::fusionnerFichesRecues(std::string_view table, const json::array& entrantes) {
-  if (moduleParTable(table) == nullptr) return erreurTableInconnue(table);
+namespace {
+
+//! A record received from another PC as this store writes it: id, operation and dates kept (the
+//! two devices must hold the same record), its version a whole number within bounds, the rest as
+//! any save leaves it (computed fields, sample only when the record here is one, never practice).
+json::object ficheRecue(const Module& module, const json::object& entrante, const json::object* stockee,
+                        const std::string& maintenant, std::string_view nouvelleOperation) {
+  const auto texte = [&](std::string_view cle) -> const json::string* {
+    const json::value* valeur = entrante.if_contains(cle);
+    return valeur != nullptr && valeur->is_string() && !valeur->get_string().empty() ? &valeur->get_string() : nullptr;
+  };
+  const double lue = nombreOuZero(entrante.if_contains("version_enregistrement"));
+  const auto version = static_cast<std::int64_t>(std::clamp(lue, 1.0, static_cast<double>(versionMax)));
+  const json::string* operation = texte("op_uuid");
+  const json::string* modifieLe = texte("modifie_le");
+  json::object fiche = estampiller(
+      module, entrante, stockee,
+      {std::string(idRecu(entrante)), operation != nullptr ? std::string(*operation) : std::string(nouvelleOperation),
+       version, modifieLe != nullptr ? std::string(*modifieLe) : maintenant, false});
+  if (const json::string* creeLe = texte("cree_le"); creeLe != nullptr && stockee == nullptr)
+    fiche["cree_le"] = *creeLe;
+  return fiche;
+}
+
+}  // namespace
+
+Resultat<FusionRecue> Magasin::fusionnerFichesRecues(std::string_view table, const json::array& entrantes,
+                                                     std::string_view auteur) {
+  const Module* module = moduleParTable(table);
+  if (module == nullptr) return erreurTableInconnue(table);
   std::lock_guard verrou(verrou_);
   return protege<FusionRecue>(erreurs_, "Écriture des fiches reçues", [&]() -> Resultat<FusionRecue> {
+    const std::string maintenant = isoDepuisMs(environnement_.maintenantMs());
     sqlite::Transaction transaction(*db_);
     ComparaisonVersions comparaison = comparerVersions(table, lireFichesSousVerrou(table, std::nullopt, {}), entrantes);
     FusionRecue fusion;
-    fusion.ajoutes = static_cast<std::int64_t>(comparaison.aAjouter.size());
-    fusion.misAJour = static_cast<std::int64_t>(comparaison.aRemplacer.size());
     fusion.conflits = std::move(comparaison.conflits);
+    const auto ecrire = [&](const json::object& entrante) {
+      const std::string id(idRecu(entrante));
+      const std::optional<json::object> stockee = ficheStockee(table, id);
+      if (stockee && estFormation(*stockee)) return;  // a practice record is nobody else's
+      if (!stockee) {
+        if (std::optional<json::object> tombstone = tombstoneDe(table, id)) {
+          fusion.conflits.emplace_back(json::object{{"table", table},
+                                                    {"id", id},
+                                                    {"local", std::move(*tombstone)},
+                                                    {"distant", entrante},
+                                                    {"source", "paquet"},
+                                                    {"supprimee", true}});
+          return;
+        }
+      }
+      const json::object fiche =
+          ficheRecue(*module, entrante, stockee ? &*stockee : nullptr, maintenant, environnement_.nouvelUuid());
+      ecrireFiche(table, id, fiche);
+      ajouterAuJournal(auteur, stockee ? "SYNC_MODIFICATION" : "SYNC_CREATION", std::string(table) + ":" + id,
+                       "version=" + std::to_string(fiche.at("version_enregistrement").as_int64()));
+      ++(stockee ? fusion.misAJour : fusion.ajoutes);
+    };
+    for (const json::object& fiche : comparaison.aAjouter) ecrire(fiche);
+    for (const json::object& fiche : comparaison.aRemplacer) ecrire(fiche);
     if (fusion.ajoutes + fusion.misAJour == 0) return fusion;
-    for (const json::object& fiche : comparaison.aAjouter) ecrireFiche(table, idRecu(fiche), fiche);
-    for (const json::object& fiche : comparaison.aRemplacer) ecrireFiche(table, idRecu(fiche), fiche);
     transaction.valider();
     changer(table);
     signaler(EcritureMagasin::deTout());

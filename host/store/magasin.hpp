@@ -127,8 +127,9 @@ class Magasin {
   //! this PC read it, 0 when it read none), a new op_uuid and `modifie_le` now, and journals
   //! "CONFLIT_RESOLU_LOCAL" or "CONFLIT_RESOLU_DISTANT". The chosen record's version and
   //! `versionAutre` say only what the dialog showed: a record saved since is refused, they never
-  //! raise the version. Neither a creation nor a modification entry, tombstones untouched. The
-  //! record written.
+  //! raise the version. Neither a creation nor a modification entry; the record's tombstone goes.
+  //! The record written; for a record deleted here and kept so (`locale` without a stored record),
+  //! nothing is written and its tombstone is returned.
   Resultat<json::object> resoudreConflit(std::string_view table, const json::object& choisie, std::int64_t versionAutre,
                                          std::int64_t versionConnue, bool locale, std::string_view auteur);
   //! Deletes records by id, leaves a tombstone for each and one journal entry; the number of ids given.
@@ -154,7 +155,13 @@ class Magasin {
 
   // Tombstones.
   Resultat<json::array> lireTombstones();
+  //! Merges received tombstones into the list. Only tombstones of a register's records are taken,
+  //! reduced to their members (table, id, deleted_at, deleted_by, appareil) with short texts; one
+  //! that deleted nothing here takes a free place and never pushes out an older one.
   Resultat<json::array> fusionnerTombstones(const json::value& recus);
+  //! Deletes the records received tombstones name (never a practice record), by batches each
+  //! committed with its "SYNC_TOMBSTONES" entry, and merges the tombstones as above; the number of
+  //! records deleted.
   Resultat<std::int64_t> appliquerTombstones(const json::value& recus, std::string_view auteur);
 
   // Journal.
@@ -170,12 +177,16 @@ class Magasin {
   //! "RESTAURATION_SAUVEGARDE". One transaction: a refused record, a fault or a crash part-way
   //! leaves the database as it was. Accounts, journal, tombstones and invitations are not touched.
   Resultat<BilanRestauration> restaurerSauvegarde(const json::object& contenu, std::string_view auteur);
-  //! Merges records received from another device into a table (comparerVersions): the new ones and
-  //! the newer versions are written as they are (insert or replace by id), with no new version, no
-  //! journal entry, tombstones untouched; the conflicts are returned, never written. Read, compared
-  //! and written in one transaction under the store's lock: a save landing meanwhile from the relay
-  //! is either compared or waits, never overwritten unseen.
-  Resultat<FusionRecue> fusionnerFichesRecues(std::string_view table, const json::array& entrantes);
+  //! Merges records received from another device into a table (comparerVersions). The new ones and
+  //! the newer versions keep their id, operation, version (a whole number within bounds) and dates,
+  //! so that both devices hold the same record; their computed fields are computed again, they are
+  //! a sample only when the record here is one, and each write has its "SYNC_CREATION" or
+  //! "SYNC_MODIFICATION" entry. A record deleted here comes back only through a person: it is a
+  //! conflict (`local` is its tombstone, `supprimee` true), as are the versions equal with other
+  //! contents. Read, compared and written in one transaction under the store's lock: a save landing
+  //! meanwhile from the relay is either compared or waits, never overwritten unseen.
+  Resultat<FusionRecue> fusionnerFichesRecues(std::string_view table, const json::array& entrantes,
+                                              std::string_view auteur);
 
   // Samples.
   Resultat<std::int64_t> genererExemples(std::string_view auteur);
@@ -219,6 +230,12 @@ class Magasin {
   json::object ajouterAuJournal(std::string_view auteur, std::string_view action, std::string_view cible,
                                 std::string_view details);
   void poserTombstone(const json::object& tombstone);
+  bool tombstonePresente(std::string_view table, std::string_view id);
+  std::optional<json::object> tombstoneDe(std::string_view table, std::string_view id);
+  //! Stores a received tombstone when its pair is listed already or a place is free (`place`, taken).
+  bool poserTombstoneRecue(const json::object& tombstone, std::int64_t& place);
+  //! Places left in the tombstone list before the oldest would go.
+  std::int64_t placesTombstones();
   void retirerTombstone(std::string_view table, std::string_view id);
   void elaguerTombstones();
   json::array tombstones();

@@ -37,6 +37,14 @@ struct Appareil {
     for (std::string_view table : tablesDesModules()) tout[table] = magasin->lireFiches(table).valeur();
     return tout;
   }
+  //! The records as both devices must hold them: whether one is a sample is each device's own.
+  json::object tablesHorsExemples() {
+    json::object tout = tables();
+    for (auto& table : tout) {
+      for (json::value& fiche : table.value().as_array()) fiche.as_object().erase("est_exemple");
+    }
+    return tout;
+  }
 };
 
 TEST(Paquet, HorsFormationAvecExemplesEtSuppressionsDansLeurOrdre) {
@@ -90,9 +98,11 @@ TEST(Paquet, DeuxAppareilsEchangentAjoutsVersionsSuppressionsEtConflits) {
   ASSERT_TRUE(a.magasin->genererExemples("Awa").ok());
   BilanImport bilan = importerPaquet(*b.magasin, a.paquet(), "Binta").valeur();
   EXPECT_EQ(bilan.ajoutes, 15);
-  EXPECT_EQ(b.tables(), a.tables());
-  // Records are written as they come: no new version, no journal entry per record.
-  EXPECT_EQ(b.magasin->verifierJournal().valeur().total, 0);
+  EXPECT_EQ(b.tablesHorsExemples(), a.tablesHorsExemples());
+  // Same versions and dates as on a, one journal entry per record; a package makes no sample here.
+  EXPECT_EQ(b.magasin->verifierJournal().valeur().total, 15);
+  EXPECT_EQ(b.magasin->lireJournal(1).valeur().at(0).at("action"), "SYNC_CREATION");
+  EXPECT_EQ(b.fiche("ex-module1-1").at("est_exemple"), false);
 
   a.modifier("ex-module1-1", "Plus récente");  // replaced on b
   a.modifier("ex-module1-2", "Version de A");  // both edit from version 1: conflict
@@ -103,19 +113,35 @@ TEST(Paquet, DeuxAppareilsEchangentAjoutsVersionsSuppressionsEtConflits) {
 
   const json::object localeB = b.fiche("ex-module1-2");
   bilan = importerPaquet(*b.magasin, a.paquet(), "Binta").valeur();
-  EXPECT_EQ(bilan.ajoutes, 2);  // the new record, and the one b deleted alone comes back
+  EXPECT_EQ(bilan.ajoutes, 1);  // the new record
   EXPECT_EQ(bilan.misAJour, 1);
   EXPECT_EQ(bilan.supprimes, 1);
-  ASSERT_EQ(bilan.conflits.size(), 1u);
+  ASSERT_EQ(bilan.conflits.size(), 2u);
   EXPECT_EQ(bilan.conflits.at(0).at("local"), localeB);
   EXPECT_EQ(bilan.conflits.at(0).at("distant"), a.fiche("ex-module1-2"));
   EXPECT_EQ(b.fiche("ex-module1-2"), localeB);  // a conflict writes nothing
-  EXPECT_EQ(b.fiche("ex-module1-1"), a.fiche("ex-module1-1"));
+  EXPECT_EQ(b.fiche("ex-module1-1").at("client_nom"), "Plus récente");
+  EXPECT_EQ(b.fiche("ex-module1-1").at("version_enregistrement"), 2);
   EXPECT_FALSE(b.magasin->lireFiche(tickets, "ex-module1-3").valeur());
+  // The record b deleted comes back only if someone chooses so: its tombstone is the local side.
+  const json::value& supprimee = bilan.conflits.at(1);
+  EXPECT_EQ(supprimee.at("supprimee"), true);
+  EXPECT_EQ(supprimee.at("local").at("deleted_by"), "Binta");
+  EXPECT_FALSE(b.magasin->lireFiche("clients_pro_contrats", "ex-module3-1").valeur());
+  std::vector<std::string> actions;
+  const json::array journal = b.magasin->lireJournal(3).valeur();
+  for (const json::value& e : journal) actions.emplace_back(e.at("action").as_string());
+  EXPECT_EQ(actions, (std::vector<std::string>{"SYNC_MODIFICATION", "SYNC_CREATION", "SYNC_TOMBSTONES"}));
+  // Keeping the deletion writes nothing; taking the other side's record brings it back without its
+  // tombstone, so that no later package carries both.
+  const json::object tombstone = supprimee.at("local").as_object();
+  const json::object distante = supprimee.at("distant").as_object();
+  EXPECT_EQ(b.magasin->resoudreConflit("clients_pro_contrats", tombstone, 1, 1, true, "Binta").valeur(), tombstone);
+  EXPECT_FALSE(b.magasin->lireFiche("clients_pro_contrats", "ex-module3-1").valeur());
+  ASSERT_TRUE(b.magasin->resoudreConflit("clients_pro_contrats", distante, 1, 1, false, "Binta").ok());
   EXPECT_TRUE(b.magasin->lireFiche("clients_pro_contrats", "ex-module3-1").valeur());
-  const json::array journal = b.magasin->lireJournal(1).valeur();
-  EXPECT_EQ(journal.at(0).at("action"), "SYNC_TOMBSTONES");
-  EXPECT_EQ(journal.at(0).at("details"), "nb=1");
+  const json::array tombstones = b.magasin->lireTombstones().valeur();
+  for (const json::value& t : tombstones) EXPECT_NE(t.at("id"), "ex-module3-1");
 
   // Keeping the local version writes it above both, and the next package carries it to a.
   const json::object resolue = b.magasin->resoudreConflit(tickets, localeB, 2, 2, true, "Binta").valeur();
@@ -124,6 +150,35 @@ TEST(Paquet, DeuxAppareilsEchangentAjoutsVersionsSuppressionsEtConflits) {
   bilan = importerPaquet(*a.magasin, b.paquet(), "Awa").valeur();
   EXPECT_TRUE(bilan.conflits.empty());
   EXPECT_EQ(a.fiche("ex-module1-2").at("client_nom"), "Version de B");
+}
+
+TEST(Paquet, LesFichesRecuesPassentParLesReglesDuMagasin) {
+  test::DossierTemporaire dossier;
+  Appareil b(dossier.chemin());
+  const std::string paquet = R"({"tables": {"depots_tickets_linge": [
+    {"id": "v1", "version_enregistrement": 1e300, "quantite": 2, "prix_unitaire": 1000, "montant_total": 999999999,
+     "est_exemple": true, "cree_le": "2026-12-01T08:00:00.000Z", "modifie_le": "2026-12-02T08:00:00.000Z", "op_uuid": "op-a"},
+    {"id": "v2", "version_enregistrement": -5},
+    {"id": "v3", "version_enregistrement": "999"},
+    {"id": "v4", "version_enregistrement": 3.5, "est_formation": false}
+  ]}})";
+  const BilanImport bilan = importerPaquet(*b.magasin, paquet, "Binta").valeur();
+  EXPECT_EQ(bilan.ajoutes, 4);
+  const json::object v1 = b.fiche("v1");
+  EXPECT_EQ(v1.at("version_enregistrement"), std::int64_t{1} << 53);
+  EXPECT_EQ(v1.at("montant_total"), 2000);
+  EXPECT_EQ(v1.at("est_exemple"), false);  // the next "Effacer les exemples" keeps it
+  EXPECT_EQ(v1.at("cree_le"), "2026-12-01T08:00:00.000Z");
+  EXPECT_EQ(v1.at("modifie_le"), "2026-12-02T08:00:00.000Z");
+  EXPECT_EQ(v1.at("op_uuid"), "op-a");
+  EXPECT_EQ(b.fiche("v2").at("version_enregistrement"), 1);
+  EXPECT_EQ(b.fiche("v3").at("version_enregistrement"), 999);  // a number, no longer a text
+  EXPECT_EQ(b.fiche("v4").at("version_enregistrement"), 3);
+  ASSERT_TRUE(b.magasin->effacerExemples("Binta").ok());
+  EXPECT_TRUE(b.magasin->lireFiche(tickets, "v1").valeur());
+  const VerificationJournal verification = b.magasin->verifierJournal().valeur();
+  EXPECT_TRUE(verification.intact);
+  EXPECT_EQ(verification.total, 5);  // four records, then the clearing
 }
 
 TEST(Paquet, UnFichierQuiNEstPasUnPaquetEstInvalideEtUnPaquetPartielCompteDesZeros) {
@@ -137,8 +192,8 @@ TEST(Paquet, UnFichierQuiNEstPasUnPaquetEstInvalideEtUnPaquetPartielCompteDesZer
                      R"({"tombstones": [{"table": "inconnue", "id": "x"}, {"table": "depots_tickets_linge"}]})", "Awa")
           .valeur();
   EXPECT_EQ(bilan.ajoutes + bilan.misAJour + bilan.supprimes, 0);
-  // Entries that delete nothing still travel on.
-  EXPECT_EQ(a.magasin->lireTombstones().valeur().size(), 1u);
+  // Neither names a register's record: neither is kept to travel on.
+  EXPECT_TRUE(a.magasin->lireTombstones().valeur().empty());
 }
 
 TEST(Paquet, LesNombresSEcriventCommeSurLesAutresAppareils) {

@@ -48,11 +48,18 @@ TEST(ServeurWifi, VersionsConflitsEtForcage) {
   EXPECT_EQ(encore.at("idempotent"), true);
   EXPECT_EQ(encore.at("revision").to_number<std::int64_t>(), revision);
 
-  // A deletion then an upsert of the same record leaves no tombstone.
+  // An edit made before the record's deletion is a conflict that shows the deletion; the record comes
+  // back, without its tombstone, only when the person insists.
   banc.envoyerJson("POST", "/api/wifi/mutate",
                    {{"type", "delete"}, {"table", table}, {"op_uuid", "op-6"}, {"id", "n1"}}, jeton);
   EXPECT_EQ(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton).at("tombstones").as_array().size(), 1U);
-  banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("op-7", "n1"), jeton);
+  for (const json::object& perimee : {ecriture("op-7", "n1", 1), ecriture("op-7", "n1")}) {
+    const json::object refus = banc.envoyerJson("POST", "/api/wifi/mutate", perimee, jeton, 409);
+    EXPECT_EQ(refus.at("erreur"), "Conflit : cette fiche a été supprimée sur l'appareil maître.");
+    EXPECT_EQ(refus.at("current").at("deleted_at"), "2026-12-13T00:00:00.000Z");
+  }
+  EXPECT_EQ(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton).at("tombstones").as_array().size(), 1U);
+  banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("op-7", "n1", 1, true), jeton);
   EXPECT_TRUE(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton).at("tombstones").as_array().empty());
 }
 

@@ -342,18 +342,27 @@ TEST_F(MagasinTest, UneFicheEnregistreeApresSaSuppressionRepartDeZero) {
 TEST_F(MagasinTest, AppliquerDesTombstonesRecues) {
   enregistrer({{"id", "a"}});
   enregistrer({{"id", "m"}}, "caisse_charges_atelier");
+  ASSERT_TRUE(magasin->enregistrerFiche(tickets, json::object{{"id", "exercice"}}, "apprenant", true).ok());
   const json::value recues = json::parse(R"([
     {"table": "depots_tickets_linge", "id": "a", "deleted_at": "2026-12-01T00:00:00.000Z", "deleted_by": "kofi", "appareil": "BLV-1"},
-    {"table": "caisse_charges_atelier", "id": "m", "deleted_at": "2026-12-01T00:00:00.000Z", "deleted_by": "kofi"},
+    {"table": "caisse_charges_atelier", "id": "m", "deleted_at": "2026-12-01T00:00:00.000Z", "deleted_by": "kofi", "x": "y"},
     {"table": "depots_tickets_linge", "id": "absente", "deleted_at": "2026-12-01T00:00:00.000Z", "deleted_by": "kofi"},
+    {"table": "depots_tickets_linge", "id": "exercice", "deleted_at": "2026-12-01T00:00:00.000Z", "deleted_by": "kofi"},
     {"table": "table_future", "id": "z", "deleted_at": "2026-12-01T00:00:00.000Z", "deleted_by": "kofi"},
-    {"table": "depots_tickets_linge", "id": "", "deleted_at": "2026-12-01T00:00:00.000Z", "deleted_by": "kofi"}
+    {"table": "comptes", "id": "c1"},
+    {"table": "depots_tickets_linge", "id": ""},
+    {"table": "depots_tickets_linge", "id": "long", "deleted_by": 7}
   ])");
   EXPECT_EQ(*magasin->appliquerTombstones(recues, "kofi"), 2);
-  EXPECT_EQ(nombreDeFiches(), 0);
+  EXPECT_FALSE(magasin->lireFiche(tickets, "a")->has_value());
+  EXPECT_EQ(nombreDeFiches("caisse_charges_atelier"), 0);
+  EXPECT_TRUE(magasin->lireFiche(tickets, "exercice")->has_value());  // practice records never travel
   const json::array liste = magasin->lireTombstones().valeur();
-  ASSERT_EQ(liste.size(), 5u);                  // all travel on, the unknown table's too
-  EXPECT_EQ(liste[0].at("appareil"), "BLV-1");  // kept as received
+  // Only what names a register's record, reduced to a tombstone's members.
+  ASSERT_EQ(liste.size(), 3u);
+  EXPECT_EQ(liste[0].at("appareil"), "BLV-1");
+  EXPECT_FALSE(liste[1].as_object().contains("x"));
+  EXPECT_EQ(liste[2].at("id"), "absente");
   const json::value entree = magasin->lireJournal(1).valeur().at(0);
   EXPECT_EQ(entree.at("action"), "SYNC_TOMBSTONES");
   EXPECT_EQ(entree.at("cible"), "sync_locale");
@@ -362,6 +371,36 @@ TEST_F(MagasinTest, AppliquerDesTombstonesRecues) {
   const auto total = magasin->verifierJournal().valeur().total;
   EXPECT_EQ(*magasin->appliquerTombstones(recues, "kofi"), 0);
   EXPECT_EQ(magasin->verifierJournal().valeur().total, total);  // nothing deleted, nothing journalled
+}
+
+TEST_F(MagasinTest, DesTombstonesQuiNeSupprimentRienNeChassentPasCellesDIci) {
+  enregistrer({{"id", "a"}});
+  ASSERT_TRUE(magasin->supprimerFiches(tickets, json::array{"a"}, "p").ok());
+  json::array inventees;
+  for (std::size_t i = 0; i < maxTombstones + 10; ++i) {
+    inventees.push_back(json::object{{"table", tickets}, {"id", "inventee-" + std::to_string(i)}});
+  }
+  EXPECT_EQ(*magasin->appliquerTombstones(inventees, "kofi"), 0);
+  const json::array liste = magasin->lireTombstones().valeur();
+  EXPECT_EQ(liste.size(), maxTombstones);
+  EXPECT_EQ(liste[0].at("id"), "a");
+}
+
+TEST_F(MagasinTest, DesSuppressionsRecuesEnNombreSontEcritesParLotsAvecLeurEntree) {
+  json::array recues;
+  for (int i = 0; i < 450; ++i) {
+    const std::string id = "f" + std::to_string(i);
+    enregistrer({{"id", id}});
+    recues.push_back(json::object{{"table", tickets}, {"id", id}});
+  }
+  EXPECT_EQ(*magasin->appliquerTombstones(recues, "kofi"), 450);
+  EXPECT_EQ(nombreDeFiches(), 0);
+  // Each batch committed with its entry: a stop between two batches leaves no deletion unjournalled.
+  const json::array journal = magasin->lireJournal(3).valeur();
+  std::vector<std::string> details;
+  for (const json::value& e : journal) details.emplace_back(e.at("details").as_string());
+  EXPECT_EQ(details, (std::vector<std::string>{"nb=50", "nb=200", "nb=200"}));
+  EXPECT_TRUE(magasin->verifierJournal().valeur().intact);
 }
 
 // ---------------------------------------------------------------- journal

@@ -11,6 +11,12 @@ const MEMBRES_ENVELOPPE = new Set(['id', 'op_uuid', 'cree_le', 'modifie_le', 've
 
 const version = (fiche) => fiche?.version_enregistrement ?? 1;
 
+/** A side that is a deletion: the record's tombstone stands for it. */
+export const estSuppression = (fiche) =>
+  fiche !== null && typeof fiche === 'object' && 'deleted_at' in fiche && !('version_enregistrement' in fiche);
+
+const enTete = (fiche) => (estSuppression(fiche) ? 'supprimée' : `v${version(fiche)}`);
+
 function texte(valeur) {
   if (valeur === undefined || valeur === null) return '—';
   return typeof valeur === 'object' ? JSON.stringify(valeur) : String(valeur);
@@ -18,11 +24,13 @@ function texte(valeur) {
 
 /** One row per field present on either side, labelled by the module's definition where it has one. */
 export function lignesConflit(conflit, module) {
-  const cles = [...new Set([...Object.keys(conflit.local ?? {}), ...Object.keys(conflit.distant ?? {})])]
+  const champs = (fiche) => (estSuppression(fiche) ? [] : Object.keys(fiche ?? {}));
+  const cles = [...new Set([...champs(conflit.local), ...champs(conflit.distant)])]
     .filter((cle) => !MEMBRES_ENVELOPPE.has(cle));
+  const valeur = (fiche, cle) => (estSuppression(fiche) ? 'Supprimée' : texte(fiche?.[cle]));
   return cles.map((cle) => {
-    const local = texte(conflit.local?.[cle]);
-    const distant = texte(conflit.distant?.[cle]);
+    const local = valeur(conflit.local, cle);
+    const distant = valeur(conflit.distant, cle);
     const libelle = module?.champs.find((c) => c.cle === cle)?.libelle ?? cle;
     return { cle, libelle, local, distant, differe: local !== distant };
   });
@@ -39,9 +47,11 @@ export function DialogueConflit() {
     <h2>${titre}</h2>
     <p>Module : ${module?.nom ?? conflit.table} · Fiche ${String(conflit.id).slice(0, 12)} · <span class="badge avertissement">${
       conflit.source === 'wifi' ? 'Conflit Wi-Fi (HTTP 409)' : 'Conflit paquet local (.json)'}</span></p>
-    <p>Cette fiche a été modifiée en parallèle sur deux appareils. Comparez les champs ci-dessous et choisissez la version à conserver : aucune donnée n'est écrasée silencieusement.</p>
+    <p>${estSuppression(conflit.local) || estSuppression(conflit.distant)
+      ? "Cette fiche a été supprimée sur un appareil et modifiée sur l'autre. Gardez la suppression ou rétablissez la fiche modifiée : rien n'est rétabli sans votre choix."
+      : "Cette fiche a été modifiée en parallèle sur deux appareils. Comparez les champs ci-dessous et choisissez la version à conserver : aucune donnée n'est écrasée silencieusement."}</p>
     <div class="table-defilante"><table class="table-conflit">
-      <thead><tr><th>Champ</th><th>Ma version locale (v${version(conflit.local)})</th><th>Version distante / Maître (v${version(conflit.distant)})</th></tr></thead>
+      <thead><tr><th>Champ</th><th>Ma version locale (${enTete(conflit.local)})</th><th>Version distante / Maître (${enTete(conflit.distant)})</th></tr></thead>
       <tbody>${lignesConflit(conflit, module).map((l) => html`<tr class=${l.differe ? 'differe' : ''} data-champ=${l.cle}>
         <td>${l.libelle}</td><td>${l.local}</td><td>${l.distant}</td></tr>`)}</tbody>
     </table></div>
