@@ -1,5 +1,8 @@
 #include "shell/identite.hpp"
 
+#include "commun/texte.hpp"
+
+#include <algorithm>
 #include <array>
 
 namespace tavrin {
@@ -76,6 +79,61 @@ json::object fusionnerStructure(const json::value* stockee) {
     for (const auto& membre : stockee->get_object()) structure[membre.key()] = membre.value();
   }
   return structure;
+}
+
+namespace {
+
+//! The label of a member on the settings screen, for the messages.
+std::string_view libelleMembre(std::string_view cle) {
+  if (cle == "nomOrganisme") return "Entreprise";
+  if (cle == "mentionsDroite") return "Mentions en-tête A4";
+  if (cle == "villeSignature") return "Ville signature";
+  if (cle == "signataireNom") return "Signataire";
+  if (cle == "signataireFonction") return "Fonction";
+  if (cle == "signataireTitre") return "Titre du signataire";
+  if (cle == "niveaux") return "Lignes sous le nom";
+  return cle;
+}
+
+//! Characters of a UTF-8 text: its bytes that start one.
+std::size_t nombreDeCaracteres(std::string_view texte) {
+  return static_cast<std::size_t>(
+      std::count_if(texte.begin(), texte.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string tropLong(std::string_view cle) {
+  return "Le champ « " + std::string(libelleMembre(cle)) + " » dépasse " +
+         grouperParTrois(std::to_string(maxTexteIdentite)) + " caractères : raccourcissez-le.";
+}
+
+}  // namespace
+
+std::string refusStructure(const json::value& structure) {
+  if (!structure.is_object()) return "L'identité de l'entreprise doit être un objet JSON.";
+  for (const auto& membre : structure.get_object()) {
+    const std::string_view cle = membre.key();
+    const json::value& valeur = membre.value();
+    if (std::find(membresImagesIdentite.begin(), membresImagesIdentite.end(), cle) != membresImagesIdentite.end()) {
+      if (!valeur.is_string() && !valeur.is_null())
+        return "Le visuel « " + std::string(cle) + " » doit être une image.";
+      continue;
+    }
+    if (valeur.is_string()) {
+      if (nombreDeCaracteres(valeur.get_string()) > maxTexteIdentite) return tropLong(cle);
+    } else if (valeur.is_array() && cle == "niveaux") {
+      const json::array& lignes = valeur.get_array();
+      if (lignes.size() > maxNiveauxIdentite) {
+        return "Au plus " + std::to_string(maxNiveauxIdentite) + " lignes sous le nom de l'entreprise.";
+      }
+      for (const json::value& ligne : lignes) {
+        if (!ligne.is_string()) return "Les lignes sous le nom de l'entreprise doivent être des textes.";
+        if (nombreDeCaracteres(ligne.get_string()) > maxTexteIdentite) return tropLong(cle);
+      }
+    } else if (valeur.is_object() || valeur.is_array()) {
+      return "Le champ « " + std::string(libelleMembre(cle)) + " » doit être un texte, un nombre ou une case.";
+    }
+  }
+  return {};
 }
 
 json::object paysEnJson(const Pays& p) {

@@ -4,6 +4,7 @@
 
 #include "commun/json.hpp"
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,6 +44,20 @@ json::object structureParDefaut();
 //! A stored identity object merged over the defaults: stored members win and keep coming after the
 //! defaults' own; anything that is not an object reads as the defaults.
 json::object fusionnerStructure(const json::value* stockee);
+
+//! Members of the identity that hold an image (a data URL), checked and shrunk by the host.
+inline constexpr std::array<std::string_view, 3> membresImagesIdentite = {"logoDataUrl", "signatureDataUrl",
+                                                                          "cachetDataUrl"};
+//! Longest text of the identity: a name, a city, the several lines of the mentions.
+inline constexpr std::size_t maxTexteIdentite = 2000;
+//! Header lines under the name a document has room for.
+inline constexpr std::size_t maxNiveauxIdentite = 10;
+
+//! Why an identity cannot be kept, in French, or an empty text when it can: an object whose texts
+//! (images apart) stay within `maxTexteIdentite` characters, whose `niveaux` is a short list of
+//! such texts, and whose other members are plain values. Every document draws these members: one
+//! of 5 MiB, or a structure nested thirty deep, would make each of them fail.
+std::string refusStructure(const json::value& structure);
 
 //! The country as a JSON object, for the interface.
 json::object paysEnJson(const Pays& pays);

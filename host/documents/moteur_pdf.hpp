@@ -34,6 +34,17 @@ class MoteurPdf {
   std::unique_ptr<Polices> polices_;  //!< loaded on the first document, kept for the run
 };
 
+//! An image file of the identity (logo, signature, stamp) kept as it is while small; larger,
+//! drawn again within `maxCoteImageIdentite` pixels a side as a PNG.
+inline constexpr std::size_t maxOctetsImageGardee = 512 * 1024;
+inline constexpr int maxCoteImageIdentite = 1200;
+//! The heaviest identity image kept once drawn again.
+inline constexpr std::size_t maxOctetsImageIdentite = 1024 * 1024;
+
+//! An identity image as the settings keep it: a PNG, JPEG or WebP data URL that decodes, within
+//! the sizes above; the French reason when it is not such an image.
+Resultat<std::string> imageIdentite(std::string_view adresse);
+
 //! Standard Base64 of bytes.
 std::string encoderBase64(std::string_view octets);
 

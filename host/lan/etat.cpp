@@ -475,6 +475,7 @@ void appliquerSnapshot(EtatWifi& etat, const json::object& snapshot) {
   }
   if (const json::value* v = snapshot.if_contains("structure"); v != nullptr && v->is_object()) {
     etat.structure = v->get_object();
+    etat.revisionStructure = etat.revision + 1;
   }
   if (const json::value* v = snapshot.if_contains("comptes"); v != nullptr && v->is_array() && !etat.comptes_modifies) {
     etat.comptes = v->get_array();

@@ -69,6 +69,9 @@ struct EtatWifi {
   std::string app_version = "1.2.0";
   std::string identifiant_paquet = "com.tavrin.app";
   json::object structure;
+  //! The revision the last change of `structure` made: a phone past it holds the identity already,
+  //! images included, and is not sent it again with every record it pulls.
+  std::uint64_t revisionStructure = 0;
   json::array comptes;
   json::array invitations;
   std::map<std::string, json::array> tables;

@@ -139,6 +139,7 @@ void Relais::suivre(const EcritureMagasin& ecriture) {
     case EcritureMagasin::Nature::cle:
       if (ecriture.table == "parametres" && ecriture.cle == "structure") {
         etat.structure = fusionnerStructure(ecriture.valeur);
+        etat.revisionStructure = etat.revision + 1;
       } else if (ecriture.table == "meta" && ecriture.cle == cleInvitations) {
         etat.invitations = invitationsPourServeur(*ecriture.valeur);
       } else if (ecriture.table == "meta" && ecriture.cle == cleTombstones && ecriture.valeur->is_array()) {

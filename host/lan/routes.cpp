@@ -347,7 +347,7 @@ Reponse instantane(WifiRuntime& runtime, const Requete& requete) {
       if (std::optional<json::object> changements = changementsDepuis(etat, revision)) {
         json::object reponse{{"ok", true}, {"revision", etat.revision}, {"epoque", epoque}};
         if (!changements->contains("inchange")) {
-          reponse["structure"] = etat.structure;
+          if (etat.revisionStructure > revision) reponse["structure"] = etat.structure;
           reponse["compte"] = vueCompte(session->compte);
         }
         for (auto& membre : *changements) reponse[membre.key()] = std::move(membre.value());

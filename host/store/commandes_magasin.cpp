@@ -6,7 +6,9 @@
 #include "access/roles.hpp"
 #include "catalogue/tables.hpp"
 #include "commun/lecture.hpp"
+#include "documents/moteur_pdf.hpp"
 #include "pont/pont.hpp"
+#include "shell/identite.hpp"
 #include "workspace/moteur_liste.hpp"
 
 namespace tavrin {
@@ -143,8 +145,24 @@ Resultat<json::object> lireStructure(Pont& pont, const Arguments&) {
   return avec("structure", pont.magasin().lireStructure());
 }
 
+//! The identity as it can be kept: texts within bounds, each image decoded and, when large, drawn
+//! again smaller; the reason otherwise, and nothing stored.
+Resultat<json::object> structureGardable(json::object structure) {
+  if (const std::string refus = refusStructure(structure); !refus.empty()) return Erreur{refus};
+  for (std::string_view membre : membresImagesIdentite) {
+    json::value* image = structure.if_contains(membre);
+    if (image == nullptr || !image->is_string() || image->get_string().empty()) continue;
+    Resultat<std::string> gardee = documents::imageIdentite(image->get_string());
+    if (!gardee) return Erreur{"Visuel refusé : " + gardee.erreur()};
+    *image = std::move(gardee).valeur();
+  }
+  return structure;
+}
+
 Resultat<json::object> enregistrerStructure(Pont& pont, const Arguments& a) {
-  Resultat<json::object> structure = pont.magasin().enregistrerStructure(a.objet("structure"), auteurConnecte(pont));
+  const Resultat<json::object> gardable = structureGardable(a.objet("structure"));
+  if (!gardable) return Erreur{gardable.erreur()};
+  Resultat<json::object> structure = pont.magasin().enregistrerStructure(*gardable, auteurConnecte(pont));
   if (!structure) return Erreur{structure.erreur()};
   pont.signalerChangement("structure");
   return json::object{{"structure", std::move(structure).valeur()}};

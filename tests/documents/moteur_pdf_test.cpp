@@ -4,6 +4,7 @@
 #include "documents/moteur_pdf.hpp"
 #include "catalogue/definition.hpp"
 #include "catalogue/regles.hpp"
+#include "commandes/fichiers.hpp"
 #include "commun/contenu.hpp"
 #include "commun/dossier_temporaire.hpp"
 #include "commun/lecture.hpp"
@@ -344,6 +345,25 @@ TEST_F(MoteurPdfTest, ImagesMesureesAvantDecodage) {
   const std::filesystem::path fichier = ecrire(rendre(document), "fiche-photo.pdf");
   const std::string images = executer("pdfimages -list '" + fichier.string() + "'");
   EXPECT_TRUE(std::regex_search(images, std::regex("6000\\s+4000\\s+rgb\\s+3\\s+8\\s+jpeg"))) << images;
+}
+
+TEST(ImageIdentite, GardeePetiteReduiteGrandeRefuseeIllisible) {
+  const std::string petite = dataUrl("png", imageUnie(300, 120, "png"));
+  EXPECT_EQ(documents::imageIdentite(petite).valeur(), petite);
+  // A phone's photograph as a logo: drawn again within 1 200 pixels, a PNG the documents still take.
+  const Resultat<std::string> reduite = documents::imageIdentite(dataUrl("jpeg", imageUnie(4000, 3000, "jpeg")));
+  ASSERT_TRUE(reduite) << reduite.erreur();
+  const std::string prefixe = "data:image/png;base64,";
+  ASSERT_EQ(reduite->rfind(prefixe, 0), 0U);
+  const std::string octets = decoderBase64(std::string_view(*reduite).substr(prefixe.size())).value();
+  EXPECT_EQ(octets.substr(16, 8), std::string("\0\0\x04\xb0\0\0\x03\x84", 8));  // 1200 × 900
+  documents::MoteurPdf moteur;
+  const json::object description{{"contenu", {{{"type", "images"}, {"images", json::array{noeudImage(*reduite)}}}}}};
+  EXPECT_TRUE(moteur.rendre(description));
+  for (const std::string& illisible :
+       {dataUrl("png", "pas une image"), std::string("data:image/gif;base64,R0lGOD"), std::string("logo.png")}) {
+    EXPECT_FALSE(documents::imageIdentite(illisible)) << illisible;
+  }
 }
 
 TEST_F(MoteurPdfTest, TableauDeMilleColonnesSurMilleLignesRefuseSansEtreConstruit) {

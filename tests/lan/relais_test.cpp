@@ -5,6 +5,7 @@
 #include "commun/contenu.hpp"
 #include "commun/crypto.hpp"
 #include "commun/enfant.hpp"
+#include "documents/moteur_pdf.hpp"
 #include "lan/banc_partage.hpp"
 #include "store/enveloppe.hpp"
 
@@ -30,6 +31,8 @@ json::object ecritureTicket(std::string_view op, std::string_view id, json::valu
   if (!base.is_null()) corps["base_version"] = base;
   return corps;
 }
+
+std::string encoderBase64Test(std::string_view octets) { return documents::encoderBase64(octets); }
 
 json::object instantane(BancPartage& banc, const std::string& jeton) {
   const ReponseLue lue = banc.telephone("GET", "/api/wifi/snapshot", {}, jeton);
@@ -125,6 +128,44 @@ TEST(Partage, LaCopieSuitChaqueEcritureDuMagasinSaufLaFormation) {
     if (!vus) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(vus);
+}
+
+TEST(Partage, LIdentiteVerifieeNePartAuxTelephonesQueQuandElleChange) {
+  BancPartage banc;
+  banc.partager();
+  const std::string jeton = banc.connecter();
+  // Settings that every document would fail to draw are refused, nothing stored.
+  const struct {
+    const char* nom;
+    std::string structure;
+    std::string debutErreur;
+  } refus[] = {
+      {"nom de 5 Mio", R"({"nomOrganisme": ")" + std::string(5 << 20, 'x') + R"("})",
+       "Le champ « Entreprise » dépasse"},
+      {"imbrication", R"({"nomOrganisme": "P", "x": {"y": {"z": [[[1]]]}}})", "Le champ « x » doit être"},
+      {"octets au hasard en PNG",
+       R"({"logoDataUrl": "data:image/png;base64,)" + encoderBase64Test("pas une image") + R"("})",
+       "Visuel refusé : Image illisible"},
+  };
+  for (const auto& c : refus) {
+    const ReponseLue lue = banc.commande("enregistrer_structure", R"({"structure": )" + c.structure + "}");
+    EXPECT_EQ(lue.code, 400) << c.nom;
+    const std::string erreur(json::parse(lue.corps).at("erreur").as_string());
+    EXPECT_EQ(erreur.rfind(c.debutErreur, 0), 0U) << c.nom << " : " << erreur;
+  }
+  EXPECT_EQ(banc.magasin->lireStructure().valeur().at("nomOrganisme"), "Pressing Étoile");
+
+  const json::object complet = instantane(banc, jeton);
+  const std::string depuis = "/api/wifi/snapshot?depuis=" + std::to_string(complet.at("revision").as_int64()) +
+                             "&epoque=" + std::string(complet.at("epoque").as_string());
+  ASSERT_EQ(banc.commande("enregistrer_fiche", R"({"table": "depots_tickets_linge", "valeurs": {"id": "p1"}})").code,
+            200);
+  json::object delta = json::parse(banc.telephone("GET", depuis, {}, jeton).corps).as_object();
+  EXPECT_EQ(delta.at("fiches").as_array().size(), 1U);
+  EXPECT_FALSE(delta.contains("structure"));  // the logo does not go again with every record
+  ASSERT_EQ(banc.commande("enregistrer_structure", R"({"structure": {"nomOrganisme": "Pressing Neuf"}})").code, 200);
+  delta = json::parse(banc.telephone("GET", depuis, {}, jeton).corps).as_object();
+  EXPECT_EQ(delta.at("structure").at("nomOrganisme"), "Pressing Neuf");
 }
 
 TEST(Partage, UnConflitNeRemplaceRienEnSilence) {

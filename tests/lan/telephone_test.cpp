@@ -71,7 +71,8 @@ TEST(Telephone, RafraichissementParRevision) {
   EXPECT_EQ(t1.at("table").as_string(), table);
   EXPECT_EQ(t1.at("record").as_object().at("version_enregistrement"), 7);
   EXPECT_EQ(delta.at("suppressions"), json::value(json::array{json::object{{"table", table}, {"id", "n1"}}}));
-  EXPECT_TRUE(delta.contains("compte") && delta.contains("structure"));
+  EXPECT_TRUE(delta.contains("compte"));
+  EXPECT_FALSE(delta.contains("structure"));  // the identity did not change
   EXPECT_FALSE(delta.contains("tables"));
 
   // From a later revision only what came after it.

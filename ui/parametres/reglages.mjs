@@ -43,10 +43,15 @@ export function choisirPays(code) {
 }
 
 /** Makes the settings current, stores them (one journal entry, even when nothing changed) and says so. */
-export async function enregistrerStructure(structure, message = MESSAGE_PAR_DEFAUT) {
+export async function enregistrerStructure(structure, message = MESSAGE_PAR_DEFAUT, { annulerSiRefus = false } = {}) {
+  const avant = structureCourante();
   definirStructure(structure);
   const { data, error } = await hote.enregistrer_structure({ structure });
-  if (error) return afficherMessage(error);
+  if (error) {
+    // A refused image must not reach the documents made meanwhile; typed texts stay to be mended.
+    if (annulerSiRefus) definirStructure(avant);
+    return afficherMessage(error);
+  }
   definirStructure(data.structure);
   return afficherMessage(message);
 }
@@ -93,7 +98,7 @@ export async function importerVisuel(fichier, membreImage, membreDrapeau) {
   const dataUrl = imageReconnue(fichier ? await lireCommeDataUrl(fichier) : null);
   if (!dataUrl) return afficherMessage(MESSAGE_IMAGE_ILLISIBLE);
   return enregistrerStructure({ ...structureCourante(), [membreImage]: dataUrl, [membreDrapeau]: true },
-    'Visuel importé et activé pour vos documents A4.');
+    'Visuel importé et activé pour vos documents A4.', { annulerSiRefus: true });
 }
 
 export function basculerDrapeau(membreDrapeau, actif) {
