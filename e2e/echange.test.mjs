@@ -109,7 +109,7 @@ async function modifier(page, table, id, valeurs) {
   assert.ok(!error, error);
 }
 
-test('paquets entre deux programmes : ajouts, versions, suppressions, trois conflits arbitrés', async () => {
+test('paquets entre deux programmes : ajouts, versions, suppressions, quatre conflits arbitrés', async () => {
   const a = await lancerTavrin();
   const b = await lancerTavrin();
   const navigateur = await lancerChromium();
@@ -137,21 +137,28 @@ test('paquets entre deux programmes : ajouts, versions, suppressions, trois conf
     await modifier(pageA, 'clients_pro_contrats', 'ex-module3-1', { nom_complet: 'Plus récent' });
     await commande(pageA, 'supprimer_fiches', { table: 'stock_produits_entretien_machines', ids: ['ex-module4-1'] });
     await commande(pageA, 'enregistrer_fiche', { table: 'caisse_charges_atelier', valeurs: { tiers_nom: 'Nouveau' } });
-    // A record deleted on B alone comes back: only the package's deletions are applied.
+    // A record deleted on B alone and still in A's package comes back only if B chooses so.
     await commande(pageB, 'supprimer_fiches', { table: 'atelier_machines_repassage', ids: ['ex-module2-1'] });
 
     await importerPaquet(pageB, await exporterPaquet(pageA),
-      'Synchronisation : 2 ajouté(s), 1 mis à jour, 1 supprimé(s), 3 conflit(s) à arbitrer.');
-    await attendreTexte(pageB, '.conflit h2', 'Conflit de synchronisation (3 restants)');
+      'Synchronisation : 1 ajouté(s), 1 mis à jour, 1 supprimé(s), 4 conflit(s) à arbitrer.');
+    await attendreTexte(pageB, '.conflit h2', 'Conflit de synchronisation (4 restants)');
     assert.match(await pageB.textContent('.conflit .badge'), /Conflit paquet local \(\.json\)/);
     await pageB.screenshot({ path: join(sortie, 'paquet-conflit.png') });
     await pageB.click('button:has-text("Garder ma version locale")');
-    await attendreTexte(pageB, '.conflit h2', 'Conflit de synchronisation (2 restants)');
+    await attendreTexte(pageB, '.conflit h2', 'Conflit de synchronisation (3 restants)');
     await pageB.click('button:has-text("Prendre la version distante")');
+    await attendreTexte(pageB, '.conflit h2', 'Conflit de synchronisation (2 restants)');
+    await pageB.click('button:has-text("Garder ma version locale")');
+    // The deletion is shown as such; keeping it writes nothing back.
     await attendreTexte(pageB, '.conflit h2', 'Conflit de synchronisation (1 restant)');
+    assert.match(await pageB.textContent('.conflit'), /supprimée sur un appareil et modifiée sur l'autre/);
+    assert.match(await pageB.textContent('.conflit thead'), /Ma version locale \(supprimée\)/);
+    await pageB.screenshot({ path: join(sortie, 'paquet-conflit-suppression.png') });
     await pageB.click('button:has-text("Garder ma version locale")');
     await pageB.waitForSelector('.conflit', { state: 'detached' });
-    await attendreTexte(pageB, '#message-equipe', 'Conflit résolu sur ex-module1 (version locale conservée).');
+    await attendreTexte(pageB, '#message-equipe', 'Conflit résolu sur ex-module2 (version locale conservée).');
+    assert.equal((await commande(pageB, 'lire_fiche', { table: 'atelier_machines_repassage', id: 'ex-module2-1' })).data.fiche, null);
 
     const fiches = (await commande(pageB, 'lire_fiches', { table: t })).data.fiches;
     const parId = Object.fromEntries(fiches.map((f) => [f.id, f]));
@@ -159,11 +166,11 @@ test('paquets entre deux programmes : ajouts, versions, suppressions, trois conf
     assert.equal(parId['ex-module1-2'].client_nom, 'A ex-module1-2');
     assert.equal(parId['ex-module1-3'].client_nom, 'B ex-module1-3');
     for (const id of ['ex-module1-1', 'ex-module1-2', 'ex-module1-3']) assert.equal(parId[id].version_enregistrement, 3);
-    const actions = (await commande(pageB, 'lire_journal', { limite: 4 })).data.entrees.map((e) => e.action);
-    assert.deepEqual(actions, ['CONFLIT_RESOLU_LOCAL', 'CONFLIT_RESOLU_DISTANT', 'CONFLIT_RESOLU_LOCAL', 'SYNC_TOMBSTONES']);
+    const actions = (await commande(pageB, 'lire_journal', { limite: 5 })).data.entrees.map((e) => e.action);
+    assert.deepEqual(actions, ['CONFLIT_RESOLU_LOCAL', 'CONFLIT_RESOLU_LOCAL', 'CONFLIT_RESOLU_DISTANT', 'CONFLIT_RESOLU_LOCAL', 'SYNC_CREATION']);
 
-    // A's own package changes nothing on A; A takes B's resolved versions without a conflict (the
-    // record B deleted alone and took back is deleted on A, then added again from B's tables).
+    // A's own package changes nothing on A; A takes B's resolved versions and B's deletion without
+    // a conflict.
     const journalA = (await commande(pageA, 'verifier_journal')).data.total;
     const fichesA = (await commande(pageA, 'lire_fiches', { table: t })).data.fiches;
     await importerPaquet(pageA, await exporterPaquet(pageA),
@@ -171,7 +178,7 @@ test('paquets entre deux programmes : ajouts, versions, suppressions, trois conf
     assert.deepEqual((await commande(pageA, 'lire_fiches', { table: t })).data.fiches, fichesA);
     assert.equal((await commande(pageA, 'verifier_journal')).data.total, journalA);
     await importerPaquet(pageA, await exporterPaquet(pageB),
-      'Synchronisation : 1 ajouté(s), 3 mis à jour, 1 supprimé(s), 0 conflit(s) à arbitrer.');
+      'Synchronisation : 0 ajouté(s), 3 mis à jour, 1 supprimé(s), 0 conflit(s) à arbitrer.');
   } finally {
     await navigateur.close();
     await a.arreter();

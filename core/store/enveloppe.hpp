@@ -8,11 +8,19 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tavrin {
 
 //! Highest version a record reaches by saving: the largest integer every JSON reader keeps exactly.
 inline constexpr std::int64_t versionMax = std::int64_t{1} << 53;
+
+//! The heaviest record a register keeps, as JSON text: a ticket with long observations is a few
+//! kilobytes. Every copy a phone pulls and every list holds each record whole, so one of a megabyte
+//! costs every device and every screen.
+inline constexpr std::size_t maxOctetsFiche = 64 * 1024;
+inline constexpr std::string_view messageFicheTropLourde =
+    "Fiche trop volumineuse (plus de 64 Ko) : raccourcissez ses textes.";
 
 //! The version after `actuelle`. From versionMax on a version stays where it is: it never wraps
 //! to a negative number and never goes backwards, so that conflicts are still seen.

@@ -286,6 +286,7 @@ ReponseEtat preparerMutation(const EtatWifi& etat, const json::object& corps, st
     }
     // The phone's record replaces the copy's whole; its envelope and computed fields are the host's.
     json::object ecrite = estampiller(*module, fiche, existante, {id, opUuid, version, horodatage});
+    if (json::serialize(ecrite).size() > maxOctetsFiche) return {413, erreur(messageFicheTropLourde), {}};
     reponse["record"] = ecrite;
     changement["record"] = std::move(ecrite);
   }

@@ -594,6 +594,7 @@ Resultat<json::object> Magasin::enregistrerFiche(std::string_view table, const j
     const std::int64_t version = versionSuivante(actuelle);
     const json::object fiche =
         estampiller(*module, valeursFiche, stockee ? &*stockee : nullptr, {id, op, version, maintenant, formation});
+    if (json::serialize(fiche).size() > maxOctetsFiche) return Erreur{std::string(messageFicheTropLourde)};
     ecrireFiche(table, id, fiche);
     if (!formation) {
       retirerTombstone(table, id);
@@ -631,6 +632,10 @@ Resultat<Magasin::Lot> Magasin::enregistrerLot(std::string_view table, const jso
       const std::int64_t version = versionSuivante(0);
       json::object fiche =
           estampiller(*module, donnees, nullptr, {id, environnement_.nouvelUuid(), version, maintenant, formation});
+      if (json::serialize(fiche).size() > maxOctetsFiche) {
+        ++lot.echecs;
+        continue;
+      }
       ecrireFiche(table, id, fiche);
       if (!formation) {
         ajouterAuJournal(auteur, "CREATION", std::string(table) + ":" + id, "version=" + std::to_string(version));
@@ -687,6 +692,7 @@ Resultat<json::object> Magasin::resoudreConflit(std::string_view table, const js
         std::max(stockee ? versionDe(&*stockee) : 0, std::clamp<std::int64_t>(versionConnue, 0, versionMax)));
     const json::object fiche = estampiller(*module, choisie, stockee ? &*stockee : nullptr,
                                            {id, environnement_.nouvelUuid(), version, maintenant, false});
+    if (json::serialize(fiche).size() > maxOctetsFiche) return Erreur{std::string(messageFicheTropLourde)};
     ecrireFiche(table, id, fiche);
     retirerTombstone(table, id);
     ajouterAuJournal(auteur, locale ? "CONFLIT_RESOLU_LOCAL" : "CONFLIT_RESOLU_DISTANT", std::string(table) + ":" + id,
@@ -927,6 +933,8 @@ Resultat<FusionRecue> Magasin::fusionnerFichesRecues(std::string_view table, con
       }
       const json::object fiche =
           ficheRecue(*module, entrante, stockee ? &*stockee : nullptr, maintenant, environnement_.nouvelUuid());
+      // No device of this business writes one: whatever made it, it is not taken.
+      if (json::serialize(fiche).size() > maxOctetsFiche) return;
       ecrireFiche(table, id, fiche);
       ajouterAuJournal(auteur, stockee ? "SYNC_MODIFICATION" : "SYNC_CREATION", std::string(table) + ":" + id,
                        "version=" + std::to_string(fiche.at("version_enregistrement").as_int64()));

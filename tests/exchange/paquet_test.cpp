@@ -9,6 +9,7 @@
 #include "commun/journal_erreurs.hpp"
 #include "exchange/fichiers_echange.hpp"
 #include "pont/preferences.hpp"
+#include "store/enveloppe.hpp"
 #include "store/magasin.hpp"
 
 #include <gtest/gtest.h>
@@ -160,10 +161,13 @@ TEST(Paquet, LesFichesRecuesPassentParLesReglesDuMagasin) {
      "est_exemple": true, "cree_le": "2026-12-01T08:00:00.000Z", "modifie_le": "2026-12-02T08:00:00.000Z", "op_uuid": "op-a"},
     {"id": "v2", "version_enregistrement": -5},
     {"id": "v3", "version_enregistrement": "999"},
-    {"id": "v4", "version_enregistrement": 3.5, "est_formation": false}
+    {"id": "v4", "version_enregistrement": 3.5, "est_formation": false},
+    {"id": "v5", "observations": ")" +
+                             std::string(maxOctetsFiche, 'x') + R"("}
   ]}})";
   const BilanImport bilan = importerPaquet(*b.magasin, paquet, "Binta").valeur();
-  EXPECT_EQ(bilan.ajoutes, 4);
+  EXPECT_EQ(bilan.ajoutes, 4);  // not the one heavier than any record
+  EXPECT_FALSE(b.magasin->lireFiche(tickets, "v5").valeur());
   const json::object v1 = b.fiche("v1");
   EXPECT_EQ(v1.at("version_enregistrement"), std::int64_t{1} << 53);
   EXPECT_EQ(v1.at("montant_total"), 2000);

@@ -1,6 +1,7 @@
 // The LAN server driven as the phones drive it: raw HTTP on loopback, a clock the test moves.
 
 #include "lan/banc_wifi.hpp"
+#include "store/enveloppe.hpp"
 
 #include "commun/contenu.hpp"
 #include "commun/crypto.hpp"
@@ -94,6 +95,14 @@ TEST(ServeurWifi, RefusDesChangements) {
        {{"type", "upsert"}, {"table", "comptes"}, {"op_uuid", "r6"}, {"record", {{"id", "c1"}}}},
        400,
        "Table inconnue : seules les fiches des cinq modules se modifient depuis un appareil collaborateur."},
+      // Every phone's copy holds each record whole: one of a megabyte would weigh on all of them.
+      {gestionnaire,
+       {{"type", "upsert"},
+        {"table", table},
+        {"op_uuid", "r7"},
+        {"record", {{"id", "lourde"}, {"observations", std::string(maxOctetsFiche, 'x')}}}},
+       413,
+       "Fiche trop volumineuse (plus de 64 Ko) : raccourcissez ses textes."},
   };
   for (const Cas& c : cas) {
     const json::object reponse = banc.envoyerJson("POST", "/api/wifi/mutate", c.corps, c.jeton, c.code);

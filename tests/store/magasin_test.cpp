@@ -4,6 +4,7 @@
 #include "commun/dossier_temporaire.hpp"
 #include "commun/environnement_fictif.hpp"
 #include "commun/instants.hpp"
+#include "store/enveloppe.hpp"
 #include "store/schema.hpp"
 #include "store/sqlite.hpp"
 
@@ -97,6 +98,16 @@ TEST_F(MagasinTest, EnveloppeEtVersions) {
   EXPECT_EQ(journal[0].at("details"), "version=2");
 }
 
+TEST_F(MagasinTest, UneFicheTropLourdeNEstPasEcrite) {
+  enregistrer({{"id", "a"}, {"designation", "2 draps"}});
+  const auto total = magasin->verifierJournal().valeur().total;
+  const Resultat<json::object> lourde = magasin->enregistrerFiche(
+      tickets, json::object{{"id", "a"}, {"observations", std::string(maxOctetsFiche, 'x')}}, "p");
+  EXPECT_EQ(lourde.erreur(), messageFicheTropLourde);
+  EXPECT_EQ(magasin->lireFiche(tickets, "a")->value().at("version_enregistrement"), 1);
+  EXPECT_EQ(magasin->verifierJournal().valeur().total, total);
+}
+
 TEST_F(MagasinTest, LaMemeOperationDeuxFoisDonneUneVersionEtUneEntree) {
   const json::object valeurs{{"id", "f1"}, {"op_uuid", "op-1"}, {"designation", "nappes"}};
   enregistrer(valeurs);
@@ -111,11 +122,13 @@ TEST_F(MagasinTest, UnLotImporteEcritDesFichesNouvellesChacuneJournalisee) {
   std::vector<std::string> observees;
   magasin->observerEcritures([&](const EcritureMagasin& e) { observees.emplace_back(e.fiche->at("id").as_string()); });
   // An id carried by the file never replaces a stored record; a line that is not a record is counted out.
+  // Nor a line heavier than a record may be.
   const json::array lot{json::object{{"id", "f1"}, {"designation", "importée"}}, json::value(3),
-                        json::object{{"designation", "draps"}, {"quantite", 2}, {"prix_unitaire", 500}}};
+                        json::object{{"designation", "draps"}, {"quantite", 2}, {"prix_unitaire", 500}},
+                        json::object{{"designation", std::string(maxOctetsFiche, 'x')}}};
   auto resultat = magasin->enregistrerLot(tickets, lot, "proprietaire");
   ASSERT_TRUE(resultat.ok()) << resultat.erreur();
-  EXPECT_EQ(resultat->echecs, 1);
+  EXPECT_EQ(resultat->echecs, 2);
   ASSERT_EQ(resultat->fiches.size(), 2u);
   EXPECT_NE(resultat->fiches[0].at("id"), "f1");
   EXPECT_EQ(resultat->fiches[0].at("version_enregistrement"), 1);
