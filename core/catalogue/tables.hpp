@@ -1,7 +1,7 @@
 #pragma once
 //! The five registers by name, without their definitions: what code needs that stores, copies,
 //! sends or hands on a register's records without reading its fields. Kept apart from
-//! definition.hpp so that editing a definition rebuilds only the code that reads one.
+//! definition.hpp so that a change to that header rebuilds only the code that reads definitions.
 
 #include <string_view>
 #include <vector>

@@ -1,4 +1,5 @@
 #include "documents/document.hpp"
+#include "catalogue/definition.hpp"
 
 #include "catalogue/formats.hpp"
 #include "catalogue/regles.hpp"

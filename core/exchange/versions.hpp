@@ -1,7 +1,8 @@
 #pragma once
 //! The merge of a synchronisation package, record by record: what another principal device sends
-//! is added when it is new here, replaces an older version, and becomes a conflict only when both
-//! devices hold the same version with different contents.
+//! is added when it is new here, replaces an older version, and becomes a conflict when both
+//! devices hold the same version with different contents. (The store adds one more kind: a record
+//! new here that this device deleted.)
 
 #include "commun/json.hpp"
 

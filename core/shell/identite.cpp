@@ -84,6 +84,10 @@ json::object fusionnerStructure(const json::value* stockee) {
 namespace {
 
 //! The label of a member on the settings screen, for the messages.
+//! Members an identity may hold, and the longest name of one: the settings use about twenty.
+constexpr std::size_t maxMembresIdentite = 64;
+constexpr std::size_t maxTexteCle = 64;
+
 std::string_view libelleMembre(std::string_view cle) {
   if (cle == "nomOrganisme") return "Entreprise";
   if (cle == "mentionsDroite") return "Mentions en-tête A4";
@@ -92,7 +96,14 @@ std::string_view libelleMembre(std::string_view cle) {
   if (cle == "signataireFonction") return "Fonction";
   if (cle == "signataireTitre") return "Titre du signataire";
   if (cle == "niveaux") return "Lignes sous le nom";
-  return cle;
+  return {};
+}
+
+//! "Le champ « Entreprise »", or, for a member the screen does not show, a phrase that does not
+//! repeat what the caller sent.
+std::string leChamp(std::string_view cle) {
+  const std::string_view libelle = libelleMembre(cle);
+  return libelle.empty() ? std::string("Un champ de l'identité") : "Le champ « " + std::string(libelle) + " »";
 }
 
 //! Characters of a UTF-8 text: its bytes that start one.
@@ -102,15 +113,17 @@ std::size_t nombreDeCaracteres(std::string_view texte) {
 }
 
 std::string tropLong(std::string_view cle) {
-  return "Le champ « " + std::string(libelleMembre(cle)) + " » dépasse " +
-         grouperParTrois(std::to_string(maxTexteIdentite)) + " caractères : raccourcissez-le.";
+  return leChamp(cle) + " dépasse " + grouperParTrois(std::to_string(maxTexteIdentite)) +
+         " caractères : raccourcissez-le.";
 }
 
 }  // namespace
 
 std::string refusStructure(const json::value& structure) {
   if (!structure.is_object()) return "L'identité de l'entreprise doit être un objet JSON.";
+  if (structure.get_object().size() > maxMembresIdentite) return "L'identité de l'entreprise a trop de champs.";
   for (const auto& membre : structure.get_object()) {
+    if (membre.key().size() > maxTexteCle) return "L'identité de l'entreprise a un champ au nom trop long.";
     const std::string_view cle = membre.key();
     const json::value& valeur = membre.value();
     if (std::find(membresImagesIdentite.begin(), membresImagesIdentite.end(), cle) != membresImagesIdentite.end()) {
@@ -130,7 +143,7 @@ std::string refusStructure(const json::value& structure) {
         if (nombreDeCaracteres(ligne.get_string()) > maxTexteIdentite) return tropLong(cle);
       }
     } else if (valeur.is_object() || valeur.is_array()) {
-      return "Le champ « " + std::string(libelleMembre(cle)) + " » doit être un texte, un nombre ou une case.";
+      return leChamp(cle) + " doit être un texte, un nombre ou une case.";
     }
   }
   return {};

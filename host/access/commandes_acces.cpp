@@ -11,6 +11,7 @@
 #include "commun/texte.hpp"
 #include "lan/etat.hpp"
 #include "pont/pont.hpp"
+#include "shell/identite.hpp"
 
 namespace tavrin {
 
@@ -70,7 +71,11 @@ Resultat<json::object> creerProprietaire(Pont& pont, const Arguments& a) {
   const Resultat<json::array> comptes = pont.magasin().lireComptes();
   if (!comptes) return Erreur{comptes.erreur()};
   if (!comptes->empty()) return Erreur{"Un compte Propriétaire existe déjà sur cet appareil."};
-  const json::object& structure = a.objet("structure");
+  // The first identity has no images (the settings screen checks those); its texts are bounded as
+  // that screen's are.
+  json::object structure = a.objet("structure");
+  for (std::string_view membre : membresImagesIdentite) structure.erase(membre);
+  if (const std::string refus = refusStructure(structure); !refus.empty()) return Erreur{refus};
   const json::value* signataire = structure.if_contains("signataireNom");
   const std::string nomSignataire =
       signataire != nullptr && signataire->is_string() ? std::string(rogner(signataire->get_string())) : std::string();

@@ -1412,37 +1412,49 @@ Resultat<std::string> MoteurPdf::rendre(const json::object& description) {
   }
 }
 
+namespace {
+
+//! The image drawn again within `cote` pixels a side, as PNG bytes.
+std::string pngReduit(const Surface& pixels, std::int64_t largeurSource, std::int64_t hauteurSource, int cote) {
+  const double echelle =
+      std::min(1.0, static_cast<double>(cote) / static_cast<double>(std::max(largeurSource, hauteurSource)));
+  const int largeur = std::max(1, static_cast<int>(static_cast<double>(largeurSource) * echelle + 0.5));
+  const int hauteur = std::max(1, static_cast<int>(static_cast<double>(hauteurSource) * echelle + 0.5));
+  const Surface reduite(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, largeur, hauteur), cairo_surface_destroy);
+  verifierCairo(cairo_surface_status(reduite.get()), "Réduction de l'image");
+  const std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(reduite.get()), cairo_destroy);
+  cairo_scale(cr.get(), static_cast<double>(largeur) / static_cast<double>(largeurSource),
+              static_cast<double>(hauteur) / static_cast<double>(hauteurSource));
+  cairo_set_source_surface(cr.get(), pixels.get(), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_GOOD);
+  cairo_paint(cr.get());
+  std::string png;
+  verifierCairo(cairo_surface_write_to_png_stream(
+                    reduite.get(),
+                    [](void* sortie, const unsigned char* octets, unsigned int taille) {
+                      static_cast<std::string*>(sortie)->append(reinterpret_cast<const char*>(octets), taille);
+                      return CAIRO_STATUS_SUCCESS;
+                    },
+                    &png),
+                "Réduction de l'image");
+  return png;
+}
+
+}  // namespace
+
 Resultat<std::string> imageIdentite(std::string_view adresse) {
   try {
     const Image image = lireImage(adresse);
     const Surface pixels = decoderImage(image);  // decodes whole, or says why not
     const std::int64_t cote = std::max(image.largeur, image.hauteur);
-    if (image.octets.size() <= maxOctetsImageGardee && cote <= maxCoteImageIdentite) return std::string(adresse);
-    // Drawn again within the bound, as a PNG: what the phones receive and every document embeds.
-    const double echelle = std::min(1.0, static_cast<double>(maxCoteImageIdentite) / static_cast<double>(cote));
-    const int largeur = std::max(1, static_cast<int>(static_cast<double>(image.largeur) * echelle + 0.5));
-    const int hauteur = std::max(1, static_cast<int>(static_cast<double>(image.hauteur) * echelle + 0.5));
-    const Surface reduite(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, largeur, hauteur), cairo_surface_destroy);
-    verifierCairo(cairo_surface_status(reduite.get()), "Réduction de l'image");
-    const std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(reduite.get()), cairo_destroy);
-    cairo_scale(cr.get(), static_cast<double>(largeur) / static_cast<double>(image.largeur),
-                static_cast<double>(hauteur) / static_cast<double>(image.hauteur));
-    cairo_set_source_surface(cr.get(), pixels.get(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_GOOD);
-    cairo_paint(cr.get());
-    std::string png;
-    verifierCairo(cairo_surface_write_to_png_stream(
-                      reduite.get(),
-                      [](void* sortie, const unsigned char* octets, unsigned int taille) {
-                        static_cast<std::string*>(sortie)->append(reinterpret_cast<const char*>(octets), taille);
-                        return CAIRO_STATUS_SUCCESS;
-                      },
-                      &png),
-                  "Réduction de l'image");
-    if (png.size() > maxOctetsImageIdentite) {
-      return Erreur{"Image trop lourde, même réduite : choisissez un fichier plus simple (un logo sur fond uni)."};
+    if (image.octets.size() <= maxOctetsImageIdentite && cote <= maxCoteImageGardee) return std::string(adresse);
+    // Drawn again as a PNG, smaller until it is light enough: a photograph needs a smaller side
+    // than a logo on a plain background.
+    for (const int coteReduit : {1200, 800, 500}) {
+      const std::string png = pngReduit(pixels, image.largeur, image.hauteur, coteReduit);
+      if (png.size() <= maxOctetsImageIdentite) return "data:image/png;base64," + encoderBase64(png);
     }
-    return "data:image/png;base64," + encoderBase64(png);
+    return Erreur{"Image trop lourde, même réduite : choisissez un fichier plus simple (un logo sur fond uni)."};
   } catch (const std::exception& e) {
     return Erreur{e.what()};
   }

@@ -34,12 +34,10 @@ class MoteurPdf {
   std::unique_ptr<Polices> polices_;  //!< loaded on the first document, kept for the run
 };
 
-//! An image file of the identity (logo, signature, stamp) kept as it is while small; larger,
-//! drawn again within `maxCoteImageIdentite` pixels a side as a PNG.
-inline constexpr std::size_t maxOctetsImageGardee = 512 * 1024;
-inline constexpr int maxCoteImageIdentite = 1200;
-//! The heaviest identity image kept once drawn again.
+//! An image file of the identity (logo, signature, stamp) is kept as it is within these bounds;
+//! beyond, it is drawn again as a PNG of at most 1 200 pixels a side (smaller for a photograph).
 inline constexpr std::size_t maxOctetsImageIdentite = 1024 * 1024;
+inline constexpr int maxCoteImageGardee = 2400;
 
 //! An identity image as the settings keep it: a PNG, JPEG or WebP data URL that decodes, within
 //! the sizes above; the French reason when it is not such an image.

@@ -2,8 +2,11 @@
 
 #include "catalogue/tables.hpp"
 #include "commun/instants.hpp"
+#include "commun/lecture.hpp"
 #include "exchange/fichiers_echange.hpp"
 #include "store/magasin.hpp"
+
+#include <algorithm>
 
 namespace tavrin {
 
@@ -42,6 +45,29 @@ Resultat<PaquetExporte> textePaquet(Magasin& magasin, std::string_view appareil,
 
 std::string nomFichierPaquet(std::int64_t maintenantMs) { return "sync-blv-" + std::to_string(maintenantMs) + ".json"; }
 
+namespace {
+
+//! The tombstones of a package but those of records it also carries: a device that deleted a record
+//! then brought it back may still list both, and the record it holds is the one that stands.
+json::array tombstonesSansLeursFiches(const json::array& tombstones, const json::object& paquet) {
+  const json::value* tables = paquet.if_contains("tables");
+  const json::object* parTable = tables != nullptr ? tables->if_object() : nullptr;
+  json::array gardees;
+  for (const json::value& tombstone : tombstones) {
+    const json::object* t = tombstone.if_object();
+    const json::value* fiches =
+        t != nullptr && parTable != nullptr ? parTable->if_contains(texteOu(*t, "table")) : nullptr;
+    const bool portee = fiches != nullptr && fiches->is_array() &&
+                        std::any_of(fiches->get_array().begin(), fiches->get_array().end(), [&](const json::value& f) {
+                          return f.is_object() && texteOu(f.get_object(), "id") == texteOu(*t, "id");
+                        });
+    if (!portee) gardees.push_back(tombstone);
+  }
+  return gardees;
+}
+
+}  // namespace
+
 Resultat<BilanImport> importerPaquet(Magasin& magasin, std::string_view texte, std::string_view auteur) {
   const std::optional<json::value> lu = lireJson(texte);
   if (!lu || !lu->is_object()) return Erreur{std::string(messagePaquetInvalide)};
@@ -49,7 +75,8 @@ Resultat<BilanImport> importerPaquet(Magasin& magasin, std::string_view texte, s
   BilanImport bilan;
   const json::value* tombstones = paquet.if_contains("tombstones");
   if (tombstones != nullptr && tombstones->is_array() && !tombstones->get_array().empty()) {
-    const Resultat<std::int64_t> supprimes = magasin.appliquerTombstones(*tombstones, auteur);
+    const Resultat<std::int64_t> supprimes =
+        magasin.appliquerTombstones(tombstonesSansLeursFiches(tombstones->get_array(), paquet), auteur);
     if (!supprimes) return Erreur{std::string(messagePaquetInvalide)};
     bilan.supprimes = *supprimes;
   }

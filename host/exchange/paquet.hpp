@@ -31,12 +31,13 @@ struct BilanImport {
   std::int64_t ajoutes = 0;
   std::int64_t misAJour = 0;
   std::int64_t supprimes = 0;
-  json::array conflits;  //!< {table, id, local, distant, source: "paquet"}
+  json::array conflits;  //!< {table, id, local, distant, source: "paquet"}, `supprimee` for a record deleted here
 };
 
-//! Applies a package: its deletions first, then, table by table in catalogue order, the records
-//! to add and the newer versions, written as they come. Conflicts are returned, never written.
-//! A failure gives messagePaquetInvalide; what was written before it stays.
+//! Applies a package: its deletions first (but of the records it also carries), then, table by
+//! table in catalogue order, the records to add and the newer versions, through the store's rules
+//! (Magasin::fusionnerFichesRecues). Conflicts are returned, never written. A failure gives
+//! messagePaquetInvalide; what was written before it stays.
 Resultat<BilanImport> importerPaquet(Magasin& magasin, std::string_view texte, std::string_view auteur);
 
 }  // namespace tavrin

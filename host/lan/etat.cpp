@@ -100,6 +100,13 @@ const json::object* tombeDe(const EtatWifi& etat, std::string_view table, std::s
   return nullptr;
 }
 
+//! The answer 409 to an edit of a record the principal deleted: the deletion is shown, with its tombstone.
+json::object conflitSuppression(const EtatWifi& etat, const json::object& tombe) {
+  json::object reponse = conflit(etat, tombe, "Conflit : cette fiche a été supprimée sur l'appareil maître.");
+  reponse["supprimee"] = true;
+  return reponse;
+}
+
 json::object erreur(std::string_view message) { return {{"ok", false}, {"erreur", message}}; }
 
 }  // namespace
@@ -272,11 +279,11 @@ ReponseEtat preparerMutation(const EtatWifi& etat, const json::object& corps, st
       return {400, erreur("Version de base invalide : un entier positif ou nul est attendu."), {}};
     }
     const json::object* existante = ficheCopiee(etat, table, id);
-    // An edit made before the record was deleted here brings it back only if the person, shown the
-    // deletion, insists: a role that may not delete cannot undo a deletion unseen.
+    // An edit made before the record was deleted here brings it back only when it is sent again
+    // with `force`, which the phone does once the person, shown the deletion, chose it.
     if (const json::object* tombe = existante == nullptr ? tombeDe(etat, table, id) : nullptr;
         tombe != nullptr && !estVrai(corps, "force")) {
-      return {409, conflit(etat, *tombe, "Conflit : cette fiche a été supprimée sur l'appareil maître."), {}};
+      return {409, conflitSuppression(etat, *tombe), {}};
     }
     std::int64_t version = 1;
     if (existante != nullptr) {
@@ -442,7 +449,11 @@ const json::object* ficheCopiee(const EtatWifi& etat, std::string_view table, st
   return trouvee == positions.end() ? nullptr : fiches->second[trouvee->second].if_object();
 }
 
-json::object reponseConflit(const EtatWifi& etat, const json::value& actuelle) { return conflit(etat, actuelle); }
+json::object reponseConflit(const EtatWifi& etat, std::string_view table, std::string_view id) {
+  if (const json::object* actuelle = ficheCopiee(etat, table, id)) return conflit(etat, *actuelle);
+  if (const json::object* tombe = tombeDe(etat, table, id)) return conflitSuppression(etat, *tombe);
+  return conflit(etat, nullptr);
+}
 
 void accepterMutation(EtatWifi& etat, json::object changement, const std::string& horodatage, std::size_t octets) {
   const std::string table = texteOu(changement, "table");

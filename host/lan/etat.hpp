@@ -137,6 +137,16 @@ class WifiRuntime {
   //! route answers that documents are not available. One phone's document at a time.
   std::function<Resultat<std::string>(const json::object& document)> rendrePdf;
   std::atomic<bool> pdfEnCours{false};
+  //! Turns between phones on the PDF route, under `verrouPdf`: the session that drew last, and the
+  //! one turned away meanwhile because a document was being drawn, since when. A phone drawing back
+  //! to back lets that one in first.
+  struct AttentePdf {
+    std::string session;
+    std::int64_t depuis = 0;
+  };
+  std::mutex verrouPdf;
+  std::string dernierPdf;
+  std::optional<AttentePdf> attentePdf;
   std::mutex verrou;
   EtatWifi etat;
   //! The state file could not be read nor moved aside: it is never written over (guarded by verrou).
@@ -235,8 +245,8 @@ json::array invitationsPourServeur(const json::value& stockees);
 void noterAppliquee(EtatWifi& etat, std::string_view opUuid);
 //! The copy's record of that table and id, if any.
 const json::object* ficheCopiee(const EtatWifi& etat, std::string_view table, std::string_view id);
-//! The answer 409 to a change that met a newer version.
-json::object reponseConflit(const EtatWifi& etat, const json::value& actuelle);
+//! The answer 409 to a change that met a newer version of that record, or its deletion.
+json::object reponseConflit(const EtatWifi& etat, std::string_view table, std::string_view id);
 
 //! After the revision moved for one record of a table (its `++revision` done).
 void tracer(EtatWifi& etat, std::string_view table, std::string_view id);

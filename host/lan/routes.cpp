@@ -380,12 +380,9 @@ Reponse mutationEnregistree(WifiRuntime& runtime, const json::object& corps, Rep
   EtatWifi& etat = runtime.etat;
   if (!ecrite) {
     if (ecrite.codeErreur() == codeConflit) {
-      const std::string table = texteOu(reponse.changement, "table");
       const json::value* fiche = reponse.changement.if_contains("record");
-      const json::object* actuelle = fiche != nullptr && fiche->is_object()
-                                         ? ficheCopiee(etat, table, texteOu(fiche->get_object(), "id"))
-                                         : nullptr;
-      return enJson(409, reponseConflit(etat, actuelle != nullptr ? json::value(*actuelle) : json::value(nullptr)));
+      const std::string id = fiche != nullptr && fiche->is_object() ? texteOu(fiche->get_object(), "id") : "";
+      return enJson(409, reponseConflit(etat, texteOu(reponse.changement, "table"), id));
     }
     if (ecrite.codeErreur() == codePanneBase) return refus(503, messageEcritureImpossible);
     return refus(400, ecrite.erreur());
@@ -448,8 +445,29 @@ Reponse mutation(WifiRuntime& runtime, const Requete& requete) {
 
 // ---------------------------------------------------------------------------- documents
 
+//! How long a phone turned away from the PDF route keeps its turn: past it, it has given up.
+constexpr std::int64_t attentePdfMaxMs = 10'000;
+
+//! Whether this session may draw now, the engine then taken. A session that drew last waits while
+//! another one, turned away since, still asks; a session turned away is noted as waiting.
+bool tourDePdf(WifiRuntime& runtime, const std::string& session) {
+  const std::int64_t maintenant = runtime.maintenantMs();
+  std::lock_guard verrou(runtime.verrouPdf);
+  std::optional<WifiRuntime::AttentePdf>& attente = runtime.attentePdf;
+  if (attente && maintenant - attente->depuis > attentePdfMaxMs) attente.reset();
+  const bool cedeSonTour = attente && attente->session != session && runtime.dernierPdf == session;
+  if (cedeSonTour || runtime.pdfEnCours.exchange(true)) {
+    if (!cedeSonTour && !attente) attente = WifiRuntime::AttentePdf{session, maintenant};
+    return false;
+  }
+  runtime.dernierPdf = session;
+  if (attente && attente->session == session) attente.reset();
+  return true;
+}
+
 //! A document description drawn by the host's engine for a signed-in phone. The body is bounded
-//! by the server's request limit; one document at a time, a second phone is asked to retry.
+//! by the server's request limit; one document at a time, a second phone is asked to retry, and
+//! has its turn before the first one draws again.
 Reponse pdf(WifiRuntime& runtime, const Requete& requete) {
   {
     std::lock_guard verrou(runtime.verrou);
@@ -466,7 +484,7 @@ Reponse pdf(WifiRuntime& runtime, const Requete& requete) {
     return refus(400, "Document trop long pour un téléphone (au plus " + std::to_string(maxLignesPdfTelephone) +
                           " lignes) : produisez-le sur l'appareil maître.");
   }
-  if (runtime.pdfEnCours.exchange(true)) {
+  if (!tourDePdf(runtime, sha256Hex(requete.jeton))) {
     return refus(503, "Un autre document est en cours de production sur l'appareil maître. Réessayez dans un instant.");
   }
   struct Liberer {

@@ -26,8 +26,8 @@
 
 namespace tavrin {
 
-// Kept out of this header, which every command includes: the list engine brings in the register
-// definitions, and a change to them would otherwise rebuild every command.
+// Kept out of this header, which every command includes: the list engine's header brings in the
+// core's list rules, and a change to them would otherwise rebuild every command.
 class MoteurListe;
 
 struct OptionsPont {

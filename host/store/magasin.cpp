@@ -86,6 +86,12 @@ bool lirePaire(const json::object& tombstone, std::string_view& table, std::stri
   return true;
 }
 
+//! A tombstone standing for a record's side of a conflict: when it was deleted, and no version.
+bool estTombstone(const json::object& fiche) {
+  const json::value* supprimeeLe = fiche.if_contains("deleted_at");
+  return supprimeeLe != nullptr && supprimeeLe->is_string() && !fiche.contains("version_enregistrement");
+}
+
 //! A stored row; one that is not a JSON object is damage, reported as such, never read as empty.
 json::object lireObjet(std::string_view texte) {
   json::value valeur = json::parse(texte);
@@ -412,7 +418,8 @@ constexpr std::size_t maxTexteTombstone = 256;
 constexpr std::size_t suppressionsParLot = 200;
 
 //! A received tombstone reduced to what a tombstone holds, or nothing when it names no record of a
-//! register (unknown table, empty id) or carries a text too long to be one of its members.
+//! register (unknown table, empty id), says not when it was made, or carries a text too long to be
+//! one of its members.
 std::optional<json::object> tombstoneRecue(const json::value& recue) {
   const json::object* tombstone = recue.if_object();
   std::string_view table;
@@ -421,6 +428,8 @@ std::optional<json::object> tombstoneRecue(const json::value& recue) {
       moduleParTable(table) == nullptr) {
     return std::nullopt;
   }
+  const json::value* supprimeeLe = tombstone->if_contains("deleted_at");
+  if (supprimeeLe == nullptr || !supprimeeLe->is_string()) return std::nullopt;
   json::object propre{{"table", table}, {"id", id}};
   for (std::string_view cle : {"deleted_at", "deleted_by", "appareil"}) {
     const json::value* valeur = tombstone->if_contains(cle);
@@ -515,6 +524,7 @@ Resultat<std::int64_t> Magasin::appliquerTombstones(const json::value& recus, st
             Curseur c(requete("DELETE FROM " + identifiant(table) + " WHERE id = ?1"));
             c->lier(1, id);
             c->executer();
+            if (!tombstonePresente(table, id)) --place;  // a real deletion's tombstone takes a place too
             poserTombstone(recues[i]);
             faites.push_back(&recues[i]);
           }
@@ -586,6 +596,11 @@ Resultat<json::object> Magasin::enregistrerFiche(std::string_view table, const j
     // A stored version read as a number, bounded before it becomes an integer (1e300 is no version).
     const double lue = stockee ? nombreOuZero(stockee->if_contains("version_enregistrement")) : 0.0;
     const auto actuelle = static_cast<std::int64_t>(std::clamp(lue, 0.0, static_cast<double>(versionMax)));
+    // An edit started before the record was deleted here (a phone's, or a form left open): the
+    // deletion is shown, never undone unseen.
+    if (!stockee && !formation && versionBase && tombstonePresente(table, id)) {
+      return Erreur{std::string(messageFicheSupprimee), std::string(codeConflit)};
+    }
     if (stockee && versionBase && *versionBase < actuelle) {
       return Erreur{"Cette fiche a été modifiée entre-temps (version " + std::to_string(actuelle) +
                         ") : choisissez la version à conserver.",
@@ -669,13 +684,16 @@ Resultat<json::object> Magasin::resoudreConflit(std::string_view table, const js
     sqlite::Transaction transaction(*db_);
     const std::optional<json::object> stockee = ficheStockee(table, id);
     if (stockee && estFormation(*stockee)) return Erreur{std::string(messageFicheFormation)};
-    // A record deleted here and edited elsewhere: keeping this PC's version keeps the deletion.
-    if (!stockee && locale) {
-      if (std::optional<json::object> tombstone = tombstoneDe(table, id)) {
-        ajouterAuJournal(auteur, "CONFLIT_RESOLU_LOCAL", std::string(table) + ":" + id, "supprimee");
-        transaction.valider();
-        return std::move(*tombstone);
+    // A deletion chosen (this PC's own, deleted here while edited elsewhere): nothing to write while
+    // the record stays deleted; brought back meanwhile, the newer state is shown instead.
+    if (estTombstone(choisie)) {
+      if (stockee || !locale) {
+        return Erreur{"Cette fiche a encore été modifiée entre-temps : comparez la nouvelle version.",
+                      std::string(codeConflit)};
       }
+      ajouterAuJournal(auteur, "CONFLIT_RESOLU_LOCAL", std::string(table) + ":" + id, "supprimee");
+      transaction.valider();
+      return choisie;
     }
     const auto versionDe = [](const json::object* fiche) {
       const double lue = fiche != nullptr ? nombreOuZero(fiche->if_contains("version_enregistrement")) : 0.0;
@@ -861,6 +879,7 @@ Resultat<BilanRestauration> Magasin::restaurerSauvegarde(const json::object& con
       Curseur(requete("DELETE FROM " + identifiant(module.table)))->executer();
       for (const json::value& fiche : liste->get_array()) {
         ecrireFiche(module.table, idRecu(fiche), fiche.get_object());
+        retirerTombstone(module.table, idRecu(fiche));  // a record put back is no longer deleted
         ++bilan.lignes;
       }
       ++bilan.tables;
@@ -913,7 +932,8 @@ Resultat<FusionRecue> Magasin::fusionnerFichesRecues(std::string_view table, con
   return protege<FusionRecue>(erreurs_, "Écriture des fiches reçues", [&]() -> Resultat<FusionRecue> {
     const std::string maintenant = isoDepuisMs(environnement_.maintenantMs());
     sqlite::Transaction transaction(*db_);
-    ComparaisonVersions comparaison = comparerVersions(table, lireFichesSousVerrou(table, std::nullopt, {}), entrantes);
+    // Practice records never meet another device's: compared, they would make a conflict no one can settle.
+    ComparaisonVersions comparaison = comparerVersions(table, lireFichesSousVerrou(table, false, {}), entrantes);
     FusionRecue fusion;
     fusion.conflits = std::move(comparaison.conflits);
     const auto ecrire = [&](const json::object& entrante) {

@@ -43,8 +43,10 @@ struct VerificationJournal {
 //! Most tombstones the list keeps; the oldest go first.
 inline constexpr std::size_t maxTombstones = 2000;
 
-//! Code of the refusal of a save whose base version is below the stored one.
+//! Code of the refusal of a save whose base version is below the stored one, or whose record was
+//! deleted since.
 inline constexpr std::string_view codeConflit = "conflit";
+inline constexpr std::string_view messageFicheSupprimee = "Conflit : cette fiche a été supprimée entre-temps.";
 //! Code of a failure of the database itself (disk, damaged file), as opposed to a refusal of the data.
 inline constexpr std::string_view codePanneBase = "base";
 
@@ -55,7 +57,7 @@ struct EcritureMagasin {
     suppression,  //!< a real record deleted: `fiche` is its tombstone
     compte,       //!< an account written: `fiche`
     cle,          //!< a key of `parametres` or `meta` (`table`) written: `cle`, `valeur`
-    tout,         //!< many records at once (samples, sync deletions): read everything again
+    tout,         //!< many records at once (samples, a package's records, a restore): read everything again
   };
   Nature nature;
   std::string_view table;
@@ -82,7 +84,7 @@ struct BilanRestauration {
 struct FusionRecue {
   std::int64_t ajoutes = 0;
   std::int64_t misAJour = 0;
-  json::array conflits;  //!< {table, id, local, distant, source: "paquet"}
+  json::array conflits;  //!< {table, id, local, distant, source: "paquet"}, and `supprimee` for a record deleted here
 };
 
 class Magasin {
@@ -175,7 +177,8 @@ class Magasin {
   //! Replaces every module table for which `contenu` holds a list with that list, each record
   //! written as it is; stores the identity when `contenu` holds an object under "structure"; journals
   //! "RESTAURATION_SAUVEGARDE". One transaction: a refused record, a fault or a crash part-way
-  //! leaves the database as it was. Accounts, journal, tombstones and invitations are not touched.
+  //! leaves the database as it was. Accounts, journal and invitations are not touched; the
+  //! tombstones of the records put back go.
   Resultat<BilanRestauration> restaurerSauvegarde(const json::object& contenu, std::string_view auteur);
   //! Merges records received from another device into a table (comparerVersions). The new ones and
   //! the newer versions keep their id, operation, version (a whole number within bounds) and dates,

@@ -141,6 +141,9 @@ TEST(Paquet, DeuxAppareilsEchangentAjoutsVersionsSuppressionsEtConflits) {
   EXPECT_FALSE(b.magasin->lireFiche("clients_pro_contrats", "ex-module3-1").valeur());
   ASSERT_TRUE(b.magasin->resoudreConflit("clients_pro_contrats", distante, 1, 1, false, "Binta").ok());
   EXPECT_TRUE(b.magasin->lireFiche("clients_pro_contrats", "ex-module3-1").valeur());
+  // The deletion chosen once the record is back is shown as a newer state, never written as a record.
+  EXPECT_EQ(b.magasin->resoudreConflit("clients_pro_contrats", tombstone, 1, 1, true, "Binta").codeErreur(),
+            codeConflit);
   const json::array tombstones = b.magasin->lireTombstones().valeur();
   for (const json::value& t : tombstones) EXPECT_NE(t.at("id"), "ex-module3-1");
 
@@ -183,6 +186,19 @@ TEST(Paquet, LesFichesRecuesPassentParLesReglesDuMagasin) {
   const VerificationJournal verification = b.magasin->verifierJournal().valeur();
   EXPECT_TRUE(verification.intact);
   EXPECT_EQ(verification.total, 5);  // four records, then the clearing
+}
+
+TEST(Paquet, UnPaquetQuiPorteUneFicheEtSaTombstoneGardeLaFiche) {
+  test::DossierTemporaire dossier;
+  Appareil b(dossier.chemin());
+  ASSERT_TRUE(b.magasin->enregistrerFiche(tickets, json::object{{"id", "x"}}, "Binta").ok());
+  const std::string paquet = json::serialize(json::object{
+      {"tables", {{tickets, json::array{b.fiche("x")}}}},
+      {"tombstones", json::array{{{"table", tickets}, {"id", "x"}, {"deleted_at", "2026-12-01T00:00:00.000Z"}}}}});
+  const BilanImport bilan = importerPaquet(*b.magasin, paquet, "Binta").valeur();
+  EXPECT_EQ(bilan.supprimes, 0);
+  EXPECT_TRUE(bilan.conflits.empty());
+  EXPECT_TRUE(b.magasin->lireFiche(tickets, "x").valeur());
 }
 
 TEST(Paquet, UnFichierQuiNEstPasUnPaquetEstInvalideEtUnPaquetPartielCompteDesZeros) {

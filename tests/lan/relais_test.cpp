@@ -142,7 +142,7 @@ TEST(Partage, LIdentiteVerifieeNePartAuxTelephonesQueQuandElleChange) {
   } refus[] = {
       {"nom de 5 Mio", R"({"nomOrganisme": ")" + std::string(5 << 20, 'x') + R"("})",
        "Le champ « Entreprise » dépasse"},
-      {"imbrication", R"({"nomOrganisme": "P", "x": {"y": {"z": [[[1]]]}}})", "Le champ « x » doit être"},
+      {"imbrication", R"({"nomOrganisme": "P", "x": {"y": {"z": [[[1]]]}}})", "Un champ de l'identité doit être"},
       {"octets au hasard en PNG",
        R"({"logoDataUrl": "data:image/png;base64,)" + encoderBase64Test("pas une image") + R"("})",
        "Visuel refusé : Image illisible"},

@@ -217,5 +217,42 @@ TEST(Telephone, PdfDUnDocumentPourUneSessionValide) {
   for (const auto& r : refus) EXPECT_EQ(banc.envoyer("POST", "/api/wifi/pdf", r.corps, r.jeton).code, r.code) << r.nom;
 }
 
+TEST(Telephone, PdfATourDeRoleEntreLesTelephones) {
+  BancWifi banc;
+  std::mutex verrou;
+  std::condition_variable signal;
+  bool retenu = true;
+  int rendus = 0;
+  banc.runtime->rendrePdf = [&](const json::object&) -> Resultat<std::string> {
+    std::unique_lock attente(verrou);
+    ++rendus;
+    signal.notify_all();
+    signal.wait(attente, [&] { return !retenu; });
+    return std::string("%PDF-1.7");
+  };
+  const std::string a = banc.connecter();
+  const std::string b = banc.connecter("lea");
+  const std::string corps = R"({"document": {"titre": "Ticket"}})";
+  // A's document is being drawn: B is turned away, and noted as waiting.
+  std::thread premier([&] { EXPECT_EQ(banc.envoyer("POST", "/api/wifi/pdf", corps, a).code, 200); });
+  {
+    std::unique_lock attente(verrou);
+    signal.wait(attente, [&] { return rendus == 1; });
+  }
+  EXPECT_EQ(banc.envoyer("POST", "/api/wifi/pdf", corps, b).code, 503);
+  {
+    std::lock_guard garde(verrou);
+    retenu = false;
+  }
+  signal.notify_all();
+  premier.join();
+  // A asking again right away lets B through first, then draws.
+  EXPECT_EQ(banc.envoyer("POST", "/api/wifi/pdf", corps, a).code, 503);
+  EXPECT_EQ(banc.envoyer("POST", "/api/wifi/pdf", corps, b).code, 200);
+  EXPECT_EQ(banc.envoyer("POST", "/api/wifi/pdf", corps, a).code, 200);
+  EXPECT_EQ(banc.envoyer("POST", "/api/wifi/pdf", corps, a).code, 200);  // nobody waits: A goes on
+  EXPECT_EQ(rendus, 4);
+}
+
 }  // namespace
 }  // namespace tavrin::test

@@ -345,6 +345,9 @@ TEST_F(MagasinTest, UneFicheEnregistreeApresSaSuppressionRepartDeZero) {
   enregistrer({{"id", "a"}});
   enregistrer({{"id", "a"}});
   ASSERT_TRUE(magasin->supprimerFiches(tickets, json::array{"a", "b"}, "p").ok());
+  // An edit started before the deletion is refused as a conflict; a new save starts again.
+  const Resultat<json::object> perimee = magasin->enregistrerFiche(tickets, json::object{{"id", "a"}}, "p", false, 2);
+  EXPECT_EQ(perimee.codeErreur(), codeConflit);
   const json::object nouvelle = enregistrer({{"id", "a"}});
   EXPECT_EQ(nouvelle.at("version_enregistrement"), 1);
   const json::array tombstones = magasin->lireTombstones().valeur();
@@ -391,12 +394,24 @@ TEST_F(MagasinTest, DesTombstonesQuiNeSupprimentRienNeChassentPasCellesDIci) {
   ASSERT_TRUE(magasin->supprimerFiches(tickets, json::array{"a"}, "p").ok());
   json::array inventees;
   for (std::size_t i = 0; i < maxTombstones + 10; ++i) {
-    inventees.push_back(json::object{{"table", tickets}, {"id", "inventee-" + std::to_string(i)}});
+    inventees.push_back(json::object{
+        {"table", tickets}, {"id", "inventee-" + std::to_string(i)}, {"deleted_at", "2026-12-01T00:00:00.000Z"}});
   }
   EXPECT_EQ(*magasin->appliquerTombstones(inventees, "kofi"), 0);
-  const json::array liste = magasin->lireTombstones().valeur();
+  json::array liste = magasin->lireTombstones().valeur();
   EXPECT_EQ(liste.size(), maxTombstones);
   EXPECT_EQ(liste[0].at("id"), "a");
+
+  // A real deletion takes the oldest place; one that deleted nothing in the same batch takes none.
+  enregistrer({{"id", "b"}});
+  const json::array melange{
+      json::object{{"table", tickets}, {"id", "b"}, {"deleted_at", "2026-12-02T00:00:00.000Z"}},
+      json::object{{"table", tickets}, {"id", "autre"}, {"deleted_at", "2026-12-02T00:00:00.000Z"}}};
+  EXPECT_EQ(*magasin->appliquerTombstones(melange, "kofi"), 1);
+  liste = magasin->lireTombstones().valeur();
+  EXPECT_EQ(liste.size(), maxTombstones);
+  EXPECT_EQ(liste.back().at("id"), "b");
+  for (const json::value& t : liste) EXPECT_NE(t.at("id"), "autre");
 }
 
 TEST_F(MagasinTest, DesSuppressionsRecuesEnNombreSontEcritesParLotsAvecLeurEntree) {
@@ -404,7 +419,7 @@ TEST_F(MagasinTest, DesSuppressionsRecuesEnNombreSontEcritesParLotsAvecLeurEntre
   for (int i = 0; i < 450; ++i) {
     const std::string id = "f" + std::to_string(i);
     enregistrer({{"id", id}});
-    recues.push_back(json::object{{"table", tickets}, {"id", id}});
+    recues.push_back(json::object{{"table", tickets}, {"id", id}, {"deleted_at", "2026-12-01T00:00:00.000Z"}});
   }
   EXPECT_EQ(*magasin->appliquerTombstones(recues, "kofi"), 450);
   EXPECT_EQ(nombreDeFiches(), 0);
