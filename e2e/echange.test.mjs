@@ -137,8 +137,10 @@ test('paquets entre deux programmes : ajouts, versions, suppressions, quatre con
     await modifier(pageA, 'clients_pro_contrats', 'ex-module3-1', { nom_complet: 'Plus récent' });
     await commande(pageA, 'supprimer_fiches', { table: 'stock_produits_entretien_machines', ids: ['ex-module4-1'] });
     await commande(pageA, 'enregistrer_fiche', { table: 'caisse_charges_atelier', valeurs: { tiers_nom: 'Nouveau' } });
-    // A record deleted on B alone and still in A's package comes back only if B chooses so.
-    await commande(pageB, 'supprimer_fiches', { table: 'atelier_machines_repassage', ids: ['ex-module2-1'] });
+    // A record deleted on B alone and edited on A since comes back only if B chooses so; one A left
+    // as it was stays deleted without a question.
+    await commande(pageB, 'supprimer_fiches', { table: 'atelier_machines_repassage', ids: ['ex-module2-1', 'ex-module2-2'] });
+    await modifier(pageA, 'atelier_machines_repassage', 'ex-module2-1', { operateur_nom: 'Modifié sur A' });
 
     await importerPaquet(pageB, await exporterPaquet(pageA),
       'Synchronisation : 1 ajouté(s), 1 mis à jour, 1 supprimé(s), 4 conflit(s) à arbitrer.');
@@ -178,7 +180,7 @@ test('paquets entre deux programmes : ajouts, versions, suppressions, quatre con
     assert.deepEqual((await commande(pageA, 'lire_fiches', { table: t })).data.fiches, fichesA);
     assert.equal((await commande(pageA, 'verifier_journal')).data.total, journalA);
     await importerPaquet(pageA, await exporterPaquet(pageB),
-      'Synchronisation : 0 ajouté(s), 3 mis à jour, 1 supprimé(s), 0 conflit(s) à arbitrer.');
+      'Synchronisation : 0 ajouté(s), 3 mis à jour, 2 supprimé(s), 0 conflit(s) à arbitrer.');
   } finally {
     await navigateur.close();
     await a.arreter();

@@ -1,5 +1,7 @@
 #include "http/serveur.hpp"
 
+#include <boost/asio.hpp>
+
 #include <chrono>
 
 namespace tavrin::http {
@@ -30,6 +32,15 @@ std::string texteDe(const std::exception_ptr& faute) {
 }
 
 }  // namespace
+
+struct Serveur::Reseau {
+  asio::io_context contexte;
+  asio::thread_pool travaux{2};
+  tcp::acceptor accepteur{contexte};
+
+  static asio::awaitable<void> accepter(Serveur& s);
+  static asio::awaitable<void> servir(Serveur& s, tcp::socket socket);
+};
 
 //! An open event stream: its queue and writes live on its strand, one write at a time.
 struct Serveur::Flux {
@@ -78,7 +89,7 @@ struct Serveur::Flux {
 Serveur::Serveur(const std::string& adresse, unsigned short port, int essais, bool portLibreEnDernier,
                  Gestionnaire gestionnaire, int fils, std::chrono::milliseconds delai, SignalErreur signalerErreur,
                  Limites limites)
-    : accepteur_(contexte_),
+    : reseau_(std::make_unique<Reseau>()),
       gestionnaire_(std::move(gestionnaire)),
       signalerErreur_(std::move(signalerErreur)),
       delai_(delai),
@@ -88,21 +99,21 @@ Serveur::Serveur(const std::string& adresse, unsigned short port, int essais, bo
   for (int i = 0; i <= essais && erreur; ++i) {
     if (i == essais && !portLibreEnDernier) break;
     const auto candidat = static_cast<unsigned short>(i == essais ? 0 : port + i);
-    if (accepteur_.is_open()) accepteur_.close();
-    accepteur_.open(ip.is_v4() ? tcp::v4() : tcp::v6(), erreur);
+    if (reseau_->accepteur.is_open()) reseau_->accepteur.close();
+    reseau_->accepteur.open(ip.is_v4() ? tcp::v4() : tcp::v6(), erreur);
     if (erreur) continue;
 #ifndef _WIN32
     // Lets a restarted program take its port back while old connections linger in TIME_WAIT;
     // Windows gives this option another meaning (sharing a port in use), so it stays off there.
-    accepteur_.set_option(tcp::acceptor::reuse_address(true), erreur);
+    reseau_->accepteur.set_option(tcp::acceptor::reuse_address(true), erreur);
 #endif
-    accepteur_.bind(tcp::endpoint(ip, candidat), erreur);
-    if (!erreur) accepteur_.listen(asio::socket_base::max_listen_connections, erreur);
+    reseau_->accepteur.bind(tcp::endpoint(ip, candidat), erreur);
+    if (!erreur) reseau_->accepteur.listen(asio::socket_base::max_listen_connections, erreur);
   }
   if (erreur) throw boost::system::system_error(erreur, "écoute sur " + adresse);
-  port_ = accepteur_.local_endpoint().port();
-  asio::co_spawn(contexte_, accepter(), asio::detached);
-  for (int i = 0; i < fils; ++i) fils_.emplace_back([this] { contexte_.run(); });
+  port_ = reseau_->accepteur.local_endpoint().port();
+  asio::co_spawn(reseau_->contexte, Reseau::accepter(*this), asio::detached);
+  for (int i = 0; i < fils; ++i) fils_.emplace_back([this] { reseau_->contexte.run(); });
 }
 
 Serveur::~Serveur() { arreter(); }
@@ -121,32 +132,32 @@ void Serveur::arreter() {
     if (arrete_) return;
     arrete_ = true;
   }
-  asio::post(contexte_, [this] {
+  asio::post(reseau_->contexte, [this] {
     boost::system::error_code ignore;
-    accepteur_.close(ignore);
+    reseau_->accepteur.close(ignore);
   });
   {
     std::lock_guard verrou(verrouFlux_);
     for (const auto& f : flux_) asio::post(f->brin, [f] { f->fermer(); });
     flux_.clear();
   }
-  contexte_.stop();
+  reseau_->contexte.stop();
   for (std::thread& fil : fils_) {
     if (fil.joinable()) fil.join();
   }
-  travaux_.stop();
-  travaux_.join();
+  reseau_->travaux.stop();
+  reseau_->travaux.join();
 }
 
-asio::awaitable<void> Serveur::accepter() {
-  asio::steady_timer pause(contexte_);
+asio::awaitable<void> Serveur::Reseau::accepter(Serveur& s) {
+  asio::steady_timer pause(s.reseau_->contexte);
   for (;;) {
     boost::system::error_code erreur;
     // Each connection on its own strand: its time-out never closes the socket under a running read.
-    tcp::socket socket = co_await accepteur_.async_accept(asio::make_strand(contexte_),
-                                                          asio::redirect_error(asio::use_awaitable, erreur));
+    tcp::socket socket = co_await s.reseau_->accepteur.async_accept(asio::make_strand(s.reseau_->contexte),
+                                                                    asio::redirect_error(asio::use_awaitable, erreur));
     if (erreur) {
-      if (erreur == asio::error::operation_aborted || !accepteur_.is_open()) co_return;
+      if (erreur == asio::error::operation_aborted || !s.reseau_->accepteur.is_open()) co_return;
       // Out of descriptors (or another passing failure): waiting lets connections end, where
       // trying again at once would only spin.
       pause.expires_after(std::chrono::milliseconds(50));
@@ -156,30 +167,30 @@ asio::awaitable<void> Serveur::accepter() {
     std::string adresse = socket.remote_endpoint(erreur).address().to_string();
     {
       // One device cannot hold every connection either: the other phones of the shop keep theirs.
-      std::lock_guard verrou(verrouAdresses_);
-      int& deCetteAdresse = parAdresse_[adresse];
-      if (connexions_ >= limites_.connexions || deCetteAdresse >= limites_.connexionsParAdresse) {
-        if (deCetteAdresse == 0) parAdresse_.erase(adresse);
+      std::lock_guard verrou(s.verrouAdresses_);
+      int& deCetteAdresse = s.parAdresse_[adresse];
+      if (s.connexions_ >= s.limites_.connexions || deCetteAdresse >= s.limites_.connexionsParAdresse) {
+        if (deCetteAdresse == 0) s.parAdresse_.erase(adresse);
         socket.close(erreur);
         continue;
       }
       ++deCetteAdresse;
-      ++connexions_;
+      ++s.connexions_;
     }
-    asio::co_spawn(socket.get_executor(), servir(std::move(socket)),
-                   [this, adresse = std::move(adresse)](const std::exception_ptr&) {
-                     std::lock_guard verrou(verrouAdresses_);
-                     if (--parAdresse_[adresse] <= 0) parAdresse_.erase(adresse);
-                     --connexions_;
+    asio::co_spawn(socket.get_executor(), servir(s, std::move(socket)),
+                   [&s, adresse = std::move(adresse)](const std::exception_ptr&) {
+                     std::lock_guard verrou(s.verrouAdresses_);
+                     if (--s.parAdresse_[adresse] <= 0) s.parAdresse_.erase(adresse);
+                     --s.connexions_;
                    });
   }
 }
 
-asio::awaitable<void> Serveur::servir(tcp::socket socket) {
+asio::awaitable<void> Serveur::Reseau::servir(Serveur& s, tcp::socket socket) {
   // A peer that sends nothing, or reads its answer too slowly, loses its connection.
   asio::steady_timer minuterie(socket.get_executor());
-  const auto armer = [&minuterie, &socket, this] {
-    minuterie.expires_after(delai_);
+  const auto armer = [&minuterie, &socket, &s] {
+    minuterie.expires_after(s.delai_);
     minuterie.async_wait([&socket](const boost::system::error_code& e) {
       if (!e) {
         boost::system::error_code ignore;
@@ -198,7 +209,7 @@ asio::awaitable<void> Serveur::servir(tcp::socket socket) {
   if (!requete) co_return;
   requete->adresseLocale = socket.local_endpoint(erreur).address().to_string();
   requete->adresseDistante = socket.remote_endpoint(erreur).address().to_string();
-  const std::uint64_t limite = limites_.corpsPour ? limites_.corpsPour(*requete) : limites_.corps;
+  const std::uint64_t limite = s.limites_.corpsPour ? s.limites_.corpsPour(*requete) : s.limites_.corps;
   if (requete->longueurCorps > limite) {
     // Refused before a byte of it is read or a byte of memory is set aside for it.
     const std::string texte = ecrireReponse({413,
@@ -214,7 +225,7 @@ asio::awaitable<void> Serveur::servir(tcp::socket socket) {
   // The body grows as its bytes arrive: a client that announces much and sends little holds little.
   // Only a route allowed more than the ordinary bound has its whole length set aside at once, where
   // doubling the text as it grows would hold half as much again.
-  const bool grandCorps = requete->longueurCorps > limites_.corps;
+  const bool grandCorps = requete->longueurCorps > s.limites_.corps;
   if (grandCorps) requete->corps.reserve(requete->longueurCorps);
   requete->corps.append(lu, tailleEnTete, requete->longueurCorps);
   char morceau[65'536];
@@ -233,17 +244,17 @@ asio::awaitable<void> Serveur::servir(tcp::socket socket) {
 
   Decision decision;
   try {
-    decision = gestionnaire_(*requete);
+    decision = s.gestionnaire_(*requete);
   } catch (const std::exception& e) {
-    decision = {erreurInterne(requete->methode + " " + requete->chemin, e.what())};
+    decision = {s.erreurInterne(requete->methode + " " + requete->chemin, e.what())};
   }
 
   if (decision.travail) {
     // The serving thread is free while the work runs; the connection resumes on its own executor.
     auto [reponse, faute] =
-        co_await asio::co_spawn(travaux_, executerTravail(std::move(decision.travail)), asio::use_awaitable);
+        co_await asio::co_spawn(s.reseau_->travaux, executerTravail(std::move(decision.travail)), asio::use_awaitable);
     decision.reponse =
-        faute ? erreurInterne(requete->methode + " " + requete->chemin, texteDe(faute)) : std::move(reponse);
+        faute ? s.erreurInterne(requete->methode + " " + requete->chemin, texteDe(faute)) : std::move(reponse);
   }
 
   if (!decision.flux) {
@@ -262,16 +273,16 @@ asio::awaitable<void> Serveur::servir(tcp::socket socket) {
   if (erreur) co_return;
   auto flux = std::make_shared<Flux>(std::move(socket));
   {
-    std::lock_guard verrou(verrouFlux_);
-    if (arrete_) co_return;
-    flux_.push_back(flux);
+    std::lock_guard verrou(s.verrouFlux_);
+    if (s.arrete_) co_return;
+    s.flux_.push_back(flux);
   }
   // The stream lives until its peer goes: a read that ends says so.
   char octet = 0;
   co_await flux->socket.async_read_some(asio::buffer(&octet, 1), asio::redirect_error(asio::use_awaitable, erreur));
-  std::lock_guard verrou(verrouFlux_);
+  std::lock_guard verrou(s.verrouFlux_);
   flux->fermer();
-  std::erase(flux_, flux);
+  std::erase(s.flux_, flux);
 }
 
 std::size_t Serveur::fluxOuverts() const {

@@ -5,8 +5,6 @@
 
 #include "http/requete.hpp"
 
-#include <boost/asio.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -75,13 +73,12 @@ class Serveur {
   void arreter();
 
  private:
-  boost::asio::awaitable<void> accepter();
-  boost::asio::awaitable<void> servir(boost::asio::ip::tcp::socket socket);
+  //! The sockets, threads and coroutines. Boost.Asio stays in serveur.cpp: this header reaches every
+  //! command of the program, and Asio would double the time each takes to compile.
+  struct Reseau;
   Reponse erreurInterne(std::string_view contexte, std::string_view message);
 
-  boost::asio::io_context contexte_;
-  boost::asio::thread_pool travaux_{2};
-  boost::asio::ip::tcp::acceptor accepteur_;
+  std::unique_ptr<Reseau> reseau_;  //!< first: the last to go
   Gestionnaire gestionnaire_;
   SignalErreur signalerErreur_;
   unsigned short port_ = 0;

@@ -385,6 +385,7 @@ Reponse mutationEnregistree(WifiRuntime& runtime, const json::object& corps, Rep
       return enJson(409, reponseConflit(etat, texteOu(reponse.changement, "table"), id));
     }
     if (ecrite.codeErreur() == codePanneBase) return refus(503, messageEcritureImpossible);
+    if (ecrite.codeErreur() == codeFicheTropLourde) return refus(413, ecrite.erreur());
     return refus(400, ecrite.erreur());
   }
   noterAppliquee(etat, texteOu(reponse.changement, "op_uuid"));
@@ -445,24 +446,29 @@ Reponse mutation(WifiRuntime& runtime, const Requete& requete) {
 
 // ---------------------------------------------------------------------------- documents
 
-//! How long a phone turned away from the PDF route keeps its turn: past it, it has given up.
-constexpr std::int64_t attentePdfMaxMs = 10'000;
+//! How long a phone turned away from the PDF route keeps its turn after it last asked: past it, it
+//! has given up.
+constexpr std::int64_t attentePdfMaxMs = 5'000;
 
-//! Whether this session may draw now, the engine then taken. A session that drew last waits while
-//! another one, turned away since, still asks; a session turned away is noted as waiting.
-bool tourDePdf(WifiRuntime& runtime, const std::string& session) {
+//! Why this session may not draw now, or nothing: the engine is then taken. A session that drew
+//! last gives way while another one, turned away since, keeps asking; a session turned away is
+//! noted as waiting, and each of its asks keeps its turn.
+std::optional<std::string_view> refusDePdf(WifiRuntime& runtime, const std::string& session) {
   const std::int64_t maintenant = runtime.maintenantMs();
   std::lock_guard verrou(runtime.verrouPdf);
   std::optional<WifiRuntime::AttentePdf>& attente = runtime.attentePdf;
   if (attente && maintenant - attente->depuis > attentePdfMaxMs) attente.reset();
-  const bool cedeSonTour = attente && attente->session != session && runtime.dernierPdf == session;
-  if (cedeSonTour || runtime.pdfEnCours.exchange(true)) {
-    if (!cedeSonTour && !attente) attente = WifiRuntime::AttentePdf{session, maintenant};
-    return false;
+  if (attente && attente->session == session) attente->depuis = maintenant;
+  if (attente && attente->session != session && runtime.dernierPdf == session) {
+    return "Un autre téléphone attend son document : réessayez dans un instant.";
+  }
+  if (runtime.pdfEnCours.exchange(true)) {
+    if (!attente) attente = WifiRuntime::AttentePdf{session, maintenant};
+    return "Un autre document est en cours de production sur l'appareil maître. Réessayez dans un instant.";
   }
   runtime.dernierPdf = session;
   if (attente && attente->session == session) attente.reset();
-  return true;
+  return std::nullopt;
 }
 
 //! A document description drawn by the host's engine for a signed-in phone. The body is bounded
@@ -484,8 +490,8 @@ Reponse pdf(WifiRuntime& runtime, const Requete& requete) {
     return refus(400, "Document trop long pour un téléphone (au plus " + std::to_string(maxLignesPdfTelephone) +
                           " lignes) : produisez-le sur l'appareil maître.");
   }
-  if (!tourDePdf(runtime, sha256Hex(requete.jeton))) {
-    return refus(503, "Un autre document est en cours de production sur l'appareil maître. Réessayez dans un instant.");
+  if (const std::optional<std::string_view> attendre = refusDePdf(runtime, sha256Hex(requete.jeton))) {
+    return refus(503, *attendre);
   }
   struct Liberer {
     std::atomic<bool>& drapeau;

@@ -86,6 +86,12 @@ bool lirePaire(const json::object& tombstone, std::string_view& table, std::stri
   return true;
 }
 
+//! A stored version as a bounded whole number: a text or 1e300 is no version, it counts as 0.
+std::int64_t versionBornee(const json::object* fiche) {
+  const double lue = fiche != nullptr ? nombreOuZero(fiche->if_contains("version_enregistrement")) : 0.0;
+  return static_cast<std::int64_t>(std::clamp(lue, 0.0, static_cast<double>(versionMax)));
+}
+
 //! A tombstone standing for a record's side of a conflict: when it was deleted, and no version.
 bool estTombstone(const json::object& fiche) {
   const json::value* supprimeeLe = fiche.if_contains("deleted_at");
@@ -437,6 +443,10 @@ std::optional<json::object> tombstoneRecue(const json::value& recue) {
     if (!valeur->is_string() || valeur->get_string().size() > maxTexteTombstone) return std::nullopt;
     propre[cle] = *valeur;
   }
+  if (const json::value* version = tombstone->if_contains("version_supprimee")) {
+    propre["version_supprimee"] =
+        static_cast<std::int64_t>(std::clamp(nombreOuZero(version), 0.0, static_cast<double>(versionMax)));
+  }
   return propre;
 }
 
@@ -609,7 +619,8 @@ Resultat<json::object> Magasin::enregistrerFiche(std::string_view table, const j
     const std::int64_t version = versionSuivante(actuelle);
     const json::object fiche =
         estampiller(*module, valeursFiche, stockee ? &*stockee : nullptr, {id, op, version, maintenant, formation});
-    if (json::serialize(fiche).size() > maxOctetsFiche) return Erreur{std::string(messageFicheTropLourde)};
+    if (json::serialize(fiche).size() > maxOctetsFiche)
+      return Erreur{std::string(messageFicheTropLourde), std::string(codeFicheTropLourde)};
     ecrireFiche(table, id, fiche);
     if (!formation) {
       retirerTombstone(table, id);
@@ -684,16 +695,19 @@ Resultat<json::object> Magasin::resoudreConflit(std::string_view table, const js
     sqlite::Transaction transaction(*db_);
     const std::optional<json::object> stockee = ficheStockee(table, id);
     if (stockee && estFormation(*stockee)) return Erreur{std::string(messageFicheFormation)};
-    // A deletion chosen (this PC's own, deleted here while edited elsewhere): nothing to write while
-    // the record stays deleted; brought back meanwhile, the newer state is shown instead.
+    // The deletion chosen (a record deleted here while edited elsewhere, or while its form was
+    // open): nothing to write while it stays deleted; brought back meanwhile, or never deleted here,
+    // the present state is shown instead.
     if (estTombstone(choisie)) {
-      if (stockee || !locale) {
+      std::optional<json::object> tombstone = stockee ? std::nullopt : tombstoneDe(table, id);
+      if (!tombstone) {
         return Erreur{"Cette fiche a encore été modifiée entre-temps : comparez la nouvelle version.",
                       std::string(codeConflit)};
       }
-      ajouterAuJournal(auteur, "CONFLIT_RESOLU_LOCAL", std::string(table) + ":" + id, "supprimee");
+      ajouterAuJournal(auteur, locale ? "CONFLIT_RESOLU_LOCAL" : "CONFLIT_RESOLU_DISTANT",
+                       std::string(table) + ":" + id, "supprimee");
       transaction.valider();
-      return choisie;
+      return std::move(*tombstone);
     }
     const auto versionDe = [](const json::object* fiche) {
       const double lue = fiche != nullptr ? nombreOuZero(fiche->if_contains("version_enregistrement")) : 0.0;
@@ -710,7 +724,8 @@ Resultat<json::object> Magasin::resoudreConflit(std::string_view table, const js
         std::max(stockee ? versionDe(&*stockee) : 0, std::clamp<std::int64_t>(versionConnue, 0, versionMax)));
     const json::object fiche = estampiller(*module, choisie, stockee ? &*stockee : nullptr,
                                            {id, environnement_.nouvelUuid(), version, maintenant, false});
-    if (json::serialize(fiche).size() > maxOctetsFiche) return Erreur{std::string(messageFicheTropLourde)};
+    if (json::serialize(fiche).size() > maxOctetsFiche)
+      return Erreur{std::string(messageFicheTropLourde), std::string(codeFicheTropLourde)};
     ecrireFiche(table, id, fiche);
     retirerTombstone(table, id);
     ajouterAuJournal(auteur, locale ? "CONFLIT_RESOLU_LOCAL" : "CONFLIT_RESOLU_DISTANT", std::string(table) + ":" + id,
@@ -764,12 +779,15 @@ Resultat<std::int64_t> Magasin::supprimerFiches(std::string_view table, const js
     std::vector<json::object> poses;
     for (const json::value& valeur : ids.get_array()) {
       const std::string_view id = valeur.get_string();
+      const std::optional<json::object> stockee = ficheStockee(table, id);
       {
         Curseur c(requete("DELETE FROM " + identifiant(table) + " WHERE id = ?1"));
         c->lier(1, id);
         c->executer();
       }
       poses.push_back({{"table", table}, {"id", id}, {"deleted_at", maintenant}, {"deleted_by", auteur}});
+      // The version deleted: another device that still holds it, unchanged, brings back nothing new.
+      if (stockee) poses.back()["version_supprimee"] = versionBornee(&*stockee);
       poserTombstone(poses.back());
     }
     elaguerTombstones();
@@ -942,6 +960,9 @@ Resultat<FusionRecue> Magasin::fusionnerFichesRecues(std::string_view table, con
       if (stockee && estFormation(*stockee)) return;  // a practice record is nobody else's
       if (!stockee) {
         if (std::optional<json::object> tombstone = tombstoneDe(table, id)) {
+          // The version deleted here, or older: the other device has not heard of the deletion yet.
+          const json::value* supprimee = tombstone->if_contains("version_supprimee");
+          if (supprimee != nullptr && static_cast<double>(versionBornee(&entrante)) <= nombreOuZero(supprimee)) return;
           fusion.conflits.emplace_back(json::object{{"table", table},
                                                     {"id", id},
                                                     {"local", std::move(*tombstone)},

@@ -47,6 +47,8 @@ inline constexpr std::size_t maxTombstones = 2000;
 //! deleted since.
 inline constexpr std::string_view codeConflit = "conflit";
 inline constexpr std::string_view messageFicheSupprimee = "Conflit : cette fiche a été supprimée entre-temps.";
+//! Code of the refusal of a record heavier than maxOctetsFiche.
+inline constexpr std::string_view codeFicheTropLourde = "fiche_trop_lourde";
 //! Code of a failure of the database itself (disk, damaged file), as opposed to a refusal of the data.
 inline constexpr std::string_view codePanneBase = "base";
 

@@ -5,8 +5,8 @@
 #include "pont/commandes.hpp"
 
 #include "actifs/table.hpp"
-#include "catalogue/tables.hpp"
 #include "catalogue/formats.hpp"
+#include "catalogue/tables.hpp"
 #include "commandes/fichiers.hpp"
 #include "commun/fabricant.hpp"
 #include "commun/lecture.hpp"
@@ -109,8 +109,8 @@ Resultat<json::object> corrigerEvaluationCommande(Pont& pont, const Arguments& a
   const Resultat<json::array> fiches = fichesDuCompte(pont);
   if (!fiches) return Erreur{fiches.erreur()};
   const CorrectionEvaluation c =
-      corrigerEvaluation(*module, id, a.liste("reponses"), ficheDuModule(*fiches, a.texte("module")), a.texte("aujourdhui"),
-                         pont.environnement().maintenantMs());
+      corrigerEvaluation(*module, id, a.liste("reponses"), ficheDuModule(*fiches, a.texte("module")),
+                         a.texte("aujourdhui"), pont.environnement().maintenantMs());
   json::object resultat{{"complete", c.complete}, {"message", c.message}};
   if (!c.complete) return resultat;
   Resultat<bool> ecrite = pont.magasin().ecrireFormation(c.fiche);

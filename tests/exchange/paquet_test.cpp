@@ -109,7 +109,14 @@ TEST(Paquet, DeuxAppareilsEchangentAjoutsVersionsSuppressionsEtConflits) {
   a.modifier("ex-module1-2", "Version de A");  // both edit from version 1: conflict
   b.modifier("ex-module1-2", "Version de B");
   ASSERT_TRUE(a.magasin->supprimerFiches(tickets, json::parse(R"(["ex-module1-3"])"), "Awa").ok());  // deleted on b
-  ASSERT_TRUE(b.magasin->supprimerFiches("clients_pro_contrats", json::parse(R"(["ex-module3-1"])"), "Binta").ok());
+  // b deletes two records a holds: one a edits afterwards, one a leaves as it was.
+  ASSERT_TRUE(
+      b.magasin->supprimerFiches("clients_pro_contrats", json::parse(R"(["ex-module3-1", "ex-module3-2"])"), "Binta")
+          .ok());
+  json::object contrat = a.magasin->lireFiche("clients_pro_contrats", "ex-module3-1").valeur().value();
+  contrat["nom_complet"] = "Modifié sur a";
+  contrat.erase("op_uuid");
+  ASSERT_TRUE(a.magasin->enregistrerFiche("clients_pro_contrats", contrat, "Awa").ok());
   ASSERT_TRUE(a.magasin->enregistrerFiche(tickets, json::object{{"client_nom", "Nouveau"}}, "Awa").ok());  // added
 
   const json::object localeB = b.fiche("ex-module1-2");
@@ -124,11 +131,13 @@ TEST(Paquet, DeuxAppareilsEchangentAjoutsVersionsSuppressionsEtConflits) {
   EXPECT_EQ(b.fiche("ex-module1-1").at("client_nom"), "Plus récente");
   EXPECT_EQ(b.fiche("ex-module1-1").at("version_enregistrement"), 2);
   EXPECT_FALSE(b.magasin->lireFiche(tickets, "ex-module1-3").valeur());
-  // The record b deleted comes back only if someone chooses so: its tombstone is the local side.
+  // The record b deleted and a edited since comes back only if someone chooses so: its tombstone
+  // is the local side. The one a never touched stays deleted without a question.
   const json::value& supprimee = bilan.conflits.at(1);
   EXPECT_EQ(supprimee.at("supprimee"), true);
   EXPECT_EQ(supprimee.at("local").at("deleted_by"), "Binta");
   EXPECT_FALSE(b.magasin->lireFiche("clients_pro_contrats", "ex-module3-1").valeur());
+  EXPECT_FALSE(b.magasin->lireFiche("clients_pro_contrats", "ex-module3-2").valeur());
   std::vector<std::string> actions;
   const json::array journal = b.magasin->lireJournal(3).valeur();
   for (const json::value& e : journal) actions.emplace_back(e.at("action").as_string());

@@ -28,10 +28,16 @@ class SauvegardeTest : public ::testing::Test {
     pont = std::make_unique<Pont>(
         *magasin, environnement,
         OptionsPont{dossier.chemin() / "donnees", dossier.chemin() / "Documents", 0, {}, {}, {}});
-    const auto r = commande("creer_proprietaire",
-                            R"({"identifiant": "Awa", "pin": "123456", "structure": {"nomOrganisme": "Pressing Étoile",
-                                "logoDataUrl": "data:image/png;base64,iVBORw0KGgo="}})");
+    const auto r =
+        commande("creer_proprietaire",
+                 R"({"identifiant": "Awa", "pin": "123456", "structure": {"nomOrganisme": "Pressing Étoile"}})");
     ASSERT_EQ(r.code, 200) << r.corps;
+    // An identity with a logo, as the store holds it: the backup carries it whole.
+    ASSERT_TRUE(magasin
+                    ->enregistrerStructure(json::parse(R"({"nomOrganisme": "Pressing Étoile",
+                                                          "logoDataUrl": "data:image/png;base64,iVBORw0KGgo="})"),
+                                           "Awa")
+                    .ok());
     ASSERT_TRUE(magasin->genererExemples("Awa").ok());
     ASSERT_TRUE(
         magasin->enregistrerFiche("depots_tickets_linge", json::parse(R"({"client_nom": "Mme Kaba"})"), "Awa").ok());
@@ -235,8 +241,9 @@ TEST_F(SauvegardeTest, UneRestaurationRemplaceLesModulesEtLIdentiteEtGardeLeRest
   const json::object apres = etat();
   EXPECT_EQ(apres.at("tables"), sauvegarde.at("tables"));
   EXPECT_EQ(apres.at("structure"), sauvegarde.at("structure"));
-  for (const char* garde : {"comptes", "tombstones", "invitations"})
-    EXPECT_EQ(apres.at(garde), avant.at(garde)) << garde;
+  for (const char* garde : {"comptes", "invitations"}) EXPECT_EQ(apres.at(garde), avant.at(garde)) << garde;
+  // The sample deleted after the export is back: its tombstone goes, the older one stays.
+  EXPECT_EQ(apres.at("tombstones"), json::array{avant.at("tombstones").at(0)});
   // The journal reads newest first: the earlier entries follow the new one, unchanged.
   const json::array& journal = apres.at("journal").as_array();
   const json::array& ancien = avant.at("journal").as_array();

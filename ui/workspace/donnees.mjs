@@ -45,8 +45,9 @@ export async function ecrireFiche(table, valeurs, { formation = false, versionDe
   const { data, error, code } = await hote.enregistrer_fiche(args);
   if (code === 'conflit') {
     const lue = await hote.lire_fiche({ table, id: valeurs.id });
-    const distant = lue.data?.fiche ?? null;
-    return { ok: false, message: error, conflit: distant && { table, id: valeurs.id, local: { ...valeurs, version_enregistrement: versionDepart }, distant } };
+    // Deleted meanwhile: the deletion is the other side, and keeping the form's version brings the record back.
+    const distant = lue.data?.fiche ?? { table, id: valeurs.id, deleted_at: '' };
+    return { ok: false, message: error, conflit: { table, id: valeurs.id, local: { ...valeurs, version_enregistrement: versionDepart }, distant } };
   }
   if (error) return { ok: false, message: error, conflit: null };
   return { ok: true, fiche: data.fiche };
