@@ -44,6 +44,10 @@ struct Champ {
   //! For an amount: the key of the field it may not exceed (an advance above the ticket's total is
   //! a typing slip, never a real payment).
   std::string_view plafond = {};
+  //! For a status or a list: the option a new record starts with, when not the first one (a new
+  //! ticket is received, not ready: a status forgotten at the counter must not tell a customer's
+  //! file the linen is ready).
+  std::string_view defaut = {};
 
   bool estMontant() const { return estChampMontant(cle, type); }
 };

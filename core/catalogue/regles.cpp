@@ -30,7 +30,7 @@ json::object valeursInitiales(const Module& module, std::string_view aujourdhui,
     } else if (champ.automatique == Generateur::aujourdhui || champ.type == TypeChamp::date) {
       valeurs[champ.cle] = aujourdhui;
     } else if ((champ.type == TypeChamp::statut || champ.type == TypeChamp::select) && !champ.options.empty()) {
-      valeurs[champ.cle] = champ.options.front();
+      valeurs[champ.cle] = champ.defaut.empty() ? champ.options.front() : champ.defaut;
     } else {
       valeurs[champ.cle] = "";
     }

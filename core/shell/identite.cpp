@@ -10,19 +10,19 @@ namespace tavrin {
 namespace {
 
 constexpr std::array<Pays, 13> pays = {{
-    {"Cameroun", "CM", "+237", "XAF", "FCFA"},
-    {"République centrafricaine", "CF", "+236", "XAF", "FCFA"},
-    {"République du Congo", "CG", "+242", "XAF", "FCFA"},
-    {"Gabon", "GA", "+241", "XAF", "FCFA"},
-    {"Tchad", "TD", "+235", "XAF", "FCFA"},
-    {"Bénin", "BJ", "+229", "XOF", "FCFA"},
-    {"Burkina Faso", "BF", "+226", "XOF", "FCFA"},
-    {"Côte d'Ivoire", "CI", "+225", "XOF", "FCFA"},
-    {"Mali", "ML", "+223", "XOF", "FCFA"},
-    {"Niger", "NE", "+227", "XOF", "FCFA"},
-    {"Sénégal", "SN", "+221", "XOF", "FCFA"},
-    {"Togo", "TG", "+228", "XOF", "FCFA"},
-    {"République démocratique du Congo", "CD", "+243", "CDF", "CDF"},
+    {"Cameroun", "CM", "+237", "XAF", "FCFA", "Yaoundé"},
+    {"République centrafricaine", "CF", "+236", "XAF", "FCFA", "Bangui"},
+    {"République du Congo", "CG", "+242", "XAF", "FCFA", "Brazzaville"},
+    {"Gabon", "GA", "+241", "XAF", "FCFA", "Libreville"},
+    {"Tchad", "TD", "+235", "XAF", "FCFA", "N'Djamena"},
+    {"Bénin", "BJ", "+229", "XOF", "FCFA", "Cotonou"},
+    {"Burkina Faso", "BF", "+226", "XOF", "FCFA", "Ouagadougou"},
+    {"Côte d'Ivoire", "CI", "+225", "XOF", "FCFA", "Abidjan"},
+    {"Mali", "ML", "+223", "XOF", "FCFA", "Bamako"},
+    {"Niger", "NE", "+227", "XOF", "FCFA", "Niamey"},
+    {"Sénégal", "SN", "+221", "XOF", "FCFA", "Dakar"},
+    {"Togo", "TG", "+228", "XOF", "FCFA", "Lomé"},
+    {"République démocratique du Congo", "CD", "+243", "CDF", "CDF", "Kinshasa"},
 }};
 
 constexpr std::size_t rangCongo = 2;
@@ -52,6 +52,13 @@ json::object choisirPays(const json::object& structure, std::string_view code) {
   resultat["paysCode"] = choisi.code;
   resultat["devise"] = choisi.deviseAffichee;
   resultat["mentionsDroite"] = mentionsDuPays(choisi);
+  // A city the business typed stays; the former country's, or none, follows the new country.
+  const json::value* ville = structure.if_contains("villeSignature");
+  const std::string_view actuelle = ville != nullptr && ville->is_string() ? std::string_view(ville->get_string()) : "";
+  const json::value* ancien = structure.if_contains("paysCode");
+  const std::string_view codeAncien =
+      ancien != nullptr && ancien->is_string() ? std::string_view(ancien->get_string()) : "";
+  if (actuelle.empty() || actuelle == paysDuCode(codeAncien).ville) resultat["villeSignature"] = choisi.ville;
   return resultat;
 }
 

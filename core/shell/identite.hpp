@@ -17,6 +17,7 @@ struct Pays {
   std::string_view indicatif;
   std::string_view devise;          //!< ISO 4217 code
   std::string_view deviseAffichee;  //!< what users see
+  std::string_view ville;           //!< where documents are signed unless the business says otherwise
 };
 
 //! The country table, in its fixed order.
@@ -32,7 +33,8 @@ std::string libellePays(const Pays& pays);
 std::string mentionsDuPays(const Pays& pays);
 
 //! The settings once a country is chosen from the list: its code, its displayed currency and its
-//! mentions, which replace whatever the mentions held; every other member is kept.
+//! mentions, which replace whatever the mentions held; its city as the signature city when the
+//! settings held none or the former country's; every other member is kept.
 json::object choisirPays(const json::object& structure, std::string_view code);
 
 //! The signature city used when none is given.

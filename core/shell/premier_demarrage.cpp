@@ -55,7 +55,7 @@ json::object structurePremierDemarrage(const json::object& reponses) {
       {"paysCode", pays.code},
       {"devise", pays.deviseAffichee},
       {"mentionsDroite", mentionsDuPays(pays)},
-      {"villeSignature", rogneOu(reponses, "villeSignature", villeSignatureParDefaut)},
+      {"villeSignature", rogneOu(reponses, "villeSignature", pays.ville)},
       {"signataireTitre", ""},
       {"signataireNom", rogne(reponses, "signataireNom")},
       {"signataireFonction", rogneOu(reponses, "signataireFonction", "Le Responsable")},

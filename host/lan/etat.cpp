@@ -279,9 +279,10 @@ ReponseEtat preparerMutation(const EtatWifi& etat, const json::object& corps, st
       return {400, erreur("Version de base invalide : un entier positif ou nul est attendu."), {}};
     }
     const json::object* existante = ficheCopiee(etat, table, id);
-    // An edit made before the record was deleted here brings it back only when it is sent again
-    // with `force`, which the phone does once the person, shown the deletion, chose it.
-    if (const json::object* tombe = existante == nullptr ? tombeDe(etat, table, id) : nullptr;
+    // An edit made before the record was deleted here (it names the version it started from) brings
+    // it back only when sent again with `force`, which the phone does once the person, shown the
+    // deletion, chose it. A creation under that id starts the record again, as a save does.
+    if (const json::object* tombe = existante == nullptr && base ? tombeDe(etat, table, id) : nullptr;
         tombe != nullptr && !estVrai(corps, "force")) {
       return {409, conflitSuppression(etat, *tombe), {}};
     }

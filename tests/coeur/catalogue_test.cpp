@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -42,6 +43,9 @@ TEST(Catalogue, ChampsColonnesEtTrisSeTiennent) {
       EXPECT_EQ(c.type == TypeChamp::calcule, c.calcule != nullptr) << c.cle;
       if (c.type == TypeChamp::statut) {
         EXPECT_FALSE(c.options.empty()) << c.cle;
+      }
+      if (!c.defaut.empty()) {
+        EXPECT_NE(std::find(c.options.begin(), c.options.end(), c.defaut), c.options.end()) << c.cle;
       }
       if (c.type == TypeChamp::reference) {
         EXPECT_NE(moduleParTable(c.reference), nullptr) << c.cle;
@@ -145,6 +149,19 @@ TEST(Catalogue, ChampsMontantDuCatalogue) {
                                           "module3.montant_attendu", "module3.montant_verse", "module3.reste_a_payer",
                                           "module4.prix_unitaire",   "module4.valeur_stock",  "module5.montant_mvt"};
   EXPECT_EQ(montants, attendus);
+}
+
+TEST(Catalogue, UneNouvelleFicheCommenceAuStatutQueLaBoutiqueAttend) {
+  // A ticket is received before it is ready, a lot washed before it is checked: a status forgotten
+  // at the counter must not announce work that is not done.
+  const std::pair<const char*, const char*> attendus[] = {{"module1", "Reçu — À trier"},
+                                                          {"module2", "En lavage machine"},
+                                                          {"module3", "Actif — À jour"},
+                                                          {"module4", "Disponible"},
+                                                          {"module5", "Validé"}};
+  for (const auto& [module, statut] : attendus) {
+    EXPECT_EQ(valeursInitiales(*moduleParId(module), "14/12/2026", 0).at("statut"), statut) << module;
+  }
 }
 
 }  // namespace

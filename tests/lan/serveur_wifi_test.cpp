@@ -51,16 +51,22 @@ TEST(ServeurWifi, VersionsConflitsEtForcage) {
 
   // An edit made before the record's deletion is a conflict that shows the deletion; the record comes
   // back, without its tombstone, only when the person insists.
-  banc.envoyerJson("POST", "/api/wifi/mutate",
-                   {{"type", "delete"}, {"table", table}, {"op_uuid", "op-6"}, {"id", "n1"}}, jeton);
+  const json::object suppression{{"type", "delete"}, {"table", table}, {"op_uuid", "op-6"}, {"id", "n1"}};
+  banc.envoyerJson("POST", "/api/wifi/mutate", suppression, jeton);
   EXPECT_EQ(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton).at("tombstones").as_array().size(), 1U);
-  for (const json::object& perimee : {ecriture("op-7", "n1", 1), ecriture("op-7", "n1")}) {
-    const json::object refus = banc.envoyerJson("POST", "/api/wifi/mutate", perimee, jeton, 409);
-    EXPECT_EQ(refus.at("erreur"), "Conflit : cette fiche a été supprimée sur l'appareil maître.");
-    EXPECT_EQ(refus.at("current").at("deleted_at"), "2026-12-13T00:00:00.000Z");
-  }
+  const json::object refus = banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("op-7", "n1", 3), jeton, 409);
+  EXPECT_EQ(refus.at("erreur"), "Conflit : cette fiche a été supprimée sur l'appareil maître.");
+  EXPECT_EQ(refus.at("supprimee"), true);
+  EXPECT_EQ(refus.at("current").at("deleted_at"), "2026-12-13T00:00:00.000Z");
   EXPECT_EQ(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton).at("tombstones").as_array().size(), 1U);
-  banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("op-7", "n1", 1, true), jeton);
+  banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("op-7", "n1", 3, true), jeton);
+  EXPECT_TRUE(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton).at("tombstones").as_array().empty());
+
+  // A deletion then a creation under the same id (no base version) leaves no tombstone.
+  json::object encoreSupprimee = suppression;
+  encoreSupprimee["op_uuid"] = "op-8";
+  banc.envoyerJson("POST", "/api/wifi/mutate", encoreSupprimee, jeton);
+  banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("op-9", "n1"), jeton);
   EXPECT_TRUE(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton).at("tombstones").as_array().empty());
 }
 
