@@ -38,7 +38,7 @@ test('premier démarrage : valeurs initiales, progression reprise, identité con
       arguments: { reponses: { ...DEFAUTS, nomOrganisme: '  Pressing Étoile ', signataireNom: ' Awa N. ', signataireFonction: '  ', villeSignature: '' } },
       attendu: { structure: { nomOrganisme: 'Pressing Étoile', signataireNom: 'Awa N.', signataireFonction: 'Le Responsable', villeSignature: 'Brazzaville' } } },
     { nom: 'la RDC donne sa devise et sa mention', operation: 'structurePremierDemarrage', arguments: { reponses: { ...DEFAUTS, paysCode: 'CD' } },
-      attendu: { structure: { paysCode: 'CD', devise: 'CDF', mentionsDroite: 'République démocratique du Congo\nDevise : CDF (CDF)' } } },
+      attendu: { structure: { paysCode: 'CD', devise: 'CDF', mentionsDroite: 'République démocratique du Congo\nDevise : CDF (CDF)', villeSignature: 'Kinshasa' } } },
     { nom: 'un code inconnu vaut le Congo', operation: 'structurePremierDemarrage', arguments: { reponses: { paysCode: 'XX' } },
       attendu: { structure: { paysCode: 'CG', devise: 'FCFA', nomOrganisme: 'Mon Entreprise' } } },
   ]);

@@ -58,7 +58,9 @@ json::object choisirPays(const json::object& structure, std::string_view code) {
   const json::value* ancien = structure.if_contains("paysCode");
   const std::string_view codeAncien =
       ancien != nullptr && ancien->is_string() ? std::string_view(ancien->get_string()) : "";
-  if (actuelle.empty() || actuelle == paysDuCode(codeAncien).ville) resultat["villeSignature"] = choisi.ville;
+  if (actuelle.empty() || actuelle == paysDuCode(codeAncien).ville || actuelle == villeSignatureParDefaut) {
+    resultat["villeSignature"] = choisi.ville;
+  }
   return resultat;
 }
 

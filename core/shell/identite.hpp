@@ -37,7 +37,8 @@ std::string mentionsDuPays(const Pays& pays);
 //! settings held none or the former country's; every other member is kept.
 json::object choisirPays(const json::object& structure, std::string_view code);
 
-//! The signature city used when none is given.
+//! The signature city of the default country, which settings and the first start begin with: it
+//! reads as none given once another country is chosen.
 inline constexpr std::string_view villeSignatureParDefaut = "Brazzaville";
 
 //! The identity settings of a business that has set nothing.

@@ -24,6 +24,13 @@ std::string rogneOu(const json::object& reponses, std::string_view cle, std::str
   return texte.empty() ? std::string(defaut) : texte;
 }
 
+//! The city typed, or the chosen country's: the form starts with the default country's city, which
+//! stands for none once another country is chosen.
+std::string villeDeSignature(const json::object& reponses, const Pays& pays) {
+  const std::string ville = rogne(reponses, "villeSignature");
+  return ville.empty() || ville == villeSignatureParDefaut ? std::string(pays.ville) : ville;
+}
+
 }  // namespace
 
 json::object brouillonPremierDemarrage(const json::value* sauvegarde) {
@@ -55,7 +62,7 @@ json::object structurePremierDemarrage(const json::object& reponses) {
       {"paysCode", pays.code},
       {"devise", pays.deviseAffichee},
       {"mentionsDroite", mentionsDuPays(pays)},
-      {"villeSignature", rogneOu(reponses, "villeSignature", pays.ville)},
+      {"villeSignature", villeDeSignature(reponses, pays)},
       {"signataireTitre", ""},
       {"signataireNom", rogne(reponses, "signataireNom")},
       {"signataireFonction", rogneOu(reponses, "signataireFonction", "Le Responsable")},

@@ -36,6 +36,12 @@ void* reallouerDecodage(void* p, std::size_t taille) {
 #define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
 #include <stb/stb_image.h>
+// The identity images drawn again smaller are written by stb's own PNG encoder: cairo's would bring
+// libpng's writer and a second zlib into the Windows program.
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#define STBI_WRITE_NO_STDIO
+#include <stb/stb_image_write.h>
 
 #include <algorithm>
 #include <array>
@@ -1428,15 +1434,34 @@ std::string pngReduit(const Surface& pixels, std::int64_t largeurSource, std::in
   cairo_set_source_surface(cr.get(), pixels.get(), 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_GOOD);
   cairo_paint(cr.get());
+  cairo_surface_flush(reduite.get());
+  // cairo keeps premultiplied native-endian ARGB; a PNG holds straight RGBA.
+  const int pas = cairo_image_surface_get_stride(reduite.get());
+  const unsigned char* source = cairo_image_surface_get_data(reduite.get());
+  std::vector<unsigned char> rgba(static_cast<std::size_t>(largeur) * static_cast<std::size_t>(hauteur) * 4);
+  for (int y = 0; y < hauteur; ++y) {
+    const auto* ligne = reinterpret_cast<const std::uint32_t*>(source + static_cast<std::ptrdiff_t>(y) * pas);
+    for (int x = 0; x < largeur; ++x) {
+      const std::uint32_t p = ligne[x];
+      const std::uint32_t a = p >> 24;
+      const auto droit = [a](std::uint32_t v) {
+        return static_cast<unsigned char>(a == 0 ? 0 : std::min(255U, v * 255 / a));
+      };
+      unsigned char* sortie =
+          &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(largeur) + static_cast<std::size_t>(x)) * 4];
+      sortie[0] = droit((p >> 16) & 0xFF);
+      sortie[1] = droit((p >> 8) & 0xFF);
+      sortie[2] = droit(p & 0xFF);
+      sortie[3] = static_cast<unsigned char>(a);
+    }
+  }
   std::string png;
-  verifierCairo(cairo_surface_write_to_png_stream(
-                    reduite.get(),
-                    [](void* sortie, const unsigned char* octets, unsigned int taille) {
-                      static_cast<std::string*>(sortie)->append(reinterpret_cast<const char*>(octets), taille);
-                      return CAIRO_STATUS_SUCCESS;
-                    },
-                    &png),
-                "Réduction de l'image");
+  const int ecrit = stbi_write_png_to_func(
+      [](void* sortie, void* octets, int taille) {
+        static_cast<std::string*>(sortie)->append(static_cast<const char*>(octets), static_cast<std::size_t>(taille));
+      },
+      &png, largeur, hauteur, 4, rgba.data(), largeur * 4);
+  if (ecrit == 0) throw std::runtime_error("Réduction de l'image impossible.");
   return png;
 }
 

@@ -116,7 +116,11 @@ Serveur::Serveur(const std::string& adresse, unsigned short port, int essais, bo
   for (int i = 0; i < fils; ++i) fils_.emplace_back([this] { reseau_->contexte.run(); });
 }
 
-Serveur::~Serveur() { arreter(); }
+Serveur::~Serveur() {
+  arreter();
+  // Coroutine frames and handlers still queued go with the io_context; some refer to this server.
+  reseau_.reset();
+}
 
 Reponse Serveur::erreurInterne(std::string_view contexte, std::string_view message) {
   if (signalerErreur_) signalerErreur_(contexte, message);

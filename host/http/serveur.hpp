@@ -78,7 +78,7 @@ class Serveur {
   struct Reseau;
   Reponse erreurInterne(std::string_view contexte, std::string_view message);
 
-  std::unique_ptr<Reseau> reseau_;  //!< first: the last to go
+  std::unique_ptr<Reseau> reseau_;  //!< let go first, in the destructor, while the members its coroutines use remain
   Gestionnaire gestionnaire_;
   SignalErreur signalerErreur_;
   unsigned short port_ = 0;
