@@ -11,11 +11,7 @@ namespace tavrin {
 
 namespace {
 
-//! A stored version as a bounded integer: a text or 1e300 is no version, it counts as 0.
-std::int64_t versionDe(const json::object& fiche) {
-  const double lue = nombreOuZero(fiche.if_contains("version_enregistrement"));
-  return static_cast<std::int64_t>(std::clamp(lue, 0.0, static_cast<double>(versionMax)));
-}
+std::int64_t versionDe(const json::object& fiche) { return versionBornee(fiche.if_contains("version_enregistrement")); }
 
 //! Whether a record is a sample is each device's own: a package never makes one (a sample goes with
 //! the next clearing of the samples).

@@ -1,8 +1,16 @@
 #include "store/enveloppe.hpp"
 
+#include "commun/nombres.hpp"
+
+#include <algorithm>
+
 #include "catalogue/regles.hpp"
 
 namespace tavrin {
+
+std::int64_t versionBornee(const json::value* version) {
+  return static_cast<std::int64_t>(std::clamp(nombreOuZero(version), 0.0, static_cast<double>(versionMax)));
+}
 
 json::object estampiller(const Module& module, const json::object& fiche, const json::object* stockee,
                          const Estampille& estampille) {

@@ -24,6 +24,10 @@ inline constexpr std::string_view messageFicheTropLourde =
 
 //! The version after `actuelle`. From versionMax on a version stays where it is: it never wraps
 //! to a negative number and never goes backwards, so that conflicts are still seen.
+//! A version as stored or received, read as a whole number within [0, versionMax]: a text that is
+//! no number counts as 0, 1e300 as the bound.
+std::int64_t versionBornee(const json::value* version);
+
 inline std::int64_t versionSuivante(std::int64_t actuelle) {
   return actuelle < 0 ? 1 : actuelle >= versionMax ? actuelle : actuelle + 1;
 }

@@ -7,6 +7,8 @@
 #include "store/magasin.hpp"
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 
 namespace tavrin {
 
@@ -50,18 +52,20 @@ namespace {
 //! The tombstones of a package but those of records it also carries: a device that deleted a record
 //! then brought it back may still list both, and the record it holds is the one that stands.
 json::array tombstonesSansLeursFiches(const json::array& tombstones, const json::object& paquet) {
-  const json::value* tables = paquet.if_contains("tables");
-  const json::object* parTable = tables != nullptr ? tables->if_object() : nullptr;
+  // The pairs the package carries, gathered once: a package of 100 000 records may list 2 000 tombstones.
+  std::unordered_set<std::string> portees;
+  if (const json::value* tables = paquet.if_contains("tables"); tables != nullptr && tables->is_object()) {
+    for (const auto& table : tables->get_object()) {
+      if (!table.value().is_array()) continue;
+      for (const json::value& fiche : table.value().get_array()) {
+        if (fiche.is_object()) portees.insert(std::string(table.key()) + "|" + texteOu(fiche.get_object(), "id"));
+      }
+    }
+  }
   json::array gardees;
   for (const json::value& tombstone : tombstones) {
     const json::object* t = tombstone.if_object();
-    const json::value* fiches =
-        t != nullptr && parTable != nullptr ? parTable->if_contains(texteOu(*t, "table")) : nullptr;
-    const bool portee = fiches != nullptr && fiches->is_array() &&
-                        std::any_of(fiches->get_array().begin(), fiches->get_array().end(), [&](const json::value& f) {
-                          return f.is_object() && texteOu(f.get_object(), "id") == texteOu(*t, "id");
-                        });
-    if (!portee) gardees.push_back(tombstone);
+    if (t == nullptr || !portees.contains(texteOu(*t, "table") + "|" + texteOu(*t, "id"))) gardees.push_back(tombstone);
   }
   return gardees;
 }

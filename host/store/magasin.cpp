@@ -86,12 +86,6 @@ bool lirePaire(const json::object& tombstone, std::string_view& table, std::stri
   return true;
 }
 
-//! A stored version as a bounded whole number: a text or 1e300 is no version, it counts as 0.
-std::int64_t versionBornee(const json::object* fiche) {
-  const double lue = fiche != nullptr ? nombreOuZero(fiche->if_contains("version_enregistrement")) : 0.0;
-  return static_cast<std::int64_t>(std::clamp(lue, 0.0, static_cast<double>(versionMax)));
-}
-
 //! A tombstone standing for a record's side of a conflict: when it was deleted, and no version.
 bool estTombstone(const json::object& fiche) {
   const json::value* supprimeeLe = fiche.if_contains("deleted_at");
@@ -444,8 +438,7 @@ std::optional<json::object> tombstoneRecue(const json::value& recue) {
     propre[cle] = *valeur;
   }
   if (const json::value* version = tombstone->if_contains("version_supprimee")) {
-    propre["version_supprimee"] =
-        static_cast<std::int64_t>(std::clamp(nombreOuZero(version), 0.0, static_cast<double>(versionMax)));
+    propre["version_supprimee"] = versionBornee(version);
   }
   return propre;
 }
@@ -787,7 +780,7 @@ Resultat<std::int64_t> Magasin::supprimerFiches(std::string_view table, const js
       }
       poses.push_back({{"table", table}, {"id", id}, {"deleted_at", maintenant}, {"deleted_by", auteur}});
       // The version deleted: another device that still holds it, unchanged, brings back nothing new.
-      if (stockee) poses.back()["version_supprimee"] = versionBornee(&*stockee);
+      if (stockee) poses.back()["version_supprimee"] = versionBornee(stockee->if_contains("version_enregistrement"));
       poserTombstone(poses.back());
     }
     elaguerTombstones();
@@ -962,7 +955,9 @@ Resultat<FusionRecue> Magasin::fusionnerFichesRecues(std::string_view table, con
         if (std::optional<json::object> tombstone = tombstoneDe(table, id)) {
           // The version deleted here, or older: the other device has not heard of the deletion yet.
           const json::value* supprimee = tombstone->if_contains("version_supprimee");
-          if (supprimee != nullptr && static_cast<double>(versionBornee(&entrante)) <= nombreOuZero(supprimee)) return;
+          if (supprimee != nullptr &&
+              versionBornee(entrante.if_contains("version_enregistrement")) <= versionBornee(supprimee))
+            return;
           fusion.conflits.emplace_back(json::object{{"table", table},
                                                     {"id", id},
                                                     {"local", std::move(*tombstone)},
