@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 
 namespace tavrin::http {
 
@@ -70,6 +71,22 @@ std::string utf8Valide(std::string_view octets) {
 }
 
 }  // namespace
+
+CorpsEnFichier::~CorpsEnFichier() {
+  std::error_code ignore;
+  std::filesystem::remove(chemin_, ignore);
+}
+
+std::optional<std::string> CorpsEnFichier::lire() const {
+  std::ifstream entree(chemin_, std::ios::binary);
+  if (!entree) return std::nullopt;
+  std::error_code erreur;
+  const std::uintmax_t taille = std::filesystem::file_size(chemin_, erreur);
+  std::string octets;
+  if (!erreur) octets.resize(static_cast<std::size_t>(taille));
+  if (!entree.read(octets.data(), static_cast<std::streamsize>(octets.size()))) return std::nullopt;
+  return octets;
+}
 
 bool Requete::cheminPropre() const {
   return std::none_of(chemin.begin(), chemin.end(), [](char c) {

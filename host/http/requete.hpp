@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +19,22 @@ inline constexpr std::size_t maxEnTete = 65'535;
 //! Largest body a server reads unless told otherwise; a larger one is refused, never cut.
 inline constexpr std::uint64_t maxCorps = 4'194'304;
 
+//! A body the server wrote to a file of its own rather than kept in memory. The file goes with the
+//! last holder of this object.
+class CorpsEnFichier {
+ public:
+  explicit CorpsEnFichier(std::filesystem::path chemin) : chemin_(std::move(chemin)) {}
+  ~CorpsEnFichier();
+  CorpsEnFichier(const CorpsEnFichier&) = delete;
+  CorpsEnFichier& operator=(const CorpsEnFichier&) = delete;
+  const std::filesystem::path& chemin() const { return chemin_; }
+  //! The whole file, read now; nullopt when it cannot be read.
+  std::optional<std::string> lire() const;
+
+ private:
+  std::filesystem::path chemin_;
+};
+
 struct Requete {
   std::string methode;
   std::string cible;
@@ -26,6 +44,8 @@ struct Requete {
   std::string jeton;                           //!< bearer token, empty without one
   std::uint64_t longueurCorps = 0;
   std::string corps;
+  //! Set in place of `corps` for a body above the server's ordinary bound (a chosen file).
+  std::shared_ptr<CorpsEnFichier> corpsEnFichier;
   std::string adresseLocale;    //!< the server's address this connection reached, set by the server
   std::string adresseDistante;  //!< the client's address, set by the server
 

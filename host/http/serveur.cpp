@@ -3,6 +3,8 @@
 #include <boost/asio.hpp>
 
 #include <chrono>
+#include <fstream>
+#include <random>
 
 namespace tavrin::http {
 
@@ -20,6 +22,32 @@ asio::awaitable<std::pair<Reponse, std::exception_ptr>> executerTravail(std::fun
     co_return std::pair{Reponse{}, std::current_exception()};
   }
 }
+
+std::string refusJson(std::string_view message) {
+  std::string texte = R"({"ok":false,"erreur":")";
+  texte += message;
+  return texte + "\"}";
+}
+
+//! A new file for one large body, named so that no other program guesses it.
+std::filesystem::path nouveauFichierDeCorps(const std::filesystem::path& dossier) {
+  std::random_device source;
+  std::filesystem::path base = dossier.empty() ? std::filesystem::temp_directory_path() : dossier;
+  return base / ("tavrin-recu-" + std::to_string(source()) + std::to_string(source()) + ".part");
+}
+
+//! Runs its action when it goes out of scope, on every way out of a coroutine.
+template <class Action>
+class AuDepart {
+ public:
+  explicit AuDepart(Action action) : action_(std::move(action)) {}
+  ~AuDepart() { action_(); }
+  AuDepart(const AuDepart&) = delete;
+  AuDepart& operator=(const AuDepart&) = delete;
+
+ private:
+  Action action_;
+};
 
 std::string texteDe(const std::exception_ptr& faute) {
   try {
@@ -39,7 +67,16 @@ struct Serveur::Reseau {
   tcp::acceptor accepteur{contexte};
 
   static asio::awaitable<void> accepter(Serveur& s);
-  static asio::awaitable<void> servir(Serveur& s, tcp::socket socket);
+  static asio::awaitable<void> servir(Serveur& s, tcp::socket socket, std::string adresse);
+};
+
+//! A connection whose header has not all come: the accepting side may close it to make room. Its
+//! socket is touched only on the connection's own strand, where `socket` turns null once the
+//! header is read or the connection ends.
+struct Serveur::EnAttenteDEnTete {
+  asio::any_io_executor executeur;
+  tcp::socket* socket;
+  std::string adresse;
 };
 
 //! An open event stream: its queue and writes live on its strand, one write at a time.
@@ -173,7 +210,8 @@ asio::awaitable<void> Serveur::Reseau::accepter(Serveur& s) {
       // One device cannot hold every connection either: the other phones of the shop keep theirs.
       std::lock_guard verrou(s.verrouAdresses_);
       int& deCetteAdresse = s.parAdresse_[adresse];
-      if (s.connexions_ >= s.limites_.connexions || deCetteAdresse >= s.limites_.connexionsParAdresse) {
+      const bool adressePleine = deCetteAdresse >= s.limites_.connexionsParAdresse;
+      if ((adressePleine || s.connexions_ >= s.limites_.connexions) && !s.liberer(adressePleine ? &adresse : nullptr)) {
         if (deCetteAdresse == 0) s.parAdresse_.erase(adresse);
         socket.close(erreur);
         continue;
@@ -181,8 +219,8 @@ asio::awaitable<void> Serveur::Reseau::accepter(Serveur& s) {
       ++deCetteAdresse;
       ++s.connexions_;
     }
-    asio::co_spawn(socket.get_executor(), servir(s, std::move(socket)),
-                   [&s, adresse = std::move(adresse)](const std::exception_ptr&) {
+    asio::co_spawn(socket.get_executor(), servir(s, std::move(socket), adresse),
+                   [&s, adresse](const std::exception_ptr&) {
                      std::lock_guard verrou(s.verrouAdresses_);
                      if (--s.parAdresse_[adresse] <= 0) s.parAdresse_.erase(adresse);
                      --s.connexions_;
@@ -190,11 +228,37 @@ asio::awaitable<void> Serveur::Reseau::accepter(Serveur& s) {
   }
 }
 
-asio::awaitable<void> Serveur::Reseau::servir(Serveur& s, tcp::socket socket) {
+bool Serveur::prendrePlace(int& occupees, int places) {
+  std::lock_guard verrou(verrouAdresses_);
+  if (occupees >= places) return false;
+  ++occupees;
+  return true;
+}
+
+void Serveur::rendrePlace(int& occupees) {
+  std::lock_guard verrou(verrouAdresses_);
+  --occupees;
+}
+
+bool Serveur::liberer(const std::string* adresse) {
+  const auto victime = std::find_if(enAttenteDEnTete_.begin(), enAttenteDEnTete_.end(),
+                                    [adresse](const auto& e) { return adresse == nullptr || e->adresse == *adresse; });
+  if (victime == enAttenteDEnTete_.end()) return false;
+  std::shared_ptr<EnAttenteDEnTete> enAttente = std::move(*victime);
+  enAttenteDEnTete_.erase(victime);
+  asio::post(enAttente->executeur, [enAttente] {
+    boost::system::error_code ignore;
+    if (enAttente->socket != nullptr) enAttente->socket->close(ignore);
+  });
+  // The closed connection still counts until its coroutine ends: one more is let in meanwhile.
+  return true;
+}
+
+asio::awaitable<void> Serveur::Reseau::servir(Serveur& s, tcp::socket socket, std::string adresse) {
   // A peer that sends nothing, or reads its answer too slowly, loses its connection.
   asio::steady_timer minuterie(socket.get_executor());
-  const auto armer = [&minuterie, &socket, &s] {
-    minuterie.expires_after(s.delai_);
+  const auto armerPour = [&minuterie, &socket](std::chrono::steady_clock::duration duree) {
+    minuterie.expires_after(duree);
     minuterie.async_wait([&socket](const boost::system::error_code& e) {
       if (!e) {
         boost::system::error_code ignore;
@@ -202,48 +266,105 @@ asio::awaitable<void> Serveur::Reseau::servir(Serveur& s, tcp::socket socket) {
       }
     });
   };
-  armer();
+  const auto armer = [&armerPour, &s] { armerPour(s.delai_); };
+  const auto repondreEtFermer = [&socket, &minuterie](int code, std::string_view message) -> asio::awaitable<void> {
+    const std::string texte = ecrireReponse({code, "application/json; charset=utf-8", refusJson(message), {}});
+    boost::system::error_code ignore;
+    co_await asio::async_write(socket, asio::buffer(texte), asio::redirect_error(asio::use_awaitable, ignore));
+    minuterie.cancel();
+    socket.shutdown(tcp::socket::shutdown_both, ignore);
+  };
+  armerPour(std::min(s.limites_.delaiEnTete, s.delai_));
+
+  // Until its header is in, this connection is the first to go when a newer one needs room.
+  const auto enAttente = std::make_shared<EnAttenteDEnTete>(EnAttenteDEnTete{socket.get_executor(), &socket, adresse});
+  {
+    std::lock_guard verrou(s.verrouAdresses_);
+    s.enAttenteDEnTete_.push_back(enAttente);
+  }
+  const auto finDAttente = [&s, enAttente] {
+    enAttente->socket = nullptr;
+    std::lock_guard verrou(s.verrouAdresses_);
+    std::erase(s.enAttenteDEnTete_, enAttente);
+  };
+  const AuDepart attenteFinie(finDAttente);
 
   boost::system::error_code erreur;
   std::string lu;
   const std::size_t tailleEnTete = co_await asio::async_read_until(
       socket, asio::dynamic_buffer(lu, maxEnTete + 1), "\r\n\r\n", asio::redirect_error(asio::use_awaitable, erreur));
+  finDAttente();
   if (erreur) co_return;
   std::optional<Requete> requete = analyserEnTete(std::string_view(lu).substr(0, tailleEnTete - 4));
   if (!requete) co_return;
   requete->adresseLocale = socket.local_endpoint(erreur).address().to_string();
   requete->adresseDistante = socket.remote_endpoint(erreur).address().to_string();
+  armer();
+
+  // Requests without credentials leave the reserved connections to those that carry them.
+  const bool sansJeton = s.limites_.porteJeton && !s.limites_.porteJeton(*requete);
+  if (sansJeton && !s.prendrePlace(s.sansJeton_, s.limites_.connexions - s.limites_.reserveesAuJeton)) {
+    co_await repondreEtFermer(503, "Serveur occupé : réessayez dans un instant.");
+    co_return;
+  }
+  const AuDepart placeRendue([&s, sansJeton] {
+    if (sansJeton) s.rendrePlace(s.sansJeton_);
+  });
+
   const std::uint64_t limite = s.limites_.corpsPour ? s.limites_.corpsPour(*requete) : s.limites_.corps;
   if (requete->longueurCorps > limite) {
     // Refused before a byte of it is read or a byte of memory is set aside for it.
-    const std::string texte = ecrireReponse({413,
-                                             "application/json; charset=utf-8",
-                                             R"({"ok":false,"erreur":"Requête trop volumineuse : )" +
-                                                 std::to_string(limite / 1'048'576) + R"( Mio au plus."})",
-                                             {}});
-    co_await asio::async_write(socket, asio::buffer(texte), asio::redirect_error(asio::use_awaitable, erreur));
-    minuterie.cancel();
-    socket.shutdown(tcp::socket::shutdown_both, erreur);
+    co_await repondreEtFermer(413,
+                              "Requête trop volumineuse : " + std::to_string(limite / 1'048'576) + " Mio au plus.");
     co_return;
   }
-  // The body grows as its bytes arrive: a client that announces much and sends little holds little.
-  // Only a route allowed more than the ordinary bound has its whole length set aside at once, where
-  // doubling the text as it grows would hold half as much again.
+  // An ordinary body grows in memory as its bytes arrive: a client that announces much and sends
+  // little holds little. A body above that bound (a chosen file, hundreds of Mio) goes to a file,
+  // one at a time, and must keep coming at a minimum rate within an overall time.
   const bool grandCorps = requete->longueurCorps > s.limites_.corps;
-  if (grandCorps) requete->corps.reserve(requete->longueurCorps);
-  requete->corps.append(lu, tailleEnTete, requete->longueurCorps);
+  if (grandCorps && !s.prendrePlace(s.grandsCorps_, 1)) {
+    co_await repondreEtFermer(503, "Un autre fichier est en cours de réception : réessayez dans un instant.");
+    co_return;
+  }
+  const AuDepart grandCorpsRendu([&s, grandCorps] {
+    if (grandCorps) s.rendrePlace(s.grandsCorps_);
+  });
+  std::ofstream fichier;
+  if (grandCorps) {
+    requete->corpsEnFichier = std::make_shared<CorpsEnFichier>(nouveauFichierDeCorps(s.limites_.dossierGrandsCorps));
+    fichier.open(requete->corpsEnFichier->chemin(), std::ios::binary | std::ios::trunc);
+  }
+  const auto garder = [&](const char* octets, std::size_t taille) {
+    if (grandCorps) {
+      fichier.write(octets, static_cast<std::streamsize>(taille));
+    } else {
+      requete->corps.append(octets, taille);
+    }
+  };
+  std::uint64_t recus = std::min<std::uint64_t>(lu.size() - tailleEnTete, requete->longueurCorps);
+  garder(lu.data() + tailleEnTete, static_cast<std::size_t>(recus));
+  const auto auPlusTard = std::chrono::steady_clock::now() + s.limites_.dureeMaxGrandCorps;
+  std::uint64_t depuisArmement = 0;
   char morceau[65'536];
-  while (requete->corps.size() < requete->longueurCorps) {
-    // A file read from a slow disk may take longer than the delay: it keeps its connection while
-    // its bytes keep coming.
-    if (grandCorps) armer();
-    const std::size_t recus = co_await socket.async_read_some(
-        asio::buffer(morceau, std::min<std::uint64_t>(sizeof morceau, requete->longueurCorps - requete->corps.size())),
+  while (recus < requete->longueurCorps && (!grandCorps || fichier)) {
+    if (grandCorps && depuisArmement >= s.limites_.debitMinGrandCorps) {
+      armerPour(std::min<std::chrono::steady_clock::duration>(s.delai_, auPlusTard - std::chrono::steady_clock::now()));
+      depuisArmement = 0;
+    }
+    const std::size_t lus = co_await socket.async_read_some(
+        asio::buffer(morceau, std::min<std::uint64_t>(sizeof morceau, requete->longueurCorps - recus)),
         asio::redirect_error(asio::use_awaitable, erreur));
     // A body cut short was never finished by its sender: nothing of it runs, the connection closes.
     if (erreur) co_return;
-    requete->corps.append(morceau, recus);
+    garder(morceau, lus);
+    recus += lus;
+    depuisArmement += lus;
   }
+  if (grandCorps && !(fichier.flush() && fichier)) {
+    co_await repondreEtFermer(500, "Réception impossible : le disque du PC est plein ou refuse l'écriture.");
+    co_return;
+  }
+  fichier.close();
   minuterie.cancel();  // the handler's own time is not the peer's
 
   Decision decision;

@@ -8,7 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,16 +31,29 @@ struct Decision {
 
 //! Answers a request; it may take the request's body rather than copy it.
 using Gestionnaire = std::function<Decision(Requete&)>;
-//! What one server lets its clients hold. Past a connection bound a new connection is accepted and
-//! closed at once; a body larger than its bound is answered 413 without being read.
+//! What one server lets its clients hold. Past a connection bound, the oldest connection still
+//! waiting for its header makes room for the new one (an idle socket holds no request of anyone);
+//! with none such, the new connection is closed at once. A body larger than its bound is answered
+//! 413 without being read.
 struct Limites {
   int connexions = 256;            //!< open at once (streams included)
   int connexionsParAdresse = 256;  //!< open at once from one client address
   std::uint64_t corps = maxCorps;  //!< largest request body
+  //! How long a new connection may take to send its whole header.
+  std::chrono::milliseconds delaiEnTete = std::chrono::seconds(5);
+  //! When set, tells a request that carries this server's credentials (a token, a live session)
+  //! from its header alone. Requests without them then hold at most `connexions - reserveesAuJeton`
+  //! connections at once; past that they are answered 503 at once.
+  std::function<bool(const Requete&)> porteJeton = {};
+  int reserveesAuJeton = 0;
   //! When set, the largest body of one request, decided from its header alone (a route that takes
-  //! whole files); a body above `corps` is then set aside in full and may arrive slowly, as long as
-  //! it keeps arriving.
+  //! whole files). A body above `corps` goes to a file of its own in `dossierGrandsCorps` (the
+  //! system's temporary folder when empty), one such body at a time. It may arrive slowly, as long
+  //! as each `delai` brings `debitMinGrandCorps` bytes and the whole comes within `dureeMaxGrandCorps`.
   std::function<std::uint64_t(const Requete&)> corpsPour = {};
+  std::filesystem::path dossierGrandsCorps = {};
+  std::uint64_t debitMinGrandCorps = 65'536;
+  std::chrono::milliseconds dureeMaxGrandCorps = std::chrono::minutes(10);
 };
 
 //! Where the server reports a fault that escaped its handler: context, then the system's text.
@@ -76,7 +91,14 @@ class Serveur {
   //! The sockets, threads and coroutines. Boost.Asio stays in serveur.cpp: this header reaches every
   //! command of the program, and Asio would double the time each takes to compile.
   struct Reseau;
+  struct EnAttenteDEnTete;
   Reponse erreurInterne(std::string_view contexte, std::string_view message);
+  //! Closes the oldest connection still waiting for its header (from `adresse` when given); false
+  //! when there is none.
+  bool liberer(const std::string* adresse);
+  //! Counts one more in `occupees` when fewer than `places` are; false otherwise.
+  bool prendrePlace(int& occupees, int places);
+  void rendrePlace(int& occupees);
 
   std::unique_ptr<Reseau> reseau_;  //!< let go first, in the destructor, while the members its coroutines use remain
   Gestionnaire gestionnaire_;
@@ -87,6 +109,10 @@ class Serveur {
   std::atomic<int> connexions_{0};
   std::mutex verrouAdresses_;
   std::map<std::string, int> parAdresse_;  //!< open connections by client address
+  //! Connections still waiting for their header, oldest first (under verrouAdresses_).
+  std::list<std::shared_ptr<EnAttenteDEnTete>> enAttenteDEnTete_;
+  int sansJeton_ = 0;    //!< requests without credentials being served (under verrouAdresses_)
+  int grandsCorps_ = 0;  //!< bodies going to a file now (under verrouAdresses_)
   std::vector<std::thread> fils_;
 
   struct Flux;

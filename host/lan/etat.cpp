@@ -148,6 +148,14 @@ json::array sessionsActives(const EtatWifi& etat, std::int64_t maintenant) {
   return actives;
 }
 
+bool jetonDeSessionActive(const EtatWifi& etat, std::string_view jeton, std::int64_t maintenant) {
+  if (jeton.empty()) return false;
+  const std::string empreinte = sha256Hex(jeton);
+  return std::any_of(etat.sessions.begin(), etat.sessions.end(), [&](const json::object& session) {
+    return sessionDuJeton(session, empreinte) && sessionActive(session, maintenant);
+  });
+}
+
 Resultat<SessionValidee> validerSession(EtatWifi& etat, std::string_view jeton, std::int64_t maintenant) {
   if (jeton.empty()) return Erreur{"Jeton de session manquant."};
   const std::string empreinte = sha256Hex(jeton);

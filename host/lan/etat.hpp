@@ -187,6 +187,10 @@ struct SessionValidee {
   std::size_t session;  //!< index in EtatWifi::sessions
 };
 
+//! Whether this bearer token opens a live session now; changes nothing (the server asks it of every
+//! request, before reading its body).
+bool jetonDeSessionActive(const EtatWifi& etat, std::string_view jeton, std::int64_t maintenant);
+
 //! The account signed in with this bearer token, or the refusal's message (answered 401).
 Resultat<SessionValidee> validerSession(EtatWifi& etat, std::string_view jeton, std::int64_t maintenant);
 

@@ -14,6 +14,8 @@ constexpr auto delaiConnexion = std::chrono::seconds(5);
 // one device holding more than a few dozen is not a phone of the shop at work.
 constexpr int maxConnexionsWifi = 512;
 constexpr int maxConnexionsParTelephone = 32;
+// Phones signed in keep these while devices without a session hold the rest.
+constexpr int connexionsReserveesAuxSessions = 128;
 
 bool adresseUtilisable(const boost::asio::ip::address& adresse) {
   if (!adresse.is_v4()) return false;
@@ -86,7 +88,15 @@ Resultat<json::object> ServeurWifi::ecouter(std::uint16_t port) {
         [runtime = runtime_](std::string_view contexte, std::string_view message) {
           runtime->noterErreur("serveur Wi-Fi " + std::string(contexte), message);
         },
-        http::Limites{maxConnexionsWifi, maxConnexionsParTelephone, maxCorpsChangement});
+        http::Limites{.connexions = maxConnexionsWifi,
+                      .connexionsParAdresse = maxConnexionsParTelephone,
+                      .corps = maxCorpsChangement,
+                      .porteJeton =
+                          [runtime = runtime_](const http::Requete& requete) {
+                            std::lock_guard verrou(runtime->verrou);
+                            return jetonDeSessionActive(runtime->etat, requete.jeton, runtime->maintenantMs());
+                          },
+                      .reserveesAuJeton = connexionsReserveesAuxSessions});
   } catch (const std::exception& e) {
     return Erreur{std::string("Impossible d'ouvrir le port Wi-Fi local : ") + e.what()};
   }

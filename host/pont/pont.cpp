@@ -18,6 +18,8 @@ constexpr std::string_view politiqueContenu =
 
 // The window and its event stream need a handful; the cap is the LAN side's too, held apart.
 constexpr int maxConnexionsPont = 64;
+// Another local program may open connections without the token: it never takes these.
+constexpr int connexionsReserveesAuJeton = 16;
 // The largest the page sends is a file to save (a long statement's PDF, in Base64).
 constexpr std::uint64_t maxCorpsPont = 32 * 1'048'576;
 // A chosen file, as it is on disk: years of a shop's backup, one byte per line, run to hundreds of Mio.
@@ -59,8 +61,13 @@ Pont::Pont(Magasin& magasin, Environnement& environnement, OptionsPont options)
       [this](std::string_view contexte, std::string_view message) {
         erreurs_.noter("pont " + std::string(contexte), message);
       },
-      http::Limites{maxConnexionsPont, maxConnexionsPont, maxCorpsPont,
-                    [this](const http::Requete& r) { return limiteCorps(r); }});
+      http::Limites{.connexions = maxConnexionsPont,
+                    .connexionsParAdresse = maxConnexionsPont,
+                    .corps = maxCorpsPont,
+                    .porteJeton = [this](const http::Requete& r) { return porteJeton(r); },
+                    .reserveesAuJeton = connexionsReserveesAuJeton,
+                    .corpsPour = [this](const http::Requete& r) { return limiteCorps(r); },
+                    .dossierGrandsCorps = options_.dossierDonnees});
 }
 
 Pont::~Pont() {
@@ -109,6 +116,11 @@ bool Pont::origineAutorisee(const http::Requete& requete) const {
   return origine == "http://127.0.0.1:" + port || origine == "http://localhost:" + port;
 }
 
+bool Pont::porteJeton(const http::Requete& requete) const {
+  return egauxEnTempsConstant(requete.entete("x-tavrin-jeton"), options_.jeton) ||
+         egauxEnTempsConstant(requete.parametre("jeton").value_or(""), options_.jeton);
+}
+
 std::uint64_t Pont::limiteCorps(const http::Requete& requete) const {
   // Only the page itself may make the host set so much memory aside: the larger bound needs every
   // check the route will make, from the header alone.
@@ -123,9 +135,10 @@ std::optional<std::string> Pont::prendreFichierRecu(std::string_view reference) 
   if (!fichierRecu_ || reference.empty() || !egauxEnTempsConstant(reference, fichierRecu_->reference)) {
     return std::nullopt;
   }
-  std::string octets = std::move(fichierRecu_->octets);
+  FichierRecu recu = std::move(*fichierRecu_);
   fichierRecu_.reset();
-  return octets;
+  if (recu.fichier) return recu.fichier->lire();
+  return std::move(recu.octets);
 }
 
 void Pont::noterConflitsPaquet(const json::array& conflits) {
@@ -179,7 +192,7 @@ http::Decision Pont::traiter(http::Requete& requete) {
       std::string reference = jetonAleatoire();
       {
         std::lock_guard verrou(verrouFichier_);
-        fichierRecu_ = FichierRecu{reference, std::move(requete.corps)};
+        fichierRecu_ = FichierRecu{reference, std::move(requete.corps), std::move(requete.corpsEnFichier)};
       }
       return {http::Reponse{200,
                             "application/json; charset=utf-8",

@@ -101,6 +101,7 @@ class Pont {
   bool hoteAutorise(const http::Requete& requete) const;
   bool origineAutorisee(const http::Requete& requete) const;
   std::uint64_t limiteCorps(const http::Requete& requete) const;
+  bool porteJeton(const http::Requete& requete) const;
 
   Magasin& magasin_;
   std::unique_ptr<MoteurListe> moteurListe_;
@@ -112,10 +113,11 @@ class Pont {
   std::mutex verrou_;
   std::mutex verrouEquipe_;
   std::optional<json::object> compte_;
-  //! The one file waiting for its command: a newer one takes its place.
+  //! The one file waiting for its command: a newer one takes its place. A large one waits on disk.
   struct FichierRecu {
     std::string reference;
     std::string octets;
+    std::shared_ptr<http::CorpsEnFichier> fichier;
   };
   std::mutex verrouFichier_;
   std::optional<FichierRecu> fichierRecu_;

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
+#include <future>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace tavrin::http {
 namespace {
@@ -107,6 +111,167 @@ TEST(RequeteHttp, FormeFixeDeLaReponse) {
   EXPECT_EQ(ecrireReponse({429, "application/json; charset=utf-8", "{}", {}}).substr(0, 30),
             "HTTP/1.1 429 Too Many Requests");
   EXPECT_EQ(ecrireReponse({418, "text/plain", "x", {}}).substr(0, 34), "HTTP/1.1 418 Internal Server Error");
+}
+
+namespace asio = boost::asio;
+
+//! A connection to the server that has sent `octets` and then holds on.
+asio::ip::tcp::socket ouvrir(asio::io_context& contexte, unsigned short port, const std::string& octets = {}) {
+  asio::ip::tcp::socket socket(contexte);
+  socket.connect({asio::ip::make_address("127.0.0.1"), port});
+  if (!octets.empty()) asio::write(socket, asio::buffer(octets));
+  return socket;
+}
+
+//! Whether the server closes this connection within `delai` (it reads end of file or an error).
+bool fermeeAvant(asio::ip::tcp::socket& socket, std::chrono::milliseconds delai) {
+  auto lecture = std::async(std::launch::async, [&socket] {
+    char octet = 0;
+    boost::system::error_code erreur;
+    while (!erreur) socket.read_some(asio::buffer(&octet, 1), erreur);
+  });
+  const bool fermee = lecture.wait_for(delai) == std::future_status::ready;
+  if (!fermee) socket.shutdown(asio::ip::tcp::socket::shutdown_both);
+  return fermee;
+}
+
+Decision reponseSimple(const Requete&) { return {{200, "text/plain", "oui", {}}}; }
+
+TEST(ServeurHttp, UneConnexionOisiveCedeSaPlaceEtSonEnTeteADesLimites) {
+  Limites limites;
+  limites.connexions = 4;
+  limites.connexionsParAdresse = 4;
+  limites.delaiEnTete = std::chrono::milliseconds(300);
+  Serveur serveur("127.0.0.1", 0, 0, true, reponseSimple, 2, std::chrono::seconds(20), {}, limites);
+  asio::io_context contexte;
+  std::vector<asio::ip::tcp::socket> oisives;
+  for (int i = 0; i < 4; ++i) oisives.push_back(ouvrir(contexte, serveur.port()));
+  // Every place is held by a connection that sent nothing: the oldest makes room.
+  const test::ReponseLue lue = test::lireReponse(test::envoyerBrut(serveur.port(), "GET / HTTP/1.1\r\n\r\n"));
+  EXPECT_EQ(lue.code, 200);
+  EXPECT_TRUE(fermeeAvant(oisives[0], std::chrono::seconds(5)));
+  // The header has its own short time, well before the connection's.
+  EXPECT_TRUE(fermeeAvant(oisives[3], std::chrono::seconds(5)));
+}
+
+TEST(ServeurHttp, LesPlacesReserveesRestentAuxRequetesQuiPortentLeJeton) {
+  std::promise<void> liberation;
+  std::shared_future<void> libere = liberation.get_future().share();
+  std::atomic<int> enCours = 0;
+  Limites limites;
+  limites.connexions = 4;
+  limites.reserveesAuJeton = 2;
+  limites.porteJeton = [](const Requete& r) { return r.entete("x-jeton") == "ok"; };
+  Serveur serveur(
+      "127.0.0.1", 0, 0, true,
+      [&](const Requete& r) -> Decision {
+        if (r.chemin != "/lent") return reponseSimple(r);
+        ++enCours;
+        return {{}, false, [libere]() -> Reponse {
+                  libere.wait();
+                  return {200, "text/plain", "fini", {}};
+                }};
+      },
+      2, std::chrono::seconds(20), {}, limites);
+  std::vector<std::future<std::string>> lentes;
+  for (int i = 0; i < 2; ++i) {
+    lentes.push_back(std::async(std::launch::async,
+                                [&] { return test::envoyerBrut(serveur.port(), "GET /lent HTTP/1.1\r\n\r\n"); }));
+  }
+  while (enCours < 2) std::this_thread::yield();
+  const struct {
+    const char* nom;
+    std::string requete;
+    int code;
+  } cas[] = {
+      {"sans jeton", "GET / HTTP/1.1\r\n\r\n", 503},
+      {"avec jeton", "GET / HTTP/1.1\r\nX-Jeton: ok\r\n\r\n", 200},
+      {"jeton faux", "GET / HTTP/1.1\r\nX-Jeton: non\r\n\r\n", 503},
+  };
+  for (const auto& c : cas) {
+    EXPECT_EQ(test::lireReponse(test::envoyerBrut(serveur.port(), c.requete)).code, c.code) << c.nom;
+  }
+  liberation.set_value();
+  for (auto& lente : lentes) EXPECT_EQ(test::lireReponse(lente.get()).code, 200);
+  EXPECT_EQ(test::lireReponse(test::envoyerBrut(serveur.port(), "GET / HTTP/1.1\r\n\r\n")).code, 200);
+}
+
+TEST(ServeurHttp, UnGrandCorpsVaDansUnFichierUnSeulALaFois) {
+  std::mutex verrou;
+  std::string recu;
+  std::filesystem::path chemin;
+  Limites limites;
+  limites.corps = 16;
+  limites.corpsPour = [](const Requete&) -> std::uint64_t { return 1'048'576; };
+  Serveur serveur(
+      "127.0.0.1", 0, 0, true,
+      [&](const Requete& r) -> Decision {
+        std::lock_guard garde(verrou);
+        EXPECT_TRUE(r.corps.empty());
+        if (r.corpsEnFichier) {
+          chemin = r.corpsEnFichier->chemin();
+          recu = r.corpsEnFichier->lire().value_or("illisible");
+        }
+        return reponseSimple(r);
+      },
+      2, std::chrono::seconds(20), {}, limites);
+  const std::string corps(200'000, 'x');
+  const std::string enTete = "POST /f HTTP/1.1\r\nContent-Length: " + std::to_string(corps.size()) + "\r\n\r\n";
+
+  asio::io_context contexte;
+  asio::ip::tcp::socket premier = ouvrir(contexte, serveur.port(), enTete + corps.substr(0, 3));
+  // While the first file comes, a second one is asked to wait.
+  int code = 0;
+  for (int essai = 0; essai < 200 && code != 503; ++essai) {
+    code = test::lireReponse(test::envoyerBrut(serveur.port(), enTete + corps)).code;
+  }
+  EXPECT_EQ(code, 503);
+  asio::write(premier, asio::buffer(corps.substr(3)));
+  std::string reponse;
+  boost::system::error_code fin;
+  asio::read(premier, asio::dynamic_buffer(reponse), fin);
+  EXPECT_EQ(test::lireReponse(reponse).code, 200);
+  std::lock_guard garde(verrou);
+  EXPECT_EQ(recu.size(), corps.size());
+  EXPECT_TRUE(recu == corps);
+  // The file goes with the request, once its connection is done.
+  for (int essai = 0; essai < 400 && std::filesystem::exists(chemin); ++essai) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(std::filesystem::exists(chemin));
+}
+
+TEST(ServeurHttp, UnGrandCorpsTropLentOuTropLongEstCoupe) {
+  const struct {
+    const char* nom;
+    std::uint64_t debitMin;
+    std::chrono::milliseconds dureeMax;
+    bool coupe;
+  } cas[] = {
+      {"sous le débit minimal", 4'096, std::chrono::minutes(1), true},
+      {"au-delà de la durée totale", 1, std::chrono::milliseconds(600), true},
+      {"au débit et dans le temps", 1, std::chrono::minutes(1), false},
+  };
+  for (const auto& c : cas) {
+    Limites limites;
+    limites.corps = 16;
+    limites.corpsPour = [](const Requete&) -> std::uint64_t { return 1'048'576; };
+    limites.debitMinGrandCorps = c.debitMin;
+    limites.dureeMaxGrandCorps = c.dureeMax;
+    Serveur serveur("127.0.0.1", 0, 0, true, reponseSimple, 2, std::chrono::milliseconds(300), {}, limites);
+    asio::io_context contexte;
+    asio::ip::tcp::socket socket = ouvrir(contexte, serveur.port(), "POST /f HTTP/1.1\r\nContent-Length: 1000\r\n\r\n");
+    // Ten bytes every 50 ms for two seconds: fast enough for one byte per 300 ms, not for 4 096.
+    bool coupe = false;
+    for (int i = 0; i < 40 && !coupe; ++i) {
+      boost::system::error_code erreur;
+      asio::write(socket, asio::buffer(std::string(10, 'x')), erreur);
+      coupe = static_cast<bool>(erreur);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!coupe) coupe = fermeeAvant(socket, std::chrono::milliseconds(100));
+    EXPECT_EQ(coupe, c.coupe) << c.nom;
+  }
 }
 
 TEST(ServeurHttp, UneFauteDuGestionnaireEstDiteEtSignalee) {
