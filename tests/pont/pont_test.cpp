@@ -401,6 +401,27 @@ TEST_F(PontTest, DesAbonnesQuiNeLisentPasNeBloquentNiLesCommandesNiLArret) {
   std::cout << "commande pendant l'engorgement : " << commandeMs << " ms ; arrêt : " << arretMs << " ms\n";
 }
 
+TEST_F(PontTest, UnProgrammeSansLeJetonNePrivePasLaPageDuPont) {
+  creerProprietaire();
+  namespace asio = boost::asio;
+  asio::io_context contexte;
+  // Another local program holds 70 connections: half of them silent, half with a header without
+  // the token and a body that never comes.
+  std::vector<asio::ip::tcp::socket> tenues;
+  for (int i = 0; i < 70; ++i) {
+    asio::ip::tcp::socket& s = tenues.emplace_back(contexte);
+    s.connect({asio::ip::make_address("127.0.0.1"), pont->port()});
+    if (i % 2 == 1) {
+      asio::write(
+          s, asio::buffer("POST /hote/lire_structure HTTP/1.1\r\nHost: " + hote + "\r\nContent-Length: 1000\r\n\r\n{"));
+    }
+  }
+  int reussies = 0;
+  for (int i = 0; i < 35; ++i) reussies += commande("lire_structure", "{}").code == 200;
+  std::cout << "commandes de la page abouties pendant 70 connexions sans jeton : " << reussies << " sur 35\n";
+  EXPECT_EQ(reussies, 35);
+}
+
 TEST_F(PontTest, DesConnexionsOisivesAuWifiNAffamentPasLePont) {
   creerProprietaire();
   rlimit avant{};
