@@ -693,6 +693,19 @@ void noterEchec(std::map<std::string, Tentatives>& tentatives, const std::string
 
 void noterSucces(std::map<std::string, Tentatives>& tentatives, const std::string& cle) { tentatives.erase(cle); }
 
+std::int64_t attenteBudgetMs(BudgetEchecs& budget, std::int64_t maintenant) {
+  while (!budget.echecs.empty() && budget.echecs.front() + fenetreEchecsGlobauxMs <= maintenant) {
+    budget.echecs.pop_front();
+  }
+  if (budget.echecs.size() < echecsGlobauxMax) return 0;
+  return budget.echecs.front() + fenetreEchecsGlobauxMs - maintenant;
+}
+
+void noterEchec(BudgetEchecs& budget, std::int64_t maintenant) {
+  budget.echecs.push_back(maintenant);
+  while (budget.echecs.size() > echecsGlobauxMax) budget.echecs.pop_front();
+}
+
 std::string messageAttente(std::int64_t attenteMs) {
   return "Trop de tentatives. Réessayez dans " + std::to_string((attenteMs + 999) / 1000) + " secondes.";
 }

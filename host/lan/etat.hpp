@@ -64,6 +64,14 @@ struct Tentatives {
   std::int64_t bloqueJusquaMs = 0;
 };
 
+//! Failures of every key together within a sliding window: the budget that many keys (addresses
+//! taken one after the other) cannot multiply.
+struct BudgetEchecs {
+  std::deque<std::int64_t> echecs;  //!< times of the failures still in the window, oldest first
+};
+inline constexpr std::size_t echecsGlobauxMax = 30;
+inline constexpr std::int64_t fenetreEchecsGlobauxMs = 600'000;
+
 struct EtatWifi {
   std::string app_nom = "TAVRIN";
   std::string app_version = "1.2.0";
@@ -99,8 +107,12 @@ struct EtatWifi {
   bool comptes_modifies = false;
   bool invitations_modifiees = false;
   // Guessing is slowed; these stay in memory only.
-  std::map<std::string, Tentatives> tentativesConnexion;   //!< by lower-cased identifiant
+  //! By lower-cased identifiant and client address: a device that guesses wrong slows itself, and
+  //! never locks the account out of its owner's phone.
+  std::map<std::string, Tentatives> tentativesConnexion;
   std::map<std::string, Tentatives> tentativesInvitation;  //!< by client address
+  BudgetEchecs echecsConnexion;                            //!< sign-in failures of every device
+  BudgetEchecs echecsInvitation;                           //!< invitation failures of every device
 };
 
 //! Where the server's accepted writes go when the principal's store stands behind it: each is
@@ -297,6 +309,10 @@ std::int64_t attenteRestanteMs(const std::map<std::string, Tentatives>& tentativ
                                std::int64_t maintenant);
 void noterEchec(std::map<std::string, Tentatives>& tentatives, const std::string& cle, std::int64_t maintenant);
 void noterSucces(std::map<std::string, Tentatives>& tentatives, const std::string& cle);
+//! Milliseconds until the budget takes one more failure (0 when it does now): past
+//! echecsGlobauxMax failures within fenetreEchecsGlobauxMs, until the oldest leaves the window.
+std::int64_t attenteBudgetMs(BudgetEchecs& budget, std::int64_t maintenant);
+void noterEchec(BudgetEchecs& budget, std::int64_t maintenant);
 //! "Trop de tentatives. Réessayez dans {n} secondes."
 std::string messageAttente(std::int64_t attenteMs);
 

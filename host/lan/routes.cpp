@@ -87,7 +87,9 @@ Reponse rejoindre(WifiRuntime& runtime, const Requete& requete) {
   std::lock_guard verrou(runtime.verrou);
   EtatWifi& etat = runtime.etat;
   const std::int64_t maintenant = runtime.maintenantMs();
-  if (const std::int64_t attente = attenteRestanteMs(etat.tentativesInvitation, requete.adresseDistante, maintenant)) {
+  if (const std::int64_t attente =
+          std::max(attenteBudgetMs(etat.echecsInvitation, maintenant),
+                   attenteRestanteMs(etat.tentativesInvitation, requete.adresseDistante, maintenant))) {
     return refus(429, messageAttente(attente));
   }
   json::object* invitation = nullptr;
@@ -99,6 +101,7 @@ Reponse rejoindre(WifiRuntime& runtime, const Requete& requete) {
   }
   if (invitation == nullptr) {
     noterEchec(etat.tentativesInvitation, requete.adresseDistante, maintenant);
+    noterEchec(etat.echecsInvitation, maintenant);
     return refus(404, "Code d'invitation introuvable sur l'appareil maître.");
   }
   const std::string statut = texteOu(*invitation, "statut");
@@ -176,19 +179,22 @@ Reponse connexion(WifiRuntime& runtime, const Requete& requete) {
                  "Le compte Propriétaire s'ouvre sur le PC principal. Sur un téléphone, connectez-vous avec un "
                  "compte collaborateur.");
   }
-  if (const std::int64_t attente = attenteRestanteMs(etat.tentativesConnexion, identifiant, maintenant)) {
+  const std::string cleEssais = identifiant + "\n" + requete.adresseDistante;
+  if (const std::int64_t attente = std::max(attenteBudgetMs(etat.echecsConnexion, maintenant),
+                                            attenteRestanteMs(etat.tentativesConnexion, cleEssais, maintenant))) {
     return refus(429, messageAttente(attente));
   }
-  if (!hashEgal(texteOu(corps, "pin_hash_hex"), texteOu(compte, "pin_hash_hex"))) {
-    noterEchec(etat.tentativesConnexion, identifiant, maintenant);
-    return refus(401, "Code PIN incorrect.");
-  }
+  const auto echec = [&](std::string_view message) {
+    noterEchec(etat.tentativesConnexion, cleEssais, maintenant);
+    noterEchec(etat.echecsConnexion, maintenant);
+    return refus(401, message);
+  };
+  if (!hashEgal(texteOu(corps, "pin_hash_hex"), texteOu(compte, "pin_hash_hex"))) return echec("Code PIN incorrect.");
   if (aMotDePasse(compte) &&
       !egauxEnTempsConstant(texteOu(corps, "mot_de_passe_hash_hex"), texteOu(compte, "mot_de_passe_hash_hex"))) {
-    noterEchec(etat.tentativesConnexion, identifiant, maintenant);
-    return refus(401, "Mot de passe incorrect.");
+    return echec("Mot de passe incorrect.");
   }
-  noterSucces(etat.tentativesConnexion, identifiant);
+  noterSucces(etat.tentativesConnexion, cleEssais);
   const json::object avant = compte;
   const bool comptesModifies = etat.comptes_modifies;
   const json::array invitations = etat.invitations;

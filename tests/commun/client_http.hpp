@@ -8,11 +8,16 @@
 
 namespace tavrin::test {
 
-//! Sends the bytes to 127.0.0.1:port and returns everything the server wrote until it closed.
-inline std::string envoyerBrut(unsigned short port, const std::string& octets) {
+//! Sends the bytes to 127.0.0.1:port and returns everything the server wrote until it closed. A
+//! `source` (another loopback address, 127.0.0.2 and on) makes the request come from another device.
+inline std::string envoyerBrut(unsigned short port, const std::string& octets, const std::string& source = {}) {
   namespace asio = boost::asio;
   asio::io_context contexte;
   asio::ip::tcp::socket socket(contexte);
+  if (!source.empty()) {
+    socket.open(asio::ip::tcp::v4());
+    socket.bind({asio::ip::make_address(source), 0});
+  }
   socket.connect({asio::ip::make_address("127.0.0.1"), port});
   asio::write(socket, asio::buffer(octets));
   std::string reponse;

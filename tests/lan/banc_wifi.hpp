@@ -45,6 +45,15 @@ class BancWifi {
     return lireReponse(envoyerBrut(port, requete));
   }
 
+  //! A POST from another device of the network, known by its address.
+  ReponseLue envoyerDepuis(const std::string& source, const std::string& cible, const json::object& corps) {
+    const std::string texte = json::serialize(corps);
+    return lireReponse(envoyerBrut(port,
+                                   "POST " + cible + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                       "\r\nContent-Length: " + std::to_string(texte.size()) + "\r\n\r\n" + texte,
+                                   source));
+  }
+
   json::object envoyerJson(const std::string& methode, const std::string& cible, const json::object& corps = {},
                            const std::string& jeton = {}, int codeAttendu = 200) {
     const ReponseLue lue = envoyer(methode, cible, json::serialize(corps), jeton);

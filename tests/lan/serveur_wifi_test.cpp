@@ -361,6 +361,33 @@ TEST(ServeurWifi, LesDevinettesSontRalenties) {
   banc.envoyerJson("POST", "/api/wifi/rejoindre", {{"code", "123456"}}, {}, 429);
 }
 
+TEST(ServeurWifi, UnAppareilQuiDevineNeBloqueQueLuiDansUnBudgetCommun) {
+  BancWifi banc;
+  const json::object faux{{"identifiant", "awa"}, {"pin_hash_hex", pinMoussa}};
+  // Another device guesses Awa's PIN: it waits, Awa's own phone does not.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(banc.envoyerDepuis("127.0.0.2", "/api/wifi/login", faux).code, 401);
+  EXPECT_EQ(banc.envoyerDepuis("127.0.0.2", "/api/wifi/login", faux).code, 429);
+  banc.connecter("awa", pinAwa);
+
+  // Many devices, a few guesses each: every device together stops at the common budget.
+  struct Cas {
+    const char* route;
+    json::object corps;
+    int dejaComptes;  //!< failures of the budget before the loop
+  };
+  const Cas cas[] = {{"/api/wifi/login", faux, 5}, {"/api/wifi/rejoindre", {{"code", "000000"}}, 0}};
+  for (const Cas& c : cas) {
+    int refusees = 0;
+    for (int appareil = 0; appareil < 40; ++appareil) {
+      const std::string source = "127.0.1." + std::to_string(appareil + 1);
+      for (int essai = 0; essai < 3; ++essai) refusees += banc.envoyerDepuis(source, c.route, c.corps).code == 429;
+    }
+    EXPECT_EQ(refusees, 40 * 3 - (static_cast<int>(lan::echecsGlobauxMax) - c.dejaComptes)) << c.route;
+  }
+  banc.horloge.avancer(lan::fenetreEchecsGlobauxMs);
+  banc.connecter("awa", pinAwa);
+}
+
 TEST(ServeurWifi, UnCodeDejaUtiliseNeRemetPasLesEchecsAZero) {
   BancWifi banc;
   {
