@@ -13,7 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -149,5 +152,35 @@ void Mutation_DeBoutEnBout(benchmark::State& etat) {
   etat.SetItemsProcessed(etat.iterations());
 }
 BENCHMARK(Mutation_DeBoutEnBout)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+//! A phone's change while 16 phones take the whole copy of 100 000 tickets again and again: the
+//! change waits for the state, which the copies hold only while the records are written, once per
+//! revision. `plus_longue_ms` is the longest change; compare with Mutation_DeBoutEnBout.
+void Mutation_Pendant16Copies(benchmark::State& etat) {
+  Banc& b = instance(100'000);
+  std::atomic<bool> fini = false;
+  std::vector<std::thread> telephones;
+  for (int i = 0; i < 16; ++i) {
+    telephones.emplace_back([&] {
+      while (!fini) b.envoyer("GET", "/api/wifi/snapshot");
+    });
+  }
+  double plusLongue = 0;
+  int n = 0;
+  for (auto _ : etat) {
+    const std::string corps = R"({"type":"upsert","table":"depots_tickets_linge","op_uuid":"pendant-)" +
+                              std::to_string(n) + R"(","record":{"id":"p)" + std::to_string(n) +
+                              R"(","designation":"Nappes","quantite":3}})";
+    ++n;
+    const auto debut = std::chrono::steady_clock::now();
+    if (b.envoyer("POST", "/api/wifi/mutate", corps).code != 200) etat.SkipWithError("changement refusé");
+    plusLongue = std::max(plusLongue,
+                          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - debut).count());
+  }
+  fini = true;
+  for (std::thread& t : telephones) t.join();
+  etat.counters["plus_longue_ms"] = plusLongue;
+}
+BENCHMARK(Mutation_Pendant16Copies)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -161,6 +161,14 @@ class WifiRuntime {
   std::optional<AttentePdf> attentePdf;
   std::mutex verrou;
   EtatWifi etat;
+  //! The records and tombstones of the copy as JSON, for the revision they were written at (under
+  //! verrou): phones asking the whole copy at once share one writing of it.
+  struct CopieEcrite {
+    std::string epoque;
+    std::uint64_t revision = 0;
+    std::shared_ptr<const std::string> texte;
+  };
+  CopieEcrite copieEcrite;
   //! The state file could not be read nor moved aside: it is never written over (guarded by verrou).
   bool etatBloque = false;
 

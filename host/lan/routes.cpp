@@ -335,8 +335,29 @@ Reponse deconnexion(WifiRuntime& runtime, const Requete& requete) {
   return enJson(200, {{"ok", true}});
 }
 
+//! `"tables":{…},"tombstones":[…]` of the copy now, written at most once per revision. Called
+//! with runtime.verrou held.
+std::shared_ptr<const std::string> copieEcrite(WifiRuntime& runtime, const std::string& epoque) {
+  WifiRuntime::CopieEcrite& copie = runtime.copieEcrite;
+  const EtatWifi& etat = runtime.etat;
+  if (copie.texte && copie.epoque == epoque && copie.revision == etat.revision) return copie.texte;
+  // Written piece by piece: a copy of 100 000 records into one JSON object would double the work.
+  std::string texte = R"("tables":{)";
+  bool premiere = true;
+  for (const auto& [nom, fiches] : etat.tables) {
+    if (!premiere) texte += ',';
+    premiere = false;
+    texte += json::serialize(json::string(nom));
+    texte += ':';
+    texte += json::serialize(fiches);
+  }
+  texte += R"(},"tombstones":)" + json::serialize(etat.tombstones);
+  copie = {epoque, etat.revision, std::make_shared<const std::string>(std::move(texte))};
+  return copie.texte;
+}
+
 Reponse instantane(WifiRuntime& runtime, const Requete& requete) {
-  std::lock_guard verrou(runtime.verrou);
+  std::unique_lock verrou(runtime.verrou);
   EtatWifi& etat = runtime.etat;
   const Resultat<SessionValidee> session = validerSession(etat, requete.jeton, runtime.maintenantMs());
   if (!session) return refus(401, session.erreur());
@@ -361,19 +382,16 @@ Reponse instantane(WifiRuntime& runtime, const Requete& requete) {
       }
     }
   }
-  // Written piece by piece: a copy of 100 000 records into one JSON object would double the work.
+  // One writing of the records per revision, shared by every phone that asks meanwhile; the rest
+  // of the answer is put together once the state is let go.
+  const std::shared_ptr<const std::string> donnees = copieEcrite(runtime, epoque);
   std::string corps = R"({"ok":true,"revision":)" + std::to_string(etat.revision) + R"(,"epoque":)" +
                       json::serialize(json::string(epoque)) + R"(,"structure":)" + json::serialize(etat.structure) +
-                      R"(,"compte":)" + json::serialize(vueCompte(session->compte)) + R"(,"tables":{)";
-  bool premiere = true;
-  for (const auto& [nom, fiches] : etat.tables) {
-    if (!premiere) corps += ',';
-    premiere = false;
-    corps += json::serialize(json::string(nom));
-    corps += ':';
-    corps += json::serialize(fiches);
-  }
-  corps += R"(},"tombstones":)" + json::serialize(etat.tombstones) + "}";
+                      R"(,"compte":)" + json::serialize(vueCompte(session->compte)) + ",";
+  verrou.unlock();
+  corps.reserve(corps.size() + donnees->size() + 1);
+  corps += *donnees;
+  corps += '}';
   return {200, "application/json; charset=utf-8", std::move(corps), {}};
 }
 
