@@ -2,6 +2,7 @@
 //! HTTP/1.1 requests and responses as both servers of the host read and write them: one request
 //! per connection, the fixed response form, and the parsing rules the phones' protocol relies on.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -46,6 +47,9 @@ struct Requete {
   std::string corps;
   //! Set in place of `corps` for a body above the server's ordinary bound (a chosen file).
   std::shared_ptr<CorpsEnFichier> corpsEnFichier;
+  //! Turns true when the client hangs up while the request's long work waits or runs (set by the
+  //! server): the work may then give up.
+  std::shared_ptr<std::atomic<bool>> abandonnee = std::make_shared<std::atomic<bool>>(false);
   std::string adresseLocale;    //!< the server's address this connection reached, set by the server
   std::string adresseDistante;  //!< the client's address, set by the server
 

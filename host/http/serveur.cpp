@@ -375,11 +375,19 @@ asio::awaitable<void> Serveur::Reseau::servir(Serveur& s, tcp::socket socket, st
   }
 
   if (decision.travail) {
+    // A client that hangs up meanwhile says so to the work: a read that ends tells it. Its handler
+    // touches only what it holds; the read is cancelled before the answer is written.
+    auto octet = std::make_shared<char>();
+    socket.async_read_some(asio::buffer(octet.get(), 1),
+                           [octet, abandon = requete->abandonnee](const boost::system::error_code& e, std::size_t) {
+                             if (e && e != asio::error::operation_aborted) *abandon = true;
+                           });
     // The serving thread is free while the work runs; the connection resumes on its own executor.
     auto [reponse, faute] =
         co_await asio::co_spawn(s.reseau_->travaux, executerTravail(std::move(decision.travail)), asio::use_awaitable);
     decision.reponse =
         faute ? s.erreurInterne(requete->methode + " " + requete->chemin, texteDe(faute)) : std::move(reponse);
+    socket.cancel(erreur);
   }
 
   if (!decision.flux) {

@@ -521,6 +521,8 @@ Reponse pdf(WifiRuntime& runtime, const Requete& requete) {
     std::atomic<bool>& drapeau;
     ~Liberer() { drapeau = false; }
   } liberer{runtime.pdfEnCours};
+  // A phone that hung up while it waited for the engine has nobody to give its document to.
+  if (requete.abandonnee->load()) return refus(503, "Document abandonné : le téléphone s'est déconnecté.");
   Resultat<std::string> octets = runtime.rendrePdf(document->get_object());
   // The server's status table has no reason text for 422; the description is what was wrong.
   if (!octets) return refus(400, octets.erreur());

@@ -223,7 +223,7 @@ TEST(ServeurHttp, UnGrandCorpsVaDansUnFichierUnSeulALaFois) {
   // While the first file comes, a second one is asked to wait.
   int code = 0;
   for (int essai = 0; essai < 200 && code != 503; ++essai) {
-    code = test::lireReponse(test::envoyerBrut(serveur.port(), enTete + corps)).code;
+    code = test::lireReponse(test::envoyerBrut(serveur.port(), enTete)).code;  // answered from its header
   }
   EXPECT_EQ(code, 503);
   asio::write(premier, asio::buffer(corps.substr(3)));
@@ -272,6 +272,30 @@ TEST(ServeurHttp, UnGrandCorpsTropLentOuTropLongEstCoupe) {
     if (!coupe) coupe = fermeeAvant(socket, std::chrono::milliseconds(100));
     EXPECT_EQ(coupe, c.coupe) << c.nom;
   }
+}
+
+TEST(ServeurHttp, UnTravailApprendQueSonClientARaccroche) {
+  std::promise<bool> vu;
+  Serveur serveur(
+      "127.0.0.1", 0, 0, true,
+      [&](const Requete& r) -> Decision {
+        if (r.chemin == "/bref") return {{}, false, [] { return Reponse{200, "text/plain", "fini", {}}; }};
+        return {{}, false, [&vu, abandon = r.abandonnee]() -> Reponse {
+                  for (int i = 0; i < 500 && !*abandon; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                  vu.set_value(*abandon);
+                  return {200, "text/plain", "trop tard", {}};
+                }};
+      },
+      2, std::chrono::seconds(20));
+  {
+    asio::io_context contexte;
+    asio::ip::tcp::socket socket = ouvrir(contexte, serveur.port(), "GET /long HTTP/1.1\r\n\r\n");
+  }  // the client hangs up before the answer
+  EXPECT_TRUE(vu.get_future().get());
+  // A client that waits gets its answer as before.
+  const test::ReponseLue lue = test::lireReponse(test::envoyerBrut(serveur.port(), "GET /bref HTTP/1.1\r\n\r\n"));
+  EXPECT_EQ(lue.code, 200);
+  EXPECT_EQ(lue.corps, "fini");
 }
 
 TEST(ServeurHttp, UneFauteDuGestionnaireEstDiteEtSignalee) {
