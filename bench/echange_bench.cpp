@@ -5,6 +5,7 @@
 //   transaction) against parsing it. The key derivation, the same 600 000 iterations whatever the
 //   size, is left out of both;
 // - import of a package of the same 100 000 records, holding nothing new;
+// - the same package into an empty store: the memory it takes at its peak, per byte of package;
 // - a package's 20 000 deletions against writing the 20 000 records, with a save made meanwhile
 //   every 10 ms: `attente_max_ms` is the longest such save, what a phone's change would wait.
 // Read the ratios, not the absolute times.
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -124,6 +126,56 @@ void ImporterPaquet_100000SansNouveau(benchmark::State& etat) {
   }
 }
 BENCHMARK(ImporterPaquet_100000SansNouveau)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+//! A value of /proc/self/status in Kio (Linux).
+std::int64_t memoireKio(std::string_view nom) {
+  std::ifstream statut("/proc/self/status");
+  std::string ligne;
+  while (std::getline(statut, ligne)) {
+    if (ligne.rfind(nom, 0) == 0) return std::stoll(ligne.substr(nom.size() + 1));
+  }
+  return 0;
+}
+
+//! The same package into an empty store: 100 000 records added. `pic_par_octet` is the memory of
+//! its own (anonymous: the store's file mapped in memory left out) the import took at its peak,
+//! sampled every 2 ms, for each byte of the package; `reste_par_octet`, what it still holds after.
+void ImporterPaquet_100000DansUnMagasinVide_Memoire(benchmark::State& etat) {
+  Banc& b = banc();
+  double pic = 0;
+  double reste = 0;
+  for (auto _ : etat) {
+    etat.PauseTiming();
+    const std::filesystem::path dossier = b.dossier.string() + "-vide";
+    std::filesystem::remove_all(dossier);
+    auto vide = std::move(Magasin::ouvrir(dossier, b.environnement)).valeur();
+    const std::int64_t avant = memoireKio("RssAnon:");
+    std::atomic<bool> fini = false;
+    std::atomic<std::int64_t> plusHaut = avant;
+    std::thread releve([&] {
+      while (!fini) {
+        plusHaut = std::max<std::int64_t>(plusHaut, memoireKio("RssAnon:"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+    etat.ResumeTiming();
+    const BilanImport bilan = importerPaquet(*vide, b.paquet, "banc").valeur();
+    etat.PauseTiming();
+    fini = true;
+    releve.join();
+    if (bilan.ajoutes != 100'000) etat.SkipWithError("le paquet n'a pas tout ajouté");
+    const double octets = static_cast<double>(b.paquet.size());
+    pic = static_cast<double>(plusHaut - avant) * 1024 / octets;
+    reste = static_cast<double>(memoireKio("RssAnon:") - avant) * 1024 / octets;
+    vide.reset();
+    std::filesystem::remove_all(dossier);
+    etat.ResumeTiming();
+  }
+  etat.counters["Mo"] = static_cast<double>(b.paquet.size()) / 1e6;
+  etat.counters["pic_par_octet"] = pic;
+  etat.counters["reste_par_octet"] = reste;
+}
+BENCHMARK(ImporterPaquet_100000DansUnMagasinVide_Memoire)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 //! A store of 20 000 tickets in its own folder, and the tombstones that delete them all.
 struct BancSuppressions {
