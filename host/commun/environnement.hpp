@@ -17,6 +17,9 @@ class Environnement {
   //! A random unsigned 32-bit value (invitation codes); the secure random source unless a test
   //! draws known values.
   virtual std::uint32_t aleatoire32();
+  //! Bytes of memory the system can still give the program now without swapping (the largest value
+  //! when it does not say); a test sets its own.
+  virtual std::uint64_t memoireLibre();
 };
 
 //! The system clock and OpenSSL's random source.

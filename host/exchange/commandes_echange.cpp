@@ -23,6 +23,7 @@ constexpr std::string_view messageRestaurationImpossible =
     "Phrase secrète incorrecte ou fichier de sauvegarde invalide.";
 constexpr std::string_view messageFichierRecuAbsent = "Fichier reçu introuvable : choisissez-le de nouveau.";
 constexpr std::string_view codeRecuAbsent = "recu_absent";
+constexpr std::string_view codeTropLourd = "trop_lourd";
 
 json::object resultatEnregistrement(const FichierEnregistre& enregistre, std::string_view nom, std::string message) {
   return json::object{{"enregistre", enregistre.ok},
@@ -97,9 +98,16 @@ Resultat<json::object> exporterPaquet(Pont& pont, const Arguments&) {
 
 Resultat<json::object> importerPaquetRecu(Pont& pont, const Arguments& a) {
   const std::string auteur = auteurConnecte(pont);
-  Resultat<BilanImport> bilan =
-      avecFichierChoisi(pont, a, [&](std::string_view texte) { return importerPaquet(pont.magasin(), texte, auteur); });
-  if (!bilan && bilan.codeErreur() == codeRecuAbsent) return Erreur{bilan.erreur()};
+  Resultat<BilanImport> bilan = avecFichierChoisi(pont, a, [&](std::string_view texte) -> Resultat<BilanImport> {
+    if (const std::optional<std::string> refus =
+            refusPaquetTropLourd(texte.size(), pont.environnement().memoireLibre()))
+      return Erreur{*refus, std::string(codeTropLourd)};
+    return importerPaquet(pont.magasin(), texte, auteur);
+  });
+  // Refused before anything was written: the screens have nothing new to read.
+  if (!bilan && (bilan.codeErreur() == codeRecuAbsent || bilan.codeErreur() == codeTropLourd)) {
+    return Erreur{bilan.erreur()};
+  }
   // Whatever was written before a failure stays: the open screens read it again either way.
   pont.signalerChangement("tous_modules");
   if (!bilan) return Erreur{bilan.erreur()};

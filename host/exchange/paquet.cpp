@@ -72,6 +72,17 @@ json::array tombstonesSansLeursFiches(const json::array& tombstones, const json:
 
 }  // namespace
 
+std::optional<std::string> refusPaquetTropLourd(std::uint64_t octets, std::uint64_t libre) {
+  constexpr std::uint64_t mio = 1'048'576;
+  const std::uint64_t besoin = octets * memoireParOctetDePaquet;
+  if (octets > libre / memoireParOctetDePaquet) {
+    return "Paquet trop volumineux pour la mémoire libre de ce PC : il lui faudrait environ " +
+           std::to_string((besoin + mio - 1) / mio) + " Mio, " + std::to_string(libre / mio) +
+           " Mio sont libres. Fermez les autres programmes puis réessayez, ou échangez des paquets plus souvent.";
+  }
+  return std::nullopt;
+}
+
 Resultat<BilanImport> importerPaquet(Magasin& magasin, std::string_view texte, std::string_view auteur) {
   const std::optional<json::value> lu = lireJson(texte);
   if (!lu || !lu->is_object()) return Erreur{std::string(messagePaquetInvalide)};

@@ -7,6 +7,7 @@
 #include "commun/resultat.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,14 @@ struct BilanImport {
   std::int64_t supprimes = 0;
   json::array conflits;  //!< {table, id, local, distant, source: "paquet"}, `supprimee` for a record deleted here
 };
+
+//! Reading and applying a package takes about this many bytes of memory for each of its bytes (the
+//! text, its parsed records, the store's work on them), 6.8 measured on 100 000 records.
+inline constexpr std::uint64_t memoireParOctetDePaquet = 8;
+
+//! Why a package of `octets` cannot be applied with `libre` bytes of memory free, or nothing: the
+//! PC would swap for minutes or the program fail half-way.
+std::optional<std::string> refusPaquetTropLourd(std::uint64_t octets, std::uint64_t libre);
 
 //! Applies a package: its deletions first (but of the records it also carries), then, table by
 //! table in catalogue order, the records to add and the newer versions, through the store's rules

@@ -36,11 +36,14 @@ class EnvironnementFictif final : public Environnement {
     std::lock_guard verrou(verrou_);
     tirages_.push_back(valeur);
   }
+  std::uint64_t memoireLibre() override { return memoireLibre_; }
+  void reglerMemoireLibre(std::uint64_t octets) { memoireLibre_ = octets; }
   void avancer(std::int64_t ms) { maintenant_ += ms; }
   void regler(std::int64_t ms) { maintenant_ = ms; }
 
  private:
   std::atomic<std::int64_t> maintenant_;
+  std::atomic<std::uint64_t> memoireLibre_ = 16ULL << 30;
   std::atomic<std::uint64_t> compteur_{0};
   std::mutex verrou_;
   std::deque<std::uint32_t> tirages_;

@@ -372,6 +372,33 @@ TEST_F(PontTest, UnFichierChoisiPasseLaLimiteDesCommandesQueSurSaRouteEtAvecLeJe
   EXPECT_EQ(commande("fichier_recu", "{}", "", std::string(64, 'a')).code, 403);
 }
 
+TEST_F(PontTest, UnPaquetTropLourdPourLaMemoireLibreEstRefuseSansRienEcrire) {
+  creerProprietaire();
+  // A package of about 1 Mio: 2 000 tickets of another PC.
+  json::array tickets;
+  for (int i = 0; i < 2'000; ++i) {
+    tickets.emplace_back(json::object{{"id", "t" + std::to_string(i)},
+                                      {"client_nom", std::string(400, 'a')},
+                                      {"version_enregistrement", 1},
+                                      {"modifie_le", "2026-12-14T10:00:00.000Z"}});
+  }
+  const std::string paquet = json::serialize(json::object{
+      {"version_format", 1}, {"tables", {{"depots_tickets_linge", tickets}}}, {"tombstones", json::array()}});
+  const std::string corps = json::serialize(json::object{{"texte", paquet}});
+
+  environnement.reglerMemoireLibre(4 * 1'048'576);
+  const auto refuse = commande("importer_paquet", corps);
+  EXPECT_EQ(refuse.code, 400);
+  EXPECT_NE(refuse.corps.find("Paquet trop volumineux pour la mémoire libre de ce PC"), std::string::npos)
+      << refuse.corps;
+  EXPECT_TRUE(magasin->lireFiches("depots_tickets_linge")->empty());
+
+  environnement.reglerMemoireLibre(1'024 * 1'048'576);
+  const auto accepte = commande("importer_paquet", corps);
+  EXPECT_EQ(accepte.code, 200) << accepte.corps;
+  EXPECT_EQ(json::parse(accepte.corps).at("ajoutes"), 2'000);
+}
+
 TEST_F(PontTest, DesAbonnesQuiNeLisentPasNeBloquentNiLesCommandesNiLArret) {
   creerProprietaire();
   namespace asio = boost::asio;
