@@ -2,7 +2,8 @@
 // round trip (connection, parsing, answer, nothing else) and the serialisation of the same tables
 // without a server. Snapshot throughput with the 15 sample-sized records and with 100 000 tickets;
 // a mutation end to end (session check, versioning, state file on disk, answer); a phone's refresh
-// when nothing changed and the copy gzip-compressed.
+// when nothing changed and the copy gzip-compressed; a change after 6 000 sign-ins of one account,
+// and a change while 16 phones take the whole copy.
 
 #include "commun/client_http.hpp"
 #include "commun/environnement_fictif.hpp"
@@ -23,14 +24,15 @@ namespace {
 using namespace tavrin;
 
 struct Banc {
-  std::filesystem::path dossier = std::filesystem::temp_directory_path() / "tavrin-banc-wifi";
+  std::filesystem::path dossier;
   test::EnvironnementFictif horloge;
   std::shared_ptr<lan::WifiRuntime> runtime;
   std::unique_ptr<lan::ServeurWifi> serveur;
   std::uint16_t port = 0;
   std::string jeton;
 
-  explicit Banc(int tickets) {
+  explicit Banc(int tickets, std::string_view nom = "tavrin-banc-wifi")
+      : dossier(std::filesystem::temp_directory_path() / nom) {
     std::filesystem::remove_all(dossier);
     json::object snapshot = test::snapshotBoutique(horloge.maintenantMs());
     json::array fiches;
@@ -152,6 +154,39 @@ void Mutation_DeBoutEnBout(benchmark::State& etat) {
   etat.SetItemsProcessed(etat.iterations());
 }
 BENCHMARK(Mutation_DeBoutEnBout)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+//! A change once one account has signed in 6 000 times: the state file written with each change
+//! keeps the account's last 64 sessions only. `fichier_etat_octets` is its size.
+void Mutation_Apres6000Connexions(benchmark::State& etat) {
+  static Banc b(15, "tavrin-banc-wifi-connexions");
+  static const bool connectes = [] {
+    const std::string corps = R"({"identifiant":"moussa","pin_hash_hex":")" + test::pinMoussa + "\"}";
+    for (int i = 0; i < 6'000; ++i) b.envoyer("POST", "/api/wifi/login", corps);
+    b.jeton = json::parse(b.envoyer("POST", "/api/wifi/login", corps).corps).at("token").as_string().c_str();
+    return true;
+  }();
+  (void)connectes;
+  int n = 0;
+  for (auto _ : etat) {
+    const std::string corps = R"({"type":"upsert","table":"depots_tickets_linge","op_uuid":"apres-)" +
+                              std::to_string(n) + R"(","record":{"id":"a)" + std::to_string(n % 50) +
+                              R"(","designation":"Nappes","quantite":3}})";
+    ++n;
+    if (b.envoyer("POST", "/api/wifi/mutate", corps).code != 200) etat.SkipWithError("changement refusé");
+    if (n % 200 == 0) {
+      std::lock_guard verrou(b.runtime->verrou);
+      const json::object tirage = lan::tirerMutations(b.runtime->etat, 0);
+      std::vector<std::string> ops;
+      for (const json::value& c : tirage.at("mutations").as_array()) ops.emplace_back(c.at("op_uuid").as_string());
+      lan::confirmerMutations(b.runtime->etat, ops);
+    }
+  }
+  std::error_code erreur;
+  const std::optional<std::filesystem::path> fichier = b.runtime->fichierEtat();
+  etat.counters["fichier_etat_octets"] =
+      fichier ? static_cast<double>(std::filesystem::file_size(*fichier, erreur)) : 0.0;
+}
+BENCHMARK(Mutation_Apres6000Connexions)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 //! A phone's change while 16 phones take the whole copy of 100 000 tickets again and again: the
 //! change waits for the state, which the copies hold only while the records are written, once per
