@@ -169,6 +169,10 @@ class WifiRuntime {
     std::shared_ptr<const std::string> texte;
   };
   CopieEcrite copieEcrite;
+  //! Whole copies being put together and sent now: past maxCopiesEnCours a phone is asked to retry,
+  //! so that a crowd of them never takes every core from the changes.
+  std::atomic<int> copiesEnCours{0};
+  static constexpr int maxCopiesEnCours = 4;
   //! The state file could not be read nor moved aside: it is never written over (guarded by verrou).
   bool etatBloque = false;
 

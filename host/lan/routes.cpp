@@ -382,6 +382,14 @@ Reponse instantane(WifiRuntime& runtime, const Requete& requete) {
       }
     }
   }
+  if (runtime.copiesEnCours.fetch_add(1) >= WifiRuntime::maxCopiesEnCours) {
+    --runtime.copiesEnCours;
+    return refus(503, "L'appareil maître envoie déjà sa copie à d'autres téléphones : réessayez dans un instant.");
+  }
+  struct Rendre {
+    std::atomic<int>& copies;
+    ~Rendre() { --copies; }
+  } rendre{runtime.copiesEnCours};
   // One writing of the records per revision, shared by every phone that asks meanwhile; the rest
   // of the answer is put together once the state is let go.
   const std::shared_ptr<const std::string> donnees = copieEcrite(runtime, epoque);
