@@ -13,6 +13,7 @@
 #include "commun/crypto.hpp"
 #include "commun/environnement.hpp"
 #include "commun/environnement_banc.hpp"
+#include "commun/memoire.hpp"
 #include "commun/tickets.hpp"
 #include "exchange/paquet.hpp"
 #include "exchange/sauvegarde.hpp"
@@ -160,6 +161,7 @@ void ImporterPaquet_100000DansUnMagasinVide_Memoire(benchmark::State& etat) {
     });
     etat.ResumeTiming();
     const BilanImport bilan = importerPaquet(*vide, b.paquet, "banc").valeur();
+    rendreMemoireLibre();  // as the command does once the package is applied
     etat.PauseTiming();
     fini = true;
     releve.join();

@@ -5,6 +5,7 @@
 
 #include "access/identifiant_appareil.hpp"
 #include "commandes/fichiers.hpp"
+#include "commun/memoire.hpp"
 #include "commun/texte.hpp"
 #include "exchange/fichiers_echange.hpp"
 #include "exchange/paquet.hpp"
@@ -104,6 +105,9 @@ Resultat<json::object> importerPaquetRecu(Pont& pont, const Arguments& a) {
       return Erreur{*refus, std::string(codeTropLourd)};
     return importerPaquet(pont.magasin(), texte, auteur);
   });
+  // Reading the package took several times its size: the allocator would keep that memory for the
+  // rest of the run, where the PC's other programs need it back.
+  rendreMemoireLibre();
   // Refused before anything was written: the screens have nothing new to read.
   if (!bilan && (bilan.codeErreur() == codeRecuAbsent || bilan.codeErreur() == codeTropLourd)) {
     return Erreur{bilan.erreur()};
