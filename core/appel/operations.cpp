@@ -285,7 +285,7 @@ json::object opPresentationChamp(const Arguments& a) {
   if (m == nullptr) return moduleInconnu(a.texte("module"));
   const Champ* champ = m->champ(a.texte("cle"));
   if (champ == nullptr) return echec("Champ inconnu : « " + std::string(a.texte("cle")) + " ».");
-  const PresentationChamp p = presentationChamp(*champ, a.texte("devise", "FCFA"));
+  const PresentationChamp p = presentationChamp(*champ, a.texte("devise", "FCFA"), a.texte("indicatif", "+242"));
   return {{"ok", true},
           {"libelleCourt", p.libelleCourt},
           {"libelleAffiche", p.libelleAffiche},
@@ -957,7 +957,8 @@ const std::vector<Operation>& operationsDuCoeur() {
        "Libellé court, aide, exemple, infobulle et largeur d'un champ.",
        {{"module", A::texte, true, roleModule},
         {"cle", A::texte, true, "clé du champ"},
-        {"devise", A::texte, false, "libellé de devise, \"FCFA\" par défaut"}},
+        {"devise", A::texte, false, "libellé de devise, \"FCFA\" par défaut"},
+        {"indicatif", A::texte, false, "indicatif du pays pour l'exemple d'un téléphone, \"+242\" par défaut"}},
        "{ok, libelleCourt, libelleAffiche, libelleComplet, aide, exemple, infobulle, largeurLibelle, demiLargeur, "
        "telephone}",
        opPresentationChamp},

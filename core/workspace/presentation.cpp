@@ -224,7 +224,7 @@ double estimerLargeurLibelle(std::string_view libelle) {
   return std::round(largeur * 100) / 100;
 }
 
-PresentationChamp presentationChamp(const Champ& champ, std::string_view devise) {
+PresentationChamp presentationChamp(const Champ& champ, std::string_view devise, std::string_view indicatif) {
   PresentationChamp p;
   p.libelleComplet = champ.libelle;
   const std::string court = libelleCourt(champ.libelle);
@@ -249,7 +249,7 @@ PresentationChamp presentationChamp(const Champ& champ, std::string_view devise)
   } else if (champ.type == TypeChamp::entier) {
     p.exemple = "Ex. 1";
   } else if (estTelephone(champ.cle)) {
-    p.exemple = "Ex. +242 06 123 45 67";
+    p.exemple = "Ex. " + std::string(indicatif) + " 06 123 45 67";
   } else if (champ.type == TypeChamp::textarea) {
     p.exemple = "Précisions ou notes (facultatif)";
   } else {

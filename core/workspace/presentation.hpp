@@ -34,7 +34,8 @@ bool libelleAvecDevise(const Champ& champ);
 //! Estimated width of a label in em, by the weights of its characters.
 double estimerLargeurLibelle(std::string_view libelle);
 
-PresentationChamp presentationChamp(const Champ& champ, std::string_view devise);
+//! `indicatif`: the calling code of the business's country, shown in a phone number's example.
+PresentationChamp presentationChamp(const Champ& champ, std::string_view devise, std::string_view indicatif = "+242");
 
 enum class Profil { pleine, compacte, moderee, genereuse, etendue };
 std::string_view nomProfil(Profil profil);

@@ -53,6 +53,7 @@ TEST(Presentation, DeviseAideExempleEtInfobulle) {
   EXPECT_EQ(client.exemple, "Saisir client");
   EXPECT_EQ(presentationChamp(*depots.champ("quantite"), "FCFA").exemple, "Ex. 1");
   EXPECT_EQ(presentationChamp(*depots.champ("telephone_client"), "FCFA").exemple, "Ex. +242 06 123 45 67");
+  EXPECT_EQ(presentationChamp(*depots.champ("telephone_client"), "FCFA", "+221").exemple, "Ex. +221 06 123 45 67");
   EXPECT_DOUBLE_EQ(estimerLargeurLibelle("Montant (FCFA) *"), 8.56);
 }
 

@@ -320,6 +320,7 @@ export function structurePremierDemarrage(args) {
  * @param {string} args.module `id` ("module1") ou `table` du module
  * @param {string} args.cle clé du champ
  * @param {string} [args.devise] libellé de devise, "FCFA" par défaut
+ * @param {string} [args.indicatif] indicatif du pays pour l'exemple d'un téléphone, "+242" par défaut
  * @returns {object} {ok, libelleCourt, libelleAffiche, libelleComplet, aide, exemple, infobulle, largeurLibelle, demiLargeur, telephone}
  */
 export function presentationChamp(args) {

@@ -65,6 +65,12 @@ export function devise() {
   return lireShell().structure?.devise ?? 'FCFA';
 }
 
+/** The calling code of the business's country, for the example under a phone field. */
+export function indicatif() {
+  const code = String(lireShell().structure?.paysCode ?? '');
+  return coeur.paysDuCode({ code }).pays?.indicatif ?? '+242';
+}
+
 const TITRES = { liste: (m) => m.nom, formulaire: null, fiche: (m) => `Fiche — ${m.objetCentral}` };
 
 function titreDeVue(module, vue, formulaire) {

@@ -9,7 +9,7 @@ import { entrainerSurModule, lireEtat as lireShell } from '../shell/shell.mjs';
 import { ChampDate } from './champ-date.mjs';
 import { pageListe } from './donnees.mjs';
 import {
-  changerChamp, changerCreationRapide, creerEtSelectionner, devise, enregistrerFormulaire, fermerDialogue, lireEspace,
+  changerChamp, changerCreationRapide, creerEtSelectionner, devise, enregistrerFormulaire, fermerDialogue, indicatif, lireEspace,
   ouvrirCreationRapide, permissions, quitterFormulaire,
 } from './espace.mjs';
 
@@ -104,7 +104,7 @@ function Widget({ champ, id, valeur, texteCalcule, telephone, surChangement, san
 
 /** One field with its label, widget, hint and error; `textes` holds the computed boxes' texts. */
 function Champ({ module, champ, place, valeurs, textes = {}, erreur, surChangement, avecAide = true, sansVide = false, prefixe = '' }) {
-  const p = coeur.presentationChamp({ module: module.id, cle: champ.cle, devise: devise() });
+  const p = coeur.presentationChamp({ module: module.id, cle: champ.cle, devise: devise(), indicatif: indicatif() });
   const id = `${prefixe}champ-${champ.cle}`;
   if (champ.type === 'date') {
     return html`<${ChampDate} id=${id} cle=${champ.cle} libelle=${p.libelleAffiche} infobulle=${p.infobulle} obligatoire=${champ.obligatoire}
