@@ -177,11 +177,14 @@ std::string libelleCourt(std::string_view libelleComplet) {
       garde = candidat;
     }
     if (garde.size() >= 5) {
-      static constexpr std::array<std::u32string_view, 13> liaisons = {
-          U"de", U"du", U"des", U"la", U"le", U"les", U"d'", U"l'", U"et", U"ou", U"en", U"à", U"pour"};
+      // A cut label never ends on a word that announces the rest ("Reste à payer au") nor on a sign
+      // that joins two names ("Code produit /").
+      static constexpr std::array<std::u32string_view, 26> liaisons = {
+          U"de", U"du", U"des", U"la",   U"le",  U"les", U"d'",   U"l'",   U"d’", U"l’", U"et", U"ou", U"en",
+          U"à",  U"au", U"aux", U"pour", U"par", U"sur", U"sans", U"avec", U"/",  U"&",  U"-",  U"–",  U"+"};
       std::vector<Texte> restants = mots(garde);
-      const Texte dernier = enMinuscules(restants.back());
-      if (restants.size() > 1 && std::find(liaisons.begin(), liaisons.end(), dernier) != liaisons.end()) {
+      while (restants.size() > 1 &&
+             std::find(liaisons.begin(), liaisons.end(), enMinuscules(restants.back())) != liaisons.end()) {
         restants.pop_back();
       }
       garde.clear();

@@ -2,7 +2,12 @@
 
 #include "workspace/presentation.hpp"
 
+#include "catalogue/definition.hpp"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
 
 namespace tavrin {
 namespace {
@@ -20,9 +25,9 @@ TEST(Presentation, LibellesCourts) {
       {"Client ou établissement", "Client"},
       {"Client, fournisseur ou prestataire", "Client"},
       {"Taches signalées, boutons fragiles & finition", "Taches signalées"},
-      {"Reste à payer au retrait (FCFA)", "Reste à payer au"},
-      {"Code produit / consommable", "Code produit /"},
-      {"Date d'inventaire / entretien", "Date d'inventaire /"},
+      {"Reste à payer au retrait (FCFA)", "Reste à payer"},
+      {"Code produit / consommable", "Code produit"},
+      {"Date d'inventaire / entretien", "Date d'inventaire"},
       {"Mode de règlement", "Règlement"},
       {"MODE DE REGLEMENT utilisé", "Règlement"},
       {"Référence pièce", "Réf. pièce"},
@@ -36,6 +41,26 @@ TEST(Presentation, LibellesCourts) {
   for (const auto& [complet, court] : cas) EXPECT_EQ(libelleCourt(complet), court) << complet;
 }
 
+// Every label of the catalogue, shortened: none ends on a word or a sign that leaves the reader
+// waiting for the rest.
+TEST(Presentation, AucunLibelleCourtNeFinitEnSuspens) {
+  const std::vector<std::string> suspens = {"de", "du", "des", "la", "le",  "les",  "d'",  "l'",  "et",
+                                            "ou", "en", "à",   "au", "aux", "pour", "par", "sur", "avec",
+                                            "/",  "&",  "-",   ",",  ";",   ":",    "sans"};
+  for (const char* id : {"module1", "module2", "module3", "module4", "module5"}) {
+    for (const Champ& champ : moduleParId(id)->champs) {
+      const std::string court = libelleCourt(champ.libelle);
+      ASSERT_FALSE(court.empty()) << champ.libelle;
+      const std::size_t espace = court.rfind(' ');
+      const std::string dernier = espace == std::string::npos ? court : court.substr(espace + 1);
+      std::string minuscule = dernier;
+      for (char& c : minuscule) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      EXPECT_EQ(std::find(suspens.begin(), suspens.end(), minuscule), suspens.end()) << champ.libelle << " → " << court;
+      EXPECT_NE(court.back(), '/') << champ.libelle << " → " << court;
+    }
+  }
+}
+
 TEST(Presentation, DeviseAideExempleEtInfobulle) {
   const Module& depots = *moduleParId("module1");
   const PresentationChamp prix = presentationChamp(*depots.champ("prix_unitaire"), "FCFA");
@@ -44,7 +69,7 @@ TEST(Presentation, DeviseAideExempleEtInfobulle) {
   EXPECT_EQ(prix.aide, "Chiffres uniquement (espaces auto)");
   EXPECT_EQ(prix.exemple, "Ex. 25 000");
   EXPECT_EQ(prix.infobulle, "Tarif unitaire (FCFA) — Chiffres uniquement (espaces auto)");
-  EXPECT_EQ(presentationChamp(*depots.champ("reste_a_payer"), "FCFA").libelleCourt, "Reste à payer au (FCFA)");
+  EXPECT_EQ(presentationChamp(*depots.champ("reste_a_payer"), "FCFA").libelleCourt, "Reste à payer (FCFA)");
   EXPECT_EQ(presentationChamp(*depots.champ("montant_total"), "FCFA").aide, "Calcul automatique en temps réel");
   EXPECT_EQ(presentationChamp(*depots.champ("statut"), "FCFA").aide, "Choisir une option");
   EXPECT_EQ(presentationChamp(*depots.champ("observations"), "FCFA").exemple, "Précisions ou notes (facultatif)");
