@@ -6,10 +6,14 @@
 #include "access/roles.hpp"
 #include "catalogue/tables.hpp"
 #include "commun/lecture.hpp"
+#include "commun/texte.hpp"
 #include "documents/moteur_pdf.hpp"
 #include "pont/pont.hpp"
 #include "shell/identite.hpp"
+#include "store/journal_lisible.hpp"
 #include "workspace/moteur_liste.hpp"
+
+#include <map>
 
 namespace tavrin {
 
@@ -137,8 +141,43 @@ Resultat<json::object> verifierJournal(Pont& pont, const Arguments&) {
   return resultat;
 }
 
+//! The full names of the accounts, by their lower-cased identifier.
+std::map<std::string, std::string, std::less<>> nomsDesComptes(Pont& pont) {
+  std::map<std::string, std::string, std::less<>> noms;
+  const Resultat<json::array> comptes = pont.magasin().lireComptes();
+  if (!comptes) return noms;
+  for (const json::value& c : *comptes) {
+    const json::object* compte = c.if_object();
+    if (compte == nullptr) continue;
+    const std::string nom = texteOu(*compte, "nom_complet");
+    if (!nom.empty()) noms[minusculesAscii(texteOu(*compte, "identifiant"))] = nom;
+  }
+  return noms;
+}
+
+//! Each entry as stored (the audit reads these), with what a manager reads: the action's phrase,
+//! the record named by its register and number, the author's full name.
 Resultat<json::object> lireJournal(Pont& pont, const Arguments& a) {
-  return avec("entrees", pont.magasin().lireJournal(std::clamp<std::int64_t>(a.entier("limite"), 0, 10'000)));
+  Resultat<json::array> lues = pont.magasin().lireJournal(std::clamp<std::int64_t>(a.entier("limite"), 0, 10'000));
+  if (!lues) return Erreur{lues.erreur()};
+  json::array entrees = std::move(lues).valeur();
+  const auto noms = nomsDesComptes(pont);
+  for (json::value& e : entrees) {
+    json::object& entree = e.get_object();
+    const std::string cible = texteOu(entree, "cible");
+    std::string numero;
+    if (const std::size_t deuxPoints = cible.find(':'); deuxPoints != std::string::npos) {
+      const Resultat<std::optional<json::object>> fiche =
+          pont.magasin().lireFiche(cible.substr(0, deuxPoints), cible.substr(deuxPoints + 1));
+      if (fiche && *fiche) numero = numeroDeFiche(cible.substr(0, deuxPoints), **fiche);
+    }
+    const std::string utilisateur = texteOu(entree, "utilisateur");
+    const auto nom = noms.find(minusculesAscii(utilisateur));
+    entree["phrase"] = phraseAction(texteOu(entree, "action"));
+    entree["cible_lisible"] = cibleLisible(cible, numero);
+    entree["auteur"] = nom != noms.end() ? nom->second : utilisateur;
+  }
+  return json::object{{"entrees", std::move(entrees)}};
 }
 
 Resultat<json::object> lireStructure(Pont& pont, const Arguments&) {
@@ -171,95 +210,97 @@ Resultat<json::object> enregistrerStructure(Pont& pont, const Arguments& a) {
 }  // namespace
 
 std::vector<CommandeHote> commandesMagasin() {
-  return {{"lire_fiches",
-           "Les fiches d'un module (de l'espace de formation avec `formation`).",
-           {{"table", A::texte, true, roleTable}, {"formation", A::booleen, false, "fiches de formation"}},
-           Acces::connecte,
-           "{ok, fiches}",
-           lireFiches},
-          {"lire_fiche",
-           "Une fiche par son identifiant (null quand aucune ne le porte).",
-           {{"table", A::texte, true, roleTable}, {"id", A::texte, true, "identifiant de la fiche"}},
-           Acces::connecte,
-           "{ok, fiche}",
-           lireFiche},
-          {"enregistrer_fiche",
-           "Enregistre une fiche au nom du compte connecté.",
-           {{"table", A::texte, true, roleTable},
-            {"valeurs", A::objet, true, "valeurs de la fiche"},
-            {"formation", A::booleen, false, "espace de formation"},
-            {"version_base", A::valeur, false,
-             "version dont la saisie est partie : refus de code « conflit » quand la fiche stockée est plus récente"}},
-           Acces::ecriture,
-           "{ok, fiche}",
-           enregistrerFiche},
-          {"importer_fiches",
-           "Enregistre un lot de fiches nouvelles (import CSV) en une transaction, une entrée de journal par fiche.",
-           {{"table", A::texte, true, roleTable},
-            {"fiches", A::liste, true, "fiches nouvelles"},
-            {"formation", A::booleen, false, "espace de formation"}},
-           Acces::ecriture,
-           "{ok, enregistrees, echecs}",
-           importerFiches,
-           true},
-          {"resoudre_conflit",
-           "Écrit la version choisie d'une fiche en conflit, au-dessus des deux versions, et journalise le choix.",
-           {{"table", A::texte, true, roleTable},
-            {"choix", A::texte, true, "« local » ou « distant »"},
-            {"local", A::objet, true, "version de cet appareil"},
-            {"distant", A::objet, true, "version distante (ou celle du magasin)"}},
-           Acces::ecriture,
-           "{ok, fiche, message}",
-           resoudreConflit},
-          {"supprimer_fiches",
-           "Supprime des fiches et laisse leurs traces de suppression.",
-           {{"table", A::texte, true, roleTable},
-            {"ids", A::liste, true, "identifiants (textes)"},
-            {"formation", A::booleen, false, "espace de formation : seules ses fiches se suppriment"}},
-           Acces::suppression,
-           "{ok, nb}",
-           supprimerFiches},
-          {"vue_liste",
-           "Une page des lignes affichées d'un module (recherche, filtre de statut, tri), avec l'en-tête, les chiffres "
-           "clés et la ligne de total sur téléphone.",
-           {{"module", A::texte, true, "`id` ou `table` du module"},
-            {"recherche", A::texte, false, "texte de recherche"},
-            {"filtre", A::texte, false, "statut, ou \"TOUS\""},
-            {"tri", A::objet, false, "{colonne, sens: \"asc\"|\"desc\"}"},
-            {"formation", A::booleen, false, "espace de formation"},
-            {"debut", A::entier, false, "première ligne de la page (0)"},
-            {"nombre", A::entier, false, "lignes de la page (50)"},
-            {"identifiants", A::booleen, false, "rendre aussi les id de toutes les lignes affichées"}},
-           Acces::connecte,
-           "{ok, total, lignes, entete, indicateurs, totalTelephone, ids?}",
-           vueListe},
-          {"compter_fiches",
-           "Nombre de fiches de chaque module, fiches de formation exclues.",
-           {},
-           Acces::connecte,
-           "{ok, nombres: {module1: n, …}}",
-           compterFiches},
-          {"generer_exemples", "Charge les quinze fiches d'exemple.", {}, Acces::ecriture, "{ok, nb}", genererExemples},
-          {"effacer_exemples", "Retire les fiches d'exemple.", {}, Acces::parametres, "{ok, nb}", effacerExemples},
-          {"verifier_journal",
-           "Vérifie la chaîne du journal d'audit.",
-           {},
-           Acces::audit,
-           "{ok, intact, total, anomalieIndex?}",
-           verifierJournal},
-          {"lire_journal",
-           "Les dernières entrées du journal, les plus récentes d'abord.",
-           {{"limite", A::entier, true, "nombre d'entrées"}},
-           Acces::audit,
-           "{ok, entrees}",
-           lireJournal},
-          {"lire_structure", "Identité de l'entreprise.", {}, Acces::connecte, "{ok, structure}", lireStructure},
-          {"enregistrer_structure",
-           "Enregistre l'identité de l'entreprise.",
-           {{"structure", A::objet, true, "identité"}},
-           Acces::parametres,
-           "{ok, structure}",
-           enregistrerStructure}};
+  return {
+      {"lire_fiches",
+       "Les fiches d'un module (de l'espace de formation avec `formation`).",
+       {{"table", A::texte, true, roleTable}, {"formation", A::booleen, false, "fiches de formation"}},
+       Acces::connecte,
+       "{ok, fiches}",
+       lireFiches},
+      {"lire_fiche",
+       "Une fiche par son identifiant (null quand aucune ne le porte).",
+       {{"table", A::texte, true, roleTable}, {"id", A::texte, true, "identifiant de la fiche"}},
+       Acces::connecte,
+       "{ok, fiche}",
+       lireFiche},
+      {"enregistrer_fiche",
+       "Enregistre une fiche au nom du compte connecté.",
+       {{"table", A::texte, true, roleTable},
+        {"valeurs", A::objet, true, "valeurs de la fiche"},
+        {"formation", A::booleen, false, "espace de formation"},
+        {"version_base", A::valeur, false,
+         "version dont la saisie est partie : refus de code « conflit » quand la fiche stockée est plus récente"}},
+       Acces::ecriture,
+       "{ok, fiche}",
+       enregistrerFiche},
+      {"importer_fiches",
+       "Enregistre un lot de fiches nouvelles (import CSV) en une transaction, une entrée de journal par fiche.",
+       {{"table", A::texte, true, roleTable},
+        {"fiches", A::liste, true, "fiches nouvelles"},
+        {"formation", A::booleen, false, "espace de formation"}},
+       Acces::ecriture,
+       "{ok, enregistrees, echecs}",
+       importerFiches,
+       true},
+      {"resoudre_conflit",
+       "Écrit la version choisie d'une fiche en conflit, au-dessus des deux versions, et journalise le choix.",
+       {{"table", A::texte, true, roleTable},
+        {"choix", A::texte, true, "« local » ou « distant »"},
+        {"local", A::objet, true, "version de cet appareil"},
+        {"distant", A::objet, true, "version distante (ou celle du magasin)"}},
+       Acces::ecriture,
+       "{ok, fiche, message}",
+       resoudreConflit},
+      {"supprimer_fiches",
+       "Supprime des fiches et laisse leurs traces de suppression.",
+       {{"table", A::texte, true, roleTable},
+        {"ids", A::liste, true, "identifiants (textes)"},
+        {"formation", A::booleen, false, "espace de formation : seules ses fiches se suppriment"}},
+       Acces::suppression,
+       "{ok, nb}",
+       supprimerFiches},
+      {"vue_liste",
+       "Une page des lignes affichées d'un module (recherche, filtre de statut, tri), avec l'en-tête, les chiffres "
+       "clés et la ligne de total sur téléphone.",
+       {{"module", A::texte, true, "`id` ou `table` du module"},
+        {"recherche", A::texte, false, "texte de recherche"},
+        {"filtre", A::texte, false, "statut, ou \"TOUS\""},
+        {"tri", A::objet, false, "{colonne, sens: \"asc\"|\"desc\"}"},
+        {"formation", A::booleen, false, "espace de formation"},
+        {"debut", A::entier, false, "première ligne de la page (0)"},
+        {"nombre", A::entier, false, "lignes de la page (50)"},
+        {"identifiants", A::booleen, false, "rendre aussi les id de toutes les lignes affichées"}},
+       Acces::connecte,
+       "{ok, total, lignes, entete, indicateurs, totalTelephone, ids?}",
+       vueListe},
+      {"compter_fiches",
+       "Nombre de fiches de chaque module, fiches de formation exclues.",
+       {},
+       Acces::connecte,
+       "{ok, nombres: {module1: n, …}}",
+       compterFiches},
+      {"generer_exemples", "Charge les quinze fiches d'exemple.", {}, Acces::ecriture, "{ok, nb}", genererExemples},
+      {"effacer_exemples", "Retire les fiches d'exemple.", {}, Acces::parametres, "{ok, nb}", effacerExemples},
+      {"verifier_journal",
+       "Vérifie la chaîne du journal d'audit.",
+       {},
+       Acces::audit,
+       "{ok, intact, total, anomalieIndex?}",
+       verifierJournal},
+      {"lire_journal",
+       "Les dernières entrées du journal, les plus récentes d'abord, telles qu'enregistrées, avec `phrase` (l'action "
+       "en français), `cible_lisible` (la fiche par son registre et son numéro) et `auteur` (nom complet).",
+       {{"limite", A::entier, true, "nombre d'entrées"}},
+       Acces::audit,
+       "{ok, entrees}",
+       lireJournal},
+      {"lire_structure", "Identité de l'entreprise.", {}, Acces::connecte, "{ok, structure}", lireStructure},
+      {"enregistrer_structure",
+       "Enregistre l'identité de l'entreprise.",
+       {{"structure", A::objet, true, "identité"}},
+       Acces::parametres,
+       "{ok, structure}",
+       enregistrerStructure}};
 }
 
 }  // namespace tavrin

@@ -478,6 +478,25 @@ TEST_F(PontTest, DesConnexionsOisivesAuWifiNAffamentPasLePont) {
   setrlimit(RLIMIT_NOFILE, &avant);
 }
 
+TEST_F(PontTest, LeJournalSeLitEnFrancaisAvecLeNumeroEtLeNomDeLAuteur) {
+  const auto cree = commande(
+      "creer_proprietaire",
+      R"({"identifiant": "awa", "pin": "123456", "structure": {"nomOrganisme": "Pressing Étoile", "signataireNom": "Awa Diallo"}})");
+  ASSERT_EQ(cree.code, 200) << cree.corps;
+  const auto fiche = commande(
+      "enregistrer_fiche",
+      R"({"table": "depots_tickets_linge", "valeurs": {"numero_ticket": "DEP-26-A0042", "client_nom": "Mme Essomba"}})");
+  ASSERT_EQ(fiche.code, 200) << fiche.corps;
+  const auto lu = commande("lire_journal", R"({"limite": 5})");
+  ASSERT_EQ(lu.code, 200) << lu.corps;
+  const json::value journal = json::parse(lu.corps);
+  const json::object& derniere = journal.at("entrees").at(0).as_object();
+  EXPECT_EQ(derniere.at("action"), "CREATION");  // the stored entry, as the audit reads it
+  EXPECT_EQ(derniere.at("phrase"), "Fiche créée");
+  EXPECT_EQ(derniere.at("cible_lisible"), "Ticket dépôt linge DEP-26-A0042");
+  EXPECT_EQ(derniere.at("auteur"), "Awa Diallo");
+}
+
 TEST_F(PontTest, LesEcransOuvertsApprennentLesChangements) {
   creerProprietaire();
   namespace asio = boost::asio;

@@ -235,7 +235,7 @@ export function verifier_journal() {
 }
 
 /**
- * Les dernières entrées du journal, les plus récentes d'abord.
+ * Les dernières entrées du journal, les plus récentes d'abord, telles qu'enregistrées, avec `phrase` (l'action en français), `cible_lisible` (la fiche par son registre et son numéro) et `auteur` (nom complet).
  * Accès : peutVoirAudit.
  * @param {object} args
  * @param {number} args.limite nombre d'entrées
