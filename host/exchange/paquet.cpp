@@ -76,9 +76,10 @@ std::optional<std::string> refusPaquetTropLourd(std::uint64_t octets, std::uint6
   constexpr std::uint64_t mio = 1'048'576;
   const std::uint64_t besoin = octets * memoireParOctetDePaquet;
   if (octets > libre / memoireParOctetDePaquet) {
-    return "Paquet trop volumineux pour la mémoire libre de ce PC : il lui faudrait environ " +
+    return "Paquet trop volumineux pour la mémoire libre de ce PC : l'import demanderait environ " +
            std::to_string((besoin + mio - 1) / mio) + " Mio, " + std::to_string(libre / mio) +
-           " Mio sont libres. Fermez les autres programmes puis réessayez, ou échangez des paquets plus souvent.";
+           " Mio sont libres. Fermez d'autres programmes puis réessayez, ou importez ce paquet sur un PC qui a plus "
+           "de mémoire.";
   }
   return std::nullopt;
 }

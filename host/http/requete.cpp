@@ -88,6 +88,16 @@ std::optional<std::string> CorpsEnFichier::lire() const {
   return octets;
 }
 
+void effacerCorpsEnFichierRestes(const std::filesystem::path& dossier) {
+  std::error_code erreur;
+  for (const auto& entree : std::filesystem::directory_iterator(dossier, erreur)) {
+    const std::string nom = entree.path().filename().string();
+    if (nom.rfind(prefixeCorpsEnFichier, 0) == 0 && entree.path().extension() == ".part") {
+      std::filesystem::remove(entree.path(), erreur);
+    }
+  }
+}
+
 bool Requete::cheminPropre() const {
   return std::none_of(chemin.begin(), chemin.end(), [](char c) {
     const auto octet = static_cast<unsigned char>(c);

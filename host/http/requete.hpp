@@ -36,6 +36,12 @@ class CorpsEnFichier {
   std::filesystem::path chemin_;
 };
 
+//! Names of the files of large bodies: "{prefixe}{random}.part".
+inline constexpr std::string_view prefixeCorpsEnFichier = "tavrin-recu-";
+//! Removes the files of large bodies a stopped run left in `dossier` (a crash, a file Windows
+//! kept open): none is wanted after a start.
+void effacerCorpsEnFichierRestes(const std::filesystem::path& dossier);
+
 struct Requete {
   std::string methode;
   std::string cible;
@@ -91,6 +97,8 @@ struct Reponse {
   std::string type = "application/json; charset=utf-8";
   std::string corps;
   std::vector<std::pair<std::string, std::string>> entetes;  //!< after the fixed ones
+  //! Held until the response is written and the connection closed (a slot of a bounded resource).
+  std::shared_ptr<void> tenue = {};
 };
 
 //! "HTTP/1.1 {code} {raison}\r\nContent-Type: …\r\nContent-Length: …\r\nCache-Control: no-store\r\n

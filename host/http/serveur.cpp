@@ -33,7 +33,7 @@ std::string refusJson(std::string_view message) {
 std::filesystem::path nouveauFichierDeCorps(const std::filesystem::path& dossier) {
   std::random_device source;
   std::filesystem::path base = dossier.empty() ? std::filesystem::temp_directory_path() : dossier;
-  return base / ("tavrin-recu-" + std::to_string(source()) + std::to_string(source()) + ".part");
+  return base / (std::string(prefixeCorpsEnFichier) + std::to_string(source()) + std::to_string(source()) + ".part");
 }
 
 //! Runs its action when it goes out of scope, on every way out of a coroutine.
@@ -294,7 +294,8 @@ asio::awaitable<void> Serveur::Reseau::servir(Serveur& s, tcp::socket socket, st
   const std::size_t tailleEnTete = co_await asio::async_read_until(
       socket, asio::dynamic_buffer(lu, maxEnTete + 1), "\r\n\r\n", asio::redirect_error(asio::use_awaitable, erreur));
   finDAttente();
-  if (erreur) co_return;
+  // Closed to make room just as its header came in: nothing of it runs.
+  if (erreur || !socket.is_open()) co_return;
   std::optional<Requete> requete = analyserEnTete(std::string_view(lu).substr(0, tailleEnTete - 4));
   if (!requete) co_return;
   requete->adresseLocale = socket.local_endpoint(erreur).address().to_string();
@@ -314,8 +315,11 @@ asio::awaitable<void> Serveur::Reseau::servir(Serveur& s, tcp::socket socket, st
   const std::uint64_t limite = s.limites_.corpsPour ? s.limites_.corpsPour(*requete) : s.limites_.corps;
   if (requete->longueurCorps > limite) {
     // Refused before a byte of it is read or a byte of memory is set aside for it.
-    co_await repondreEtFermer(413,
-                              "Requête trop volumineuse : " + std::to_string(limite / 1'048'576) + " Mio au plus.");
+    // Named, not a temporary of the co_await: GCC 12 destroys a conditional's temporary there twice.
+    const std::string message =
+        limite == 0 ? std::string("Requête refusée : aucun contenu n'est attendu ici.")
+                    : "Requête trop volumineuse : " + std::to_string(limite / 1'048'576) + " Mio au plus.";
+    co_await repondreEtFermer(413, message);
     co_return;
   }
   // An ordinary body grows in memory as its bytes arrive: a client that announces much and sends
@@ -375,8 +379,10 @@ asio::awaitable<void> Serveur::Reseau::servir(Serveur& s, tcp::socket socket, st
   }
 
   if (decision.travail) {
-    // A client that hangs up meanwhile says so to the work: a read that ends tells it. Its handler
-    // touches only what it holds; the read is cancelled before the answer is written.
+    // A client that hangs up meanwhile says so to the work: a read that ends tells it. A client that
+    // only shuts its sending side after the request reads the same; the one route that acts on it
+    // (a phone's PDF) has no such client. The handler touches only what it holds; the read is
+    // cancelled before the answer is written.
     auto octet = std::make_shared<char>();
     socket.async_read_some(asio::buffer(octet.get(), 1),
                            [octet, abandon = requete->abandonnee](const boost::system::error_code& e, std::size_t) {

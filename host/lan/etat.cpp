@@ -706,6 +706,25 @@ void noterEchec(BudgetEchecs& budget, std::int64_t maintenant) {
   while (budget.echecs.size() > echecsGlobauxMax) budget.echecs.pop_front();
 }
 
+std::string messageAttenteCommune(std::int64_t attenteMs) {
+  return "Trop d'essais erronés sur le réseau ces dernières minutes, tous appareils confondus : réessayez dans " +
+         std::to_string((attenteMs + 999) / 1000) + " secondes.";
+}
+
+bool appareilReconnu(const EtatWifi& etat, const std::string& cle, std::int64_t maintenant) {
+  const auto trouve = etat.appareilsReconnus.find(cle);
+  return trouve != etat.appareilsReconnus.end() && maintenant - trouve->second <= dureeAppareilReconnuMs;
+}
+
+void reconnaitreAppareil(EtatWifi& etat, const std::string& cle, std::int64_t maintenant) {
+  etat.appareilsReconnus[cle] = maintenant;
+  while (etat.appareilsReconnus.size() > appareilsReconnusMax) {
+    const auto plusAncien = std::min_element(etat.appareilsReconnus.begin(), etat.appareilsReconnus.end(),
+                                             [](const auto& a, const auto& b) { return a.second < b.second; });
+    etat.appareilsReconnus.erase(plusAncien);
+  }
+}
+
 std::string messageAttente(std::int64_t attenteMs) {
   return "Trop de tentatives. Réessayez dans " + std::to_string((attenteMs + 999) / 1000) + " secondes.";
 }

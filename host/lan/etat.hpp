@@ -71,6 +71,8 @@ struct BudgetEchecs {
 };
 inline constexpr std::size_t echecsGlobauxMax = 30;
 inline constexpr std::int64_t fenetreEchecsGlobauxMs = 600'000;
+inline constexpr std::int64_t dureeAppareilReconnuMs = 7 * 86'400'000LL;
+inline constexpr std::size_t appareilsReconnusMax = 512;
 
 struct EtatWifi {
   std::string app_nom = "TAVRIN";
@@ -112,7 +114,11 @@ struct EtatWifi {
   std::map<std::string, Tentatives> tentativesConnexion;
   std::map<std::string, Tentatives> tentativesInvitation;  //!< by client address
   BudgetEchecs echecsConnexion;                            //!< sign-in failures of every device
-  BudgetEchecs echecsInvitation;                           //!< invitation failures of every device
+  //! Devices that signed in to an account lately (same key as tentativesConnexion), with when: the
+  //! common budget does not stop them, so that a stranger's guesses never keep a collaborator's
+  //! own phone out.
+  std::map<std::string, std::int64_t> appareilsReconnus;
+  BudgetEchecs echecsInvitation;  //!< invitation failures of every device
 };
 
 //! Where the server's accepted writes go when the principal's store stands behind it: each is
@@ -327,5 +333,11 @@ std::int64_t attenteBudgetMs(BudgetEchecs& budget, std::int64_t maintenant);
 void noterEchec(BudgetEchecs& budget, std::int64_t maintenant);
 //! "Trop de tentatives. Réessayez dans {n} secondes."
 std::string messageAttente(std::int64_t attenteMs);
+//! The wait of the common budget, which a device that never failed may meet too.
+std::string messageAttenteCommune(std::int64_t attenteMs);
+//! Whether this device signed in to this account within dureeAppareilReconnuMs.
+bool appareilReconnu(const EtatWifi& etat, const std::string& cle, std::int64_t maintenant);
+//! Notes a sign-in of this device, forgetting the oldest beyond appareilsReconnusMax.
+void reconnaitreAppareil(EtatWifi& etat, const std::string& cle, std::int64_t maintenant);
 
 }  // namespace tavrin::lan

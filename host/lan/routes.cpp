@@ -87,10 +87,11 @@ Reponse rejoindre(WifiRuntime& runtime, const Requete& requete) {
   std::lock_guard verrou(runtime.verrou);
   EtatWifi& etat = runtime.etat;
   const std::int64_t maintenant = runtime.maintenantMs();
-  if (const std::int64_t attente =
-          std::max(attenteBudgetMs(etat.echecsInvitation, maintenant),
-                   attenteRestanteMs(etat.tentativesInvitation, requete.adresseDistante, maintenant))) {
+  if (const std::int64_t attente = attenteRestanteMs(etat.tentativesInvitation, requete.adresseDistante, maintenant)) {
     return refus(429, messageAttente(attente));
+  }
+  if (const std::int64_t attente = attenteBudgetMs(etat.echecsInvitation, maintenant)) {
+    return refus(429, messageAttenteCommune(attente));
   }
   json::object* invitation = nullptr;
   for (json::value& i : etat.invitations) {
@@ -180,9 +181,13 @@ Reponse connexion(WifiRuntime& runtime, const Requete& requete) {
                  "compte collaborateur.");
   }
   const std::string cleEssais = identifiant + "\n" + requete.adresseDistante;
-  if (const std::int64_t attente = std::max(attenteBudgetMs(etat.echecsConnexion, maintenant),
-                                            attenteRestanteMs(etat.tentativesConnexion, cleEssais, maintenant))) {
+  if (const std::int64_t attente = attenteRestanteMs(etat.tentativesConnexion, cleEssais, maintenant)) {
     return refus(429, messageAttente(attente));
+  }
+  // The common budget stops strangers; a device that signed in to this account lately goes on.
+  if (const std::int64_t attente = attenteBudgetMs(etat.echecsConnexion, maintenant);
+      attente > 0 && !appareilReconnu(etat, cleEssais, maintenant)) {
+    return refus(429, messageAttenteCommune(attente));
   }
   const auto echec = [&](std::string_view message) {
     noterEchec(etat.tentativesConnexion, cleEssais, maintenant);
@@ -195,6 +200,7 @@ Reponse connexion(WifiRuntime& runtime, const Requete& requete) {
     return echec("Mot de passe incorrect.");
   }
   noterSucces(etat.tentativesConnexion, cleEssais);
+  reconnaitreAppareil(etat, cleEssais, maintenant);
   const json::object avant = compte;
   const bool comptesModifies = etat.comptes_modifies;
   const json::array invitations = etat.invitations;
@@ -337,7 +343,7 @@ Reponse deconnexion(WifiRuntime& runtime, const Requete& requete) {
 
 //! `"tables":{…},"tombstones":[…]` of the copy now, written at most once per revision. Called
 //! with runtime.verrou held.
-std::shared_ptr<const std::string> copieEcrite(WifiRuntime& runtime, const std::string& epoque) {
+std::shared_ptr<const std::string> ecrireCopieUneFois(WifiRuntime& runtime, const std::string& epoque) {
   WifiRuntime::CopieEcrite& copie = runtime.copieEcrite;
   const EtatWifi& etat = runtime.etat;
   if (copie.texte && copie.epoque == epoque && copie.revision == etat.revision) return copie.texte;
@@ -386,13 +392,11 @@ Reponse instantane(WifiRuntime& runtime, const Requete& requete) {
     --runtime.copiesEnCours;
     return refus(503, "L'appareil maître envoie déjà sa copie à d'autres téléphones : réessayez dans un instant.");
   }
-  struct Rendre {
-    std::atomic<int>& copies;
-    ~Rendre() { --copies; }
-  } rendre{runtime.copiesEnCours};
+  // The place is given back once the copy is compressed and written, not when it is put together.
+  std::shared_ptr<void> place(nullptr, [&runtime](void*) { --runtime.copiesEnCours; });
   // One writing of the records per revision, shared by every phone that asks meanwhile; the rest
   // of the answer is put together once the state is let go.
-  const std::shared_ptr<const std::string> donnees = copieEcrite(runtime, epoque);
+  const std::shared_ptr<const std::string> donnees = ecrireCopieUneFois(runtime, epoque);
   std::string corps = R"({"ok":true,"revision":)" + std::to_string(etat.revision) + R"(,"epoque":)" +
                       json::serialize(json::string(epoque)) + R"(,"structure":)" + json::serialize(etat.structure) +
                       R"(,"compte":)" + json::serialize(vueCompte(session->compte)) + ",";
@@ -400,7 +404,7 @@ Reponse instantane(WifiRuntime& runtime, const Requete& requete) {
   corps.reserve(corps.size() + donnees->size() + 1);
   corps += *donnees;
   corps += '}';
-  return {200, "application/json; charset=utf-8", std::move(corps), {}};
+  return {200, "application/json; charset=utf-8", std::move(corps), {}, std::move(place)};
 }
 
 //! The prepared change committed to the principal's store; the phone hears 200 only once it is there.

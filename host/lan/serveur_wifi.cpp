@@ -16,6 +16,7 @@ constexpr int maxConnexionsWifi = 512;
 constexpr int maxConnexionsParTelephone = 32;
 // Phones signed in keep these while devices without a session hold the rest.
 constexpr int connexionsReserveesAuxSessions = 128;
+constexpr std::uint64_t maxCorpsSansSession = 65'536;
 
 bool adresseUtilisable(const boost::asio::ip::address& adresse) {
   if (!adresse.is_v4()) return false;
@@ -93,10 +94,16 @@ Resultat<json::object> ServeurWifi::ecouter(std::uint16_t port) {
                       .corps = maxCorpsChangement,
                       .porteJeton =
                           [runtime = runtime_](const http::Requete& requete) {
+                            // Static files and sign-ins carry no token: they never wait for the state.
+                            if (requete.jeton.empty()) return false;
                             std::lock_guard verrou(runtime->verrou);
                             return jetonDeSessionActive(runtime->etat, requete.jeton, runtime->maintenantMs());
                           },
-                      .reserveesAuJeton = connexionsReserveesAuxSessions});
+                      .reserveesAuJeton = connexionsReserveesAuxSessions,
+                      // Before a session there are only a code, an identifier and hashes to send.
+                      .corpsPour = [](const http::Requete& requete) -> std::uint64_t {
+                        return requete.jeton.empty() ? maxCorpsSansSession : maxCorpsChangement;
+                      }});
   } catch (const std::exception& e) {
     return Erreur{std::string("Impossible d'ouvrir le port Wi-Fi local : ") + e.what()};
   }
@@ -113,6 +120,9 @@ void ServeurWifi::arreter() {
   runtime_->serveurActif = false;
   if (serveur_) serveur_->arreter();
   serveur_.reset();
+  // The records written for the phones are no use until sharing starts again.
+  std::lock_guard verrou(runtime_->verrou);
+  runtime_->copieEcrite = {};
 }
 
 }  // namespace tavrin::lan

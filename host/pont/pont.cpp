@@ -44,6 +44,7 @@ Pont::Pont(Magasin& magasin, Environnement& environnement, OptionsPont options)
                environnement_),
       preferences_(options_.dossierDonnees / "preferences.json", environnement_, erreurs_) {
   if (options_.jeton.empty()) options_.jeton = jetonAleatoire();
+  if (!options_.dossierDonnees.empty()) http::effacerCorpsEnFichierRestes(options_.dossierDonnees);
   magasin_.signalerErreursA(&erreurs_);
   serveurWifi_ = std::make_unique<lan::ServeurWifi>(
       std::make_shared<lan::WifiRuntime>(environnement_, options_.baseEtatWifi, &erreurs_),
@@ -68,6 +69,7 @@ Pont::Pont(Magasin& magasin, Environnement& environnement, OptionsPont options)
                     .reserveesAuJeton = connexionsReserveesAuJeton,
                     .corpsPour = [this](const http::Requete& r) { return limiteCorps(r); },
                     .dossierGrandsCorps = options_.dossierDonnees});
+  port_ = serveur_->port();
 }
 
 Pont::~Pont() {
@@ -122,11 +124,13 @@ bool Pont::porteJeton(const http::Requete& requete) const {
 }
 
 std::uint64_t Pont::limiteCorps(const http::Requete& requete) const {
-  // Only the page itself may make the host set so much memory aside: the larger bound needs every
-  // check the route will make, from the header alone.
+  // Every request with a body is the page's, with the token in its header: another program sends
+  // none, so it can neither hold memory nor keep a connection with a body that never ends. Only the
+  // page may send a whole file (to disk), and the larger bound needs every check the route will
+  // make, from the header alone.
+  if (!egauxEnTempsConstant(requete.entete("x-tavrin-jeton"), options_.jeton)) return 0;
   const bool fichier = requete.methode == "POST" && requete.chemin == routeFichierRecu && hoteAutorise(requete) &&
-                       origineAutorisee(requete) &&
-                       egauxEnTempsConstant(requete.entete("x-tavrin-jeton"), options_.jeton);
+                       origineAutorisee(requete);
   return fichier ? maxCorpsFichierRecu : maxCorpsPont;
 }
 

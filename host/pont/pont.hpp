@@ -17,6 +17,7 @@
 #include "pont/preferences.hpp"
 #include "store/magasin.hpp"
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -46,7 +47,8 @@ class Pont {
   Pont(const Pont&) = delete;
   Pont& operator=(const Pont&) = delete;
 
-  unsigned short port() const { return serveur_->port(); }
+  //! 0 while the server is being built: a request that comes in meanwhile names no allowed host.
+  unsigned short port() const { return port_; }
   const std::string& jeton() const { return options_.jeton; }
   //! The address the window opens: http://127.0.0.1:{port}/#jeton={jeton}
   std::string adresse() const;
@@ -133,6 +135,7 @@ class Pont {
   std::unique_ptr<lan::Relais> relais_;
   documents::MoteurPdf moteurPdf_;
   std::unique_ptr<http::Serveur> serveur_;
+  std::atomic<unsigned short> port_{0};
 };
 
 }  // namespace tavrin

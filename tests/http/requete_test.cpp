@@ -2,12 +2,15 @@
 
 #include "http/requete.hpp"
 #include "commun/client_http.hpp"
+#include "commun/dossier_temporaire.hpp"
 #include "http/serveur.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <stdexcept>
@@ -239,6 +242,17 @@ TEST(ServeurHttp, UnGrandCorpsVaDansUnFichierUnSeulALaFois) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_FALSE(std::filesystem::exists(chemin));
+}
+
+TEST(ServeurHttp, LesFichiersDeCorpsLaissesParUnArretSontEffaces) {
+  test::DossierTemporaire dossier;
+  const auto creer = [&](const std::string& nom) { std::ofstream(dossier.chemin() / nom) << "x"; };
+  for (const char* nom : {"tavrin-recu-1.part", "tavrin-recu-2.part", "tavrin-recu-3.json", "autre.part"}) creer(nom);
+  effacerCorpsEnFichierRestes(dossier.chemin());
+  std::vector<std::string> restes;
+  for (const auto& e : std::filesystem::directory_iterator(dossier.chemin())) restes.push_back(e.path().filename());
+  std::sort(restes.begin(), restes.end());
+  EXPECT_EQ(restes, (std::vector<std::string>{"autre.part", "tavrin-recu-3.json"}));
 }
 
 TEST(ServeurHttp, UnGrandCorpsTropLentOuTropLongEstCoupe) {

@@ -384,8 +384,14 @@ TEST(ServeurWifi, UnAppareilQuiDevineNeBloqueQueLuiDansUnBudgetCommun) {
     }
     EXPECT_EQ(refusees, 40 * 3 - (static_cast<int>(lan::echecsGlobauxMax) - c.dejaComptes)) << c.route;
   }
-  banc.horloge.avancer(lan::fenetreEchecsGlobauxMs);
+  // The budget spent, a phone that signed in to its account lately still does; a new device waits.
   banc.connecter("awa", pinAwa);
+  const json::object moussa{{"identifiant", "moussa"}, {"pin_hash_hex", pinMoussa}};
+  const test::ReponseLue attente = banc.envoyerDepuis("127.0.2.1", "/api/wifi/login", moussa);
+  EXPECT_EQ(attente.code, 429);
+  EXPECT_NE(attente.corps.find("tous appareils confondus"), std::string::npos) << attente.corps;
+  banc.horloge.avancer(lan::fenetreEchecsGlobauxMs);
+  EXPECT_EQ(banc.envoyerDepuis("127.0.2.1", "/api/wifi/login", moussa).code, 200);
 }
 
 TEST(ServeurWifi, UnCodeDejaUtiliseNeRemetPasLesEchecsAZero) {
@@ -547,6 +553,11 @@ TEST(ServeurWifi, UnCorpsTropGrandEstRefuseSansEtreLu) {
   changement.insert(changement.size() - 1, std::string(lan::maxCorpsChangement - changement.size(), ' '));
   EXPECT_EQ(banc.envoyer("POST", "/api/wifi/mutate", changement, jeton).code, 200);
   EXPECT_EQ(banc.tirer().at("mutations").as_array().size(), 1U);
+
+  // Before a session there is only a sign-in to send: a larger body is refused from its header.
+  const std::string sansSession = "POST /api/wifi/login HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(banc.port) +
+                                  "\r\nContent-Length: 100000\r\n\r\n{";
+  EXPECT_EQ(lireReponse(envoyerBrut(banc.port, sansSession)).code, 413);
 }
 
 TEST(ServeurWifi, FichiersHorsDuDossierIntrouvables) {
