@@ -217,10 +217,17 @@ test('journal : 80 entrées sur 120, vérification, entrée altérée hors du pr
     await page.click('button.entree:visible:has-text("Audit")');
     await page.waitForSelector('.table-journal tbody tr');
     assert.equal(await page.locator('.table-journal tbody tr').count(), 80);
+    // As a manager reads it: local time, the action in French, the record by its register; the
+    // stored values one click away.
     const premiere = await page.locator('.table-journal tbody tr').first().locator('td').allTextContents();
-    assert.match(premiere[0], /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/);
-    assert.equal(premiere[2], 'CREATION');
-    assert.match(premiere[4], /^[0-9a-f]{12}$/);
+    assert.match(premiere[0], /^\d\d\/\d\d\/\d{4} \d\d:\d\d:\d\d$/);
+    assert.equal(premiere[2], 'Fiche créée');
+    assert.match(premiere[3], /^Ticket dépôt linge /);
+    await page.locator('.table-journal .journal-details').first().click();
+    const brut = await page.locator('.journal-brut').textContent();
+    assert.match(brut, /ActionCREATION/);
+    assert.match(brut, /Empreinte[0-9a-f]{64}/);
+    await page.screenshot({ path: join(sortie, 'journal-lisible.png'), fullPage: true });
     await page.click('#verifier-journal');
     await attendreTexte(page, '.resultat-verification', 'Chaîne SHA-256 intacte (120 entrées).');
 
@@ -231,11 +238,12 @@ test('journal : 80 entrées sur 120, vérification, entrée altérée hors du pr
     await page.click('#verifier-journal');
     await attendreTexte(page, '.resultat-verification', "Anomalie détectée à l'index 5.");
     await page.screenshot({ path: join(sortie, 'journal-anomalie.png'), fullPage: true });
-    // Kept until the next check, the screen opened again.
+    // A check belongs to the screen it was asked on: opened again, the screen reads the entries anew.
     await page.click('.en-tete [aria-label="Paramètres"]');
     await page.waitForSelector('.parametres');
     await page.click('button.entree:visible:has-text("Audit")');
-    await attendreTexte(page, '.resultat-verification', "Anomalie détectée à l'index 5.");
+    await page.waitForSelector('.table-journal tbody tr');
+    assert.equal(await page.locator('.resultat-verification').count(), 0);
 
     await deverrouillerEn(page, 'gina', '111111');
     assert.equal(await page.locator('button.entree:has-text("Audit")').count() > 0, true);

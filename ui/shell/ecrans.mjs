@@ -6,7 +6,7 @@ export const ECRANS = {
   module: { titreDefaut: 'Module métier', afficherBarreContextuelle: false, afficherBarreInferieure: true, afficherBoutonAccueil: true, protectionSaisie: true },
   parametres: { titreDefaut: 'Paramètres', afficherBarreContextuelle: true, afficherBarreInferieure: false, afficherBoutonAccueil: true, permission: 'peutGererParametres' },
   equipe: { titreDefaut: 'Équipe & Wi-Fi local', afficherBarreContextuelle: true, afficherBarreInferieure: false, afficherBoutonAccueil: true, permission: 'peutGererEquipe' },
-  journal: { titreDefaut: "Journal d'audit SHA-256", afficherBarreContextuelle: true, afficherBarreInferieure: false, afficherBoutonAccueil: true, permission: 'peutVoirAudit' },
+  journal: { titreDefaut: "Journal d'audit", afficherBarreContextuelle: true, afficherBarreInferieure: false, afficherBoutonAccueil: true, permission: 'peutVoirAudit' },
   formation: { titreDefaut: 'Formation hors ligne', afficherBarreContextuelle: true, afficherBarreInferieure: false, afficherBoutonAccueil: true },
   aide: { titreDefaut: 'Aide interactive', afficherBarreContextuelle: true, afficherBarreInferieure: false, afficherBoutonAccueil: true },
   apropos: { titreDefaut: 'À propos', afficherBarreContextuelle: true, afficherBarreInferieure: false, afficherBoutonAccueil: true },
