@@ -41,7 +41,7 @@ test('sauvegarde chiffrée : phrase trop courte, export, phrase fausse, restaura
     await page.waitForSelector('.dialogue-phrase');
     assert.equal(await page.textContent('.dialogue-phrase h2'), 'Exporter une sauvegarde chiffrée');
     assert.equal(await page.textContent('.dialogue-phrase p.muted'),
-      'Chiffrement local AES-256-GCM (PBKDF2 600 000 itérations). Conservez soigneusement cette phrase secrète.');
+      'La sauvegarde est chiffrée par votre phrase secrète : sans elle, personne ne peut la lire ni la restaurer. Conservez-la soigneusement.');
     assert.equal(await page.getAttribute('input[name=phrase]', 'placeholder'), '6 caractères minimum');
     assert.equal(await page.getAttribute('input[name=phrase]', 'type'), 'password');
     await page.fill('input[name=phrase]', 'abcde');

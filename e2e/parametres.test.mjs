@@ -66,7 +66,7 @@ test('identité : pays et mentions, titre du tableau de bord en direct, nom stoc
     await ouvrirParametres(page);
     assert.deepEqual(await page.locator('.carte-parametres h2').allTextContents(), [
       'Identité de votre entreprise et documents A4',
-      'Logo, signature et cachet client sur vos documents A4 (UNI-17)',
+      'Logo, signature et cachet client sur vos documents A4',
       'Orientation par défaut des impressions et exports PDF',
       'Affichage des formulaires, sauvegardes chiffrées et exemples',
     ]);
@@ -411,7 +411,7 @@ test('exemples : générés puis effacés avec leur nombre, les fiches réelles 
     assert.deepEqual(Object.values(nombres), [1, 0, 0, 0, 0]);
     const restante = (await commande(page, 'lire_fiches', { table: module.table })).data.fiches;
     assert.deepEqual(restante.map((f) => f.numero_ticket), ['BLV-REEL-1']);
-    assert.equal(await page.isDisabled('button:has-text("Exporter sauvegarde AES-256-GCM")'), false);
+    assert.equal(await page.isDisabled('button:has-text("Sauvegarde chiffrée")'), false);
     assert.equal(await page.isDisabled('button:has-text("Restaurer sauvegarde")'), false);
   });
 });

@@ -502,6 +502,14 @@ json::object opDecrireFicheVierge(const Arguments& a) {
   return {{"ok", true}, {"document", std::move(vierge.document)}, {"nomFichier", vierge.nomFichier}};
 }
 
+json::object opNomFichierExport(const Arguments& a) {
+  const Module* m = moduleNomme(a.texte("module"));
+  if (m == nullptr) return moduleInconnu(a.texte("module"));
+  const json::value* fiche = a.valeur("fiche");
+  const json::object* objet = fiche != nullptr ? fiche->if_object() : nullptr;
+  return {{"ok", true}, {"texte", nomFichierExport(*m, objet, a.texte("aujourdhui"), a.texte("extension", "pdf"))}};
+}
+
 json::object opEcrireCsv(const Arguments& a) {
   const Module* m = moduleNomme(a.texte("module"));
   if (m == nullptr) return moduleInconnu(a.texte("module"));
@@ -1089,6 +1097,14 @@ const std::vector<Operation>& operationsDuCoeur() {
         {"aujourdhui", A::texte, true, "date du jour JJ/MM/AAAA"}},
        "{ok, document, nomFichier}",
        opDecrireFicheVierge},
+      {"nomFichierExport",
+       "Nom d'un fichier exporté, en français et daté : une fiche par son numéro, une liste par son registre.",
+       {{"module", A::texte, true, roleModule},
+        {"fiche", A::valeur, false, "la fiche exportée seule (son numéro nomme le fichier)"},
+        {"aujourdhui", A::texte, true, "date du jour JJ/MM/AAAA"},
+        {"extension", A::texte, false, "\"pdf\" par défaut, ou \"csv\""}},
+       "{ok, texte}",
+       opNomFichierExport},
       {"ecrireCsv",
        "Texte du fichier CSV de fiches d'un module (BOM, « ; », CR LF, formules neutralisées).",
        {{"module", A::texte, true, roleModule}, {"fiches", A::liste, true, "fiches (objets), dans l'ordre affiché"}},

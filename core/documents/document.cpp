@@ -6,9 +6,11 @@
 #include "commun/lecture.hpp"
 #include "commun/nombres.hpp"
 #include "commun/texte.hpp"
+#include "store/journal_lisible.hpp"
 #include "workspace/table.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace tavrin {
@@ -222,6 +224,52 @@ json::object decrireDocument(const Module& module, const std::vector<const json:
     return decrireFiche(module, *fiches.front(), titre, orientation, contexte);
   }
   return decrireListe(module, fiches, titre, orientation, contexte, disposition);
+}
+
+namespace {
+
+//! Lower case, without accents, words joined by one hyphen: "Dépôts & Tickets" → "depots-tickets".
+std::string motsDeFichier(std::string_view texte) {
+  std::string sortie;
+  bool separer = false;
+  for (const char32_t c : plier(versCodePoints(texte))) {
+    const bool garde = (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9');
+    if (!garde) {
+      separer = !sortie.empty();
+      continue;
+    }
+    if (separer) sortie += '-';
+    separer = false;
+    sortie += static_cast<char>(c);
+  }
+  return sortie;
+}
+
+}  // namespace
+
+std::string nomFichierExport(const Module& module, const json::object* fiche, std::string_view aujourdhui,
+                             std::string_view extension) {
+  const std::string numero = fiche != nullptr ? numeroDeFiche(module.table, *fiche) : std::string();
+  std::string nom;
+  if (!numero.empty()) {
+    const std::string_view objet = module.objetCentral.substr(0, module.objetCentral.find(' '));
+    // The number as it is written (upper case kept): the one the customer reads on the ticket.
+    std::string chiffres;
+    for (const char c : numero) {
+      if (std::isalnum(static_cast<unsigned char>(c))) {
+        chiffres += c;
+      } else if (!chiffres.empty() && chiffres.back() != '-') {
+        chiffres += '-';
+      }
+    }
+    while (!chiffres.empty() && chiffres.back() == '-') chiffres.pop_back();
+    nom = motsDeFichier(objet) + (chiffres.empty() ? "" : "-" + chiffres);
+  } else {
+    nom = motsDeFichier(module.nomCourt);
+  }
+  const std::string date = motsDeFichier(aujourdhui);
+  if (!date.empty()) nom += "-" + date;
+  return nom + "." + std::string(extension);
 }
 
 FicheVierge decrireFicheVierge(const Module& module, std::string_view orientation, const ContexteDocument& contexte) {

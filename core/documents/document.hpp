@@ -59,6 +59,12 @@ struct FicheVierge {
 };
 FicheVierge decrireFicheVierge(const Module& module, std::string_view orientation, const ContexteDocument& contexte);
 
+//! The name of an exported file, in French, with the date (`aujourdhui`, "JJ/MM/AAAA"): one record
+//! by its number, "ticket-DEP-26-A0042-14-12-2026.pdf"; a list or selection by its register,
+//! "depots-tickets-14-12-2026.csv". Only letters, digits and hyphens: every system takes it.
+std::string nomFichierExport(const Module& module, const json::object* fiche, std::string_view aujourdhui,
+                             std::string_view extension);
+
 //! The largest table the PDF engine draws; it refuses a description beyond. Our widest document has
 //! 11 columns, and a year of a busy workshop's tickets (25 000 rows of 9 columns) is 225 000 cells.
 inline constexpr std::size_t maxColonnesPdf = 40;

@@ -174,5 +174,26 @@ TEST(RecapitulatifWhatsApp, NumeroPrisDuPremierTelephoneAvecChiffres) {
   EXPECT_EQ(avec.numero, "+242 06 614 27 53");
 }
 
+TEST(NomFichierExport, EnFrancaisDateEtNumeroDeLaFiche) {
+  const json::object ticket{{"numero_ticket", "DEP-26-A0042"}};
+  const json::object sansNumero{{"client_nom", "Awa"}};
+  const json::object numeroBizarre{{"reference_article", "PRD/26 é:1"}};
+  const struct {
+    const char* module;
+    const json::object* fiche;
+    const char* extension;
+    const char* attendu;
+  } cas[] = {
+      {"module1", &ticket, "pdf", "ticket-DEP-26-A0042-14-12-2026.pdf"},
+      {"module1", &sansNumero, "pdf", "depots-tickets-14-12-2026.pdf"},
+      {"module1", nullptr, "csv", "depots-tickets-14-12-2026.csv"},
+      {"module4", &numeroBizarre, "pdf", "produit-PRD-26-1-14-12-2026.pdf"},
+      {"module5", nullptr, "pdf", "caisse-14-12-2026.pdf"},
+  };
+  for (const auto& c : cas) {
+    EXPECT_EQ(nomFichierExport(*moduleParId(c.module), c.fiche, "14/12/2026", c.extension), c.attendu) << c.attendu;
+  }
+}
+
 }  // namespace
 }  // namespace tavrin

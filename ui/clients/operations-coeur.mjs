@@ -542,6 +542,19 @@ export function decrireFicheVierge(args) {
 }
 
 /**
+ * Nom d'un fichier exporté, en français et daté : une fiche par son numéro, une liste par son registre.
+ * @param {object} args
+ * @param {string} args.module `id` ("module1") ou `table` du module
+ * @param {*} [args.fiche] la fiche exportée seule (son numéro nomme le fichier)
+ * @param {string} args.aujourdhui date du jour JJ/MM/AAAA
+ * @param {string} [args.extension] "pdf" par défaut, ou "csv"
+ * @returns {object} {ok, texte}
+ */
+export function nomFichierExport(args) {
+  return appeler('nomFichierExport', args);
+}
+
+/**
  * Texte du fichier CSV de fiches d'un module (BOM, « ; », CR LF, formules neutralisées).
  * @param {object} args
  * @param {string} args.module `id` ("module1") ou `table` du module

@@ -115,8 +115,10 @@ async function imprimer(documentA4, orientation) {
   }
 }
 
-function nomPdf(module, orientation) {
-  return `${module.id}-${orientation}-${Date.now()}.pdf`;
+/** "ticket-DEP-26-A0042-14-12-2026.pdf" for one record, "depots-tickets-14-12-2026.pdf" for a list. */
+function nomExport(module, fiches = [], extension = 'pdf') {
+  const fiche = fiches.length === 1 ? fiches[0] : undefined;
+  return coeur.nomFichierExport({ module: module.id, fiche, aujourdhui: aujourdhui(), extension }).texte;
 }
 
 /** The selected rows that the list still shows, in its order. */
@@ -126,7 +128,7 @@ export async function exporterSelection() {
   const orientation = orientationListe();
   try {
     const fiches = (await lignesVisibles()).filter((f) => selection.has(f.id));
-    await exporterDocument(decrire(module, fiches, `${module.nom} — Sélection`, 'liste', orientation), orientation, nomPdf(module, orientation));
+    await exporterDocument(decrire(module, fiches, `${module.nom} — Sélection`, 'liste', orientation), orientation, nomExport(module));
   } catch (e) {
     afficherMessage(`Erreur export PDF : ${e?.message ?? e}`);
   }
@@ -168,7 +170,7 @@ export function imprimerFiche(fiche) {
 export function exporterFiche(fiche) {
   const module = moduleCourant();
   const orientation = orientationFiche();
-  return exporterDocument(decrire(module, [fiche], module.objetCentral, 'fiche', orientation), orientation, nomPdf(module, orientation));
+  return exporterDocument(decrire(module, [fiche], module.objetCentral, 'fiche', orientation), orientation, nomExport(module, [fiche]));
 }
 
 /**
@@ -209,19 +211,15 @@ export function actionsDuVisualiseur(dialogue) {
     },
     enregistrer: (ouvrirApres = false) => {
       const { documentA4, orientation } = courant();
-      return exporterDocument(documentA4, orientation, nomPdf(module, orientation), ouvrirApres);
+      return exporterDocument(documentA4, orientation, nomExport(module, dialogue.fiches), ouvrirApres);
     },
     partager: dialogue.fiches.length === 1 ? () => recapitulatifWhatsApp(dialogue.fiches[0]) : null,
-    nomFichierPdf: () => `${module.id}-${courant().orientation}.pdf`,
+    nomFichierPdf: () => nomExport(module, dialogue.fiches),
     fermer: fermerDialogue,
   };
 }
 
 // ---------------------------------------------------------------- CSV
-
-function dateFichier() {
-  return aujourdhui().replaceAll('/', '-');
-}
 
 /** On the PC the host writes the file from the list it holds: the records never cross the bridge. */
 async function exporterCsvParHote(module, nomFichier) {
@@ -236,7 +234,7 @@ async function exporterCsvParHote(module, nomFichier) {
 
 export async function exporterCsv() {
   const module = moduleCourant();
-  if (estPrincipal() && !estAppareilSecondaire()) return exporterCsvParHote(module, `${module.id}-${dateFichier()}.csv`);
+  if (estPrincipal() && !estAppareilSecondaire()) return exporterCsvParHote(module, nomExport(module, [], 'csv'));
   let fiches;
   try {
     fiches = await lignesVisibles();
@@ -246,7 +244,7 @@ export async function exporterCsv() {
   if (fiches.length === 0) return undefined;
   const { texte } = coeur.ecrireCsv({ module: module.id, fiches });
   const base64 = octetsVersBase64(new TextEncoder().encode(texte));
-  const resultat = await enregistrerFichier(`${module.id}-${dateFichier()}.csv`, 'text/csv;charset=utf-8', base64, false);
+  const resultat = await enregistrerFichier(nomExport(module, [], 'csv'), 'text/csv;charset=utf-8', base64, false);
   afficherMessage(resultat.ok ? `${fiches.length} ligne(s) CSV exportée(s). ${resultat.message}` : resultat.message);
   return undefined;
 }

@@ -89,7 +89,7 @@ function LigneVisuel({ visuel, structure }) {
 
 function CarteVisuels({ structure }) {
   return html`<section class="carte carte-parametres" id="carte-visuels" aria-labelledby="titre-visuels">
-    <h2 id="titre-visuels">Logo, signature et cachet client sur vos documents A4 (UNI-17)</h2>
+    <h2 id="titre-visuels">Logo, signature et cachet client sur vos documents A4</h2>
     ${VISUELS.map((v) => html`<${LigneVisuel} visuel=${v} structure=${structure} />`)}
     <div class="actions"><button class="bouton" onClick=${retourAuManuscrit}>Retour au manuscrit</button></div>
   </section>`;
@@ -136,7 +136,7 @@ function CarteAffichage() {
     </div>
     <div class="actions">
       <button class="bouton" onClick=${retablirAffichage}>${telephone ? 'Rétablir par défaut (40 dp / 2 dp)' : 'Rétablir les valeurs par défaut'}</button>
-      <button class="bouton" id="exporter-sauvegarde" onClick=${ouvrirExportSauvegarde}>Exporter sauvegarde AES-256-GCM</button>
+      <button class="bouton" id="exporter-sauvegarde" onClick=${ouvrirExportSauvegarde}>Sauvegarde chiffrée</button>
       <button class="bouton" id="restaurer-sauvegarde" onClick=${() => selecteur.current.click()}>Restaurer sauvegarde</button>
       <input ref=${selecteur} type="file" class="selecteur-fichier" accept="application/json,.json"
         aria-label="Restaurer sauvegarde" onChange=${choisir} />

@@ -82,7 +82,7 @@ function Formulaire({ mode, erreur, occupe }) {
   return html`<${Dialogue} titre=${textes.titre} classe="carte dialogue dialogue-phrase" surFermeture=${fermerDialoguePhrase}>
     <form onSubmit=${envoyer}>
       <h2>${textes.titre}</h2>
-      <p class="muted">Chiffrement local AES-256-GCM (PBKDF2 600 000 itérations). Conservez soigneusement cette phrase secrète.</p>
+      <p class="muted">La sauvegarde est chiffrée par votre phrase secrète : sans elle, personne ne peut la lire ni la restaurer. Conservez-la soigneusement.</p>
       <label class="champ">Phrase secrète *
         <input type="password" name="phrase" autocomplete="off" placeholder="6 caractères minimum" value=${phrase}
           onInput=${(e) => { setPhrase(e.currentTarget.value); if (partage.lire().erreur) changer({ erreur: '' }); }} /></label>

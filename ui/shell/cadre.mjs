@@ -79,7 +79,7 @@ function PanneauModules() {
     ${etat.modules.map((m) => html`<${Entree} icone=${m.icone} libelle=${m.nom}
       actif=${etat.lieu.ecran === 'module' && etat.moduleId === m.id} surClic=${() => ouvrirModule(m.id)} />`)}
     <p class="section">Administration & Outils</p>
-    ${entreesOutils(etat, { audit: 'Journal SHA-256' }).map((e) => html`<${Entree} icone=${e.icone} libelle=${e.libelle}
+    ${entreesOutils(etat, { audit: "Journal d'audit" }).map((e) => html`<${Entree} icone=${e.icone} libelle=${e.libelle}
       actif=${etat.lieu.ecran === e.ecran} surClic=${() => ouvrirEcran(e.ecran)} />`)}
     <p class="section">Session & Affichage</p>
     <${Entree} icone=${etat.theme === 'clair' ? 'mode-sombre' : 'mode-clair'} libelle=${etat.theme === 'clair' ? 'Mode sombre' : 'Mode clair'} surClic=${basculerTheme} />
@@ -109,7 +109,7 @@ function PanneauPlus() {
       actif=${etat.lieu.ecran === 'module' && etat.moduleId === m.id} surClic=${() => ouvrirModule(m.id)} />`)}
     <p class="section">Administration & Outils</p>
     <${Entree} icone="accueil" libelle="Tableau de bord" actif=${etat.lieu.ecran === 'accueil'} surClic=${() => ouvrirEcran('accueil', true)} />
-    ${entreesOutils(etat, { audit: 'Audit SHA-256' }).map((e) => html`<${Entree} icone=${e.icone}
+    ${entreesOutils(etat, { audit: 'Audit' }).map((e) => html`<${Entree} icone=${e.icone}
       libelle=${{ aide: 'Aide' }[e.ecran] ?? e.libelle} actif=${etat.lieu.ecran === e.ecran} surClic=${() => ouvrirEcran(e.ecran)} />`)}
     <p class="section">Affichage & Session</p>
     <${Entree} icone=${etat.theme === 'clair' ? 'mode-sombre' : 'mode-clair'} libelle=${etat.theme === 'clair' ? 'Mode sombre' : 'Mode clair'} surClic=${basculerTheme} />

@@ -46,7 +46,7 @@ export function VueFiche({ module }) {
 function ConfirmationSuppression({ quoi }) {
   return html`<${Dialogue} titre="Confirmer la suppression" role="alertdialog" surFermeture=${fermerDialogue}>
     <h2>Confirmer la suppression</h2>
-    <p>Voulez-vous supprimer définitivement ${quoi} ? Cette opération est enregistrée dans le journal d'audit SHA-256.</p>
+    <p>Voulez-vous supprimer définitivement ${quoi} ? Cette opération est enregistrée dans le journal d'audit.</p>
     <div class="actions">
       <button class="bouton" onClick=${fermerDialogue}>Annuler</button>
       <button class="bouton principal danger-plein" onClick=${confirmerSuppression}>Confirmer la suppression</button>
