@@ -65,10 +65,20 @@ test('équipe : création, invitation et son QR Code, vérification, révocation
 
     await page.fill('input[name=telephone_whatsapp]', '+242 06 123 45 67');
     await remplir(page, { identifiant: 'Awa ' });
-    await page.waitForSelector('#qr-invitation');
+    await page.waitForSelector('#code-invitation');
     const code = (await page.textContent('#code-invitation')).match(/^Code d'invitation 15 minutes : (\d{6})$/)[1];
     assert.equal(await message(page), `Collaborateur créé (premier accès protégé). Invitation ${code} valable 15 minutes prête.`);
-    const lien = `http://127.0.0.1:${tavrin.port}/rejoindre-equipe?invite=${code}`;
+    // Sharing off: no link nor QR code a phone could not open, and the way to turn sharing on.
+    assert.equal(await page.locator('#lien-invitation, #qr-invitation').count(), 0);
+    assert.match(await page.textContent('#invitation-sans-partage'), /^Le partage Wi-Fi est arrêté/);
+    await page.screenshot({ path: join(sortie, 'equipe-invitation-sans-partage.png'), fullPage: true });
+    await page.click('#activer-partage-invitation');
+    await page.waitForFunction(() => document.getElementById('badge-wifi')?.textContent.startsWith('Actif · '));
+    const urlBase = (await page.textContent('#badge-wifi')).replace('Actif · ', '');
+    assert.match(urlBase, /^http:\/\/[\d.]+:\d+$/);
+    assert.match(await message(page), new RegExp(`^Partage Wi-Fi local actif sur ${urlBase.replace(/\./g, '\\.')}\\.`));
+    const lien = `${urlBase}/rejoindre-equipe?invite=${code}`;
+    await page.waitForFunction((l) => document.getElementById('qr-invitation')?.alt === `QR Code : ${l}`, lien);
     assert.equal(await page.textContent('#lien-invitation'), `Lien exact : ${lien}`);
     const texte = await page.textContent('#message-invitation');
     const lignes = texte.split('\n');
@@ -126,16 +136,6 @@ test('équipe : création, invitation et son QR Code, vérification, révocation
     await ligneAwa.locator('button:has-text("Inviter (15 min)")').waitFor();
     assert.match(await ligneAwa.textContent(), /Actif/);
 
-    await page.click('#basculer-wifi');
-    await page.waitForFunction(() => document.getElementById('badge-wifi')?.textContent.startsWith('Actif · '));
-    const urlBase = (await page.textContent('#badge-wifi')).replace('Actif · ', '');
-    assert.match(urlBase, /^http:\/\/[\d.]+:\d+$/);
-    assert.match(await message(page), new RegExp(`^Partage Wi-Fi local actif sur ${urlBase.replace(/\./g, '\\.')}\\.`));
-    const lienWifi = `${urlBase}/rejoindre-equipe?invite=${code}`;
-    await page.waitForFunction((l) => document.getElementById('lien-invitation')?.textContent === `Lien exact : ${l}`, lienWifi);
-    assert.equal((await page.textContent('#message-invitation')).split('\n')[10], lienWifi);
-    await page.waitForFunction((l) => document.getElementById('qr-invitation')?.alt === `QR Code : ${l}`, lienWifi);
-    assert.equal(await lireQr(page, 'equipe-qr-wifi.png'), lienWifi);
     assert.match(await page.textContent('#partage-wifi'), /Appareils secondaires connectés \(0\)/);
 
     await page.setViewportSize({ width: 390, height: 844 });

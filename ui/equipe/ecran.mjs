@@ -106,8 +106,19 @@ function FormulaireCreation() {
   </form>`;
 }
 
-function BlocInvitation({ invitation, qrSvg, nomWifi }) {
+function BlocInvitation({ invitation, qrSvg, nomWifi, serveur }) {
   const { compte } = lireEtat();
+  // A link on this PC's own address opens nothing on a phone: it is shown once sharing gives it the
+  // address phones reach.
+  if (!serveur.actif || !invitation.lien_local.startsWith(serveur.url_base)) {
+    return html`<div class="bloc-invitation" id="invitation">
+      <div class="invitation-texte">
+        <p><strong id="code-invitation">Code d'invitation 15 minutes : ${invitation.code}</strong></p>
+        <p class="message avertissement" id="invitation-sans-partage" role="status">Le partage Wi-Fi est arrêté : un téléphone ne peut pas encore ouvrir cette invitation. Activez le partage pour obtenir son lien et son QR Code.</p>
+        <div class="actions"><button class="bouton principal" type="button" id="activer-partage-invitation" onClick=${basculerPartage}>Activer le partage Wi-Fi</button></div>
+      </div>
+    </div>`;
+  }
   const texte = texteInvitation(invitation, nomWifi, compte?.nom_complet);
   return html`<div class="bloc-invitation" id="invitation">
     <div class="invitation-texte">
@@ -187,7 +198,7 @@ export function EcranEquipe() {
     <${CartePartage} serveur=${etat.serveur} message=${etat.message} />
     <section class="carte carte-equipe">
       <${FormulaireCreation} />
-      ${etat.invitation && html`<${BlocInvitation} invitation=${etat.invitation} qrSvg=${etat.qrSvg} nomWifi=${etat.nomWifi} />`}
+      ${etat.invitation && html`<${BlocInvitation} invitation=${etat.invitation} qrSvg=${etat.qrSvg} nomWifi=${etat.nomWifi} serveur=${etat.serveur} />`}
       <${FormulaireVerification} />
       <${TableComptes} comptes=${etat.comptes} />
     </section>
