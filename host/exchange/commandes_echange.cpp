@@ -99,6 +99,12 @@ Resultat<json::object> exporterPaquet(Pont& pont, const Arguments&) {
 
 Resultat<json::object> importerPaquetRecu(Pont& pont, const Arguments& a) {
   const std::string auteur = auteurConnecte(pont);
+  // A received file is weighed before it is read: one too heavy never comes into memory at all.
+  if (const std::optional<std::uint64_t> taille = pont.tailleFichierRecu(a.texte("reference"))) {
+    if (const std::optional<std::string> refus = refusPaquetTropLourd(*taille, pont.environnement().memoireLibre())) {
+      return Erreur{*refus};
+    }
+  }
   Resultat<BilanImport> bilan = avecFichierChoisi(pont, a, [&](std::string_view texte) -> Resultat<BilanImport> {
     if (const std::optional<std::string> refus =
             refusPaquetTropLourd(texte.size(), pont.environnement().memoireLibre()))

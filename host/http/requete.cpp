@@ -89,11 +89,15 @@ std::optional<std::string> CorpsEnFichier::lire() const {
 }
 
 void effacerCorpsEnFichierRestes(const std::filesystem::path& dossier) {
+  // Never throws: a name the system cannot spell or a folder that went away only ends the search.
   std::error_code erreur;
-  for (const auto& entree : std::filesystem::directory_iterator(dossier, erreur)) {
-    const std::string nom = entree.path().filename().string();
-    if (nom.rfind(prefixeCorpsEnFichier, 0) == 0 && entree.path().extension() == ".part") {
-      std::filesystem::remove(entree.path(), erreur);
+  std::filesystem::directory_iterator entree(dossier, erreur);
+  for (; !erreur && entree != std::filesystem::directory_iterator(); entree.increment(erreur)) {
+    const std::u8string nom = entree->path().filename().u8string();
+    const std::u8string prefixe(prefixeCorpsEnFichier.begin(), prefixeCorpsEnFichier.end());
+    if (nom.starts_with(prefixe) && nom.ends_with(u8".part")) {
+      std::error_code ignore;
+      std::filesystem::remove(entree->path(), ignore);
     }
   }
 }

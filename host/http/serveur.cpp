@@ -2,6 +2,7 @@
 
 #include <boost/asio.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <random>
@@ -312,7 +313,12 @@ asio::awaitable<void> Serveur::Reseau::servir(Serveur& s, tcp::socket socket, st
     if (sansJeton) s.rendrePlace(s.sansJeton_);
   });
 
-  const std::uint64_t limite = s.limites_.corpsPour ? s.limites_.corpsPour(*requete) : s.limites_.corps;
+  if (sansJeton && requete->longueurCorps > s.limites_.corpsSansJeton && !s.limites_.refusSansJeton.empty()) {
+    co_await repondreEtFermer(403, s.limites_.refusSansJeton);
+    co_return;
+  }
+  std::uint64_t limite = s.limites_.corpsPour ? s.limites_.corpsPour(*requete) : s.limites_.corps;
+  if (sansJeton) limite = std::min(limite, s.limites_.corpsSansJeton);
   if (requete->longueurCorps > limite) {
     // Refused before a byte of it is read or a byte of memory is set aside for it.
     // Named, not a temporary of the co_await: GCC 12 destroys a conditional's temporary there twice.

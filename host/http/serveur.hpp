@@ -46,6 +46,10 @@ struct Limites {
   //! connections at once; past that they are answered 503 at once.
   std::function<bool(const Requete&)> porteJeton = {};
   int reserveesAuJeton = 0;
+  //! The largest body of a request without those credentials (what a sign-in sends); a larger one
+  //! is refused from its header: 403 with `refusSansJeton` when set, else 413.
+  std::uint64_t corpsSansJeton = maxCorps;
+  std::string refusSansJeton = {};
   //! When set, the largest body of one request, decided from its header alone (a route that takes
   //! whole files). A body above `corps` goes to a file of its own in `dossierGrandsCorps` (the
   //! system's temporary folder when empty), one such body at a time. It may arrive slowly, as long

@@ -27,11 +27,6 @@ std::int64_t inactiviteMs(const json::object& session, std::int64_t maintenant) 
   return derniere > maintenant ? 0 : maintenant - derniere;
 }
 
-bool sessionActive(const json::object& session, std::int64_t maintenant) {
-  return !estVrai(session, "revoquee") && entierPositif(session.if_contains("expire_le_ms")).value_or(0) > maintenant &&
-         inactiviteMs(session, maintenant) <= inactiviteMaxMs;
-}
-
 //! The session matches the token when their digests are equal, compared in constant time.
 bool sessionDuJeton(const json::object& session, std::string_view empreinte) {
   const std::string propre = texteOu(session, "jeton_sha256");
@@ -122,6 +117,11 @@ std::string identifiantCompare(std::string_view identifiant) {
 
 std::string genererJeton() { return jetonAleatoire(); }
 
+bool sessionActive(const json::object& session, std::int64_t maintenant) {
+  // A locked session is still open: its PIN opens it again within its 24 hours.
+  return !estVrai(session, "revoquee") && entierPositif(session.if_contains("expire_le_ms")).value_or(0) > maintenant;
+}
+
 json::object vueCompte(const json::object& compte) {
   json::object vue;
   for (const auto& membre : compte) {
@@ -143,7 +143,10 @@ json::object vueSession(const json::object& session) {
 json::array sessionsActives(const EtatWifi& etat, std::int64_t maintenant) {
   json::array actives;
   for (const json::object& session : etat.sessions) {
-    if (sessionActive(session, maintenant)) actives.emplace_back(vueSession(session));
+    if (!sessionActive(session, maintenant)) continue;
+    json::object vue = vueSession(session);
+    vue["verrouillee"] = estVrai(session, "verrouillee") || inactiviteMs(session, maintenant) > inactiviteMaxMs;
+    actives.emplace_back(std::move(vue));
   }
   return actives;
 }
@@ -170,9 +173,9 @@ Resultat<SessionValidee> validerSession(EtatWifi& etat, std::string_view jeton, 
       session["revoquee"] = true;
       return Erreur{"Session expirée (durée maximale de 24 heures atteinte)."};
     }
-    if (inactiviteMs(session, maintenant) > inactiviteMaxMs) {
-      session["revoquee"] = true;
-      return Erreur{"Session expirée après 5 minutes d'inactivité."};
+    if (estVrai(session, "verrouillee") || inactiviteMs(session, maintenant) > inactiviteMaxMs) {
+      session["verrouillee"] = true;
+      return Erreur{std::string(messageSessionVerrouillee), std::string(codeSessionVerrouillee)};
     }
     const std::string compteId = texteOu(session, "compte_id");
     for (const json::value& compte : etat.comptes) {
@@ -601,7 +604,10 @@ bool persisterEtat(WifiRuntime& runtime, const json::object* enPlus) {
     ops.emplace_back(texteOu(*enPlus, "op_uuid"));
     enAttente.emplace_back(*enPlus);
   }
+  json::object reconnus;
+  for (const auto& [cle, quand] : etat.appareilsReconnus) reconnus[cle] = quand;
   const json::object contenu{{"sessions", std::move(sessions)},
+                             {"appareils_reconnus", std::move(reconnus)},
                              {"applied_op_uuids", std::move(ops)},
                              {"revision", etat.revision + (enPlus != nullptr ? 1 : 0)},
                              {"mutations", std::move(enAttente)}};
@@ -649,6 +655,15 @@ void chargerEtat(WifiRuntime& runtime) {
         continue;
       }
       etat.sessions.push_back(*s);
+    }
+  }
+  if (const json::value* v = contenu.if_contains("appareils_reconnus"); v != nullptr && v->is_object()) {
+    etat.appareilsReconnus.clear();
+    for (const auto& [cle, quand] : v->get_object()) {
+      const std::optional<std::int64_t> ms = entierPositif(&quand);
+      if (ms && maintenant - *ms <= dureeAppareilReconnuMs && etat.appareilsReconnus.size() < appareilsReconnusMax) {
+        etat.appareilsReconnus[std::string(cle)] = *ms;
+      }
     }
   }
   if (const json::value* v = contenu.if_contains("applied_op_uuids"); v != nullptr && v->is_array()) {
@@ -718,6 +733,18 @@ bool appareilReconnu(const EtatWifi& etat, const std::string& cle, std::int64_t 
 
 void reconnaitreAppareil(EtatWifi& etat, const std::string& cle, std::int64_t maintenant) {
   etat.appareilsReconnus[cle] = maintenant;
+  std::erase_if(etat.appareilsReconnus,
+                [maintenant](const auto& a) { return maintenant - a.second > dureeAppareilReconnuMs; });
+  // One account, even with many addresses, never pushes the others' phones out.
+  const std::string compte = cle.substr(0, cle.find('\n') + 1);
+  std::vector<std::map<std::string, std::int64_t>::iterator> duCompte;
+  for (auto a = etat.appareilsReconnus.begin(); a != etat.appareilsReconnus.end(); ++a) {
+    if (a->first.rfind(compte, 0) == 0) duCompte.push_back(a);
+  }
+  if (duCompte.size() > appareilsParCompteMax) {
+    std::sort(duCompte.begin(), duCompte.end(), [](const auto& a, const auto& b) { return a->second < b->second; });
+    for (std::size_t i = 0; i < duCompte.size() - appareilsParCompteMax; ++i) etat.appareilsReconnus.erase(duCompte[i]);
+  }
   while (etat.appareilsReconnus.size() > appareilsReconnusMax) {
     const auto plusAncien = std::min_element(etat.appareilsReconnus.begin(), etat.appareilsReconnus.end(),
                                              [](const auto& a, const auto& b) { return a.second < b.second; });

@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,7 +25,13 @@
 
 namespace tavrin::lan {
 
+//! Past this time without a request, or when the phone says so, a session is locked: it stays open
+//! for its 24 hours, but serves nothing until the collaborator's PIN opens it again.
 inline constexpr std::int64_t inactiviteMaxMs = 300'000;
+//! The refusal of a locked session (answered 401 with `verrouillee: true`).
+inline constexpr std::string_view codeSessionVerrouillee = "verrouillee";
+inline constexpr std::string_view messageSessionVerrouillee =
+    "Session verrouillée après 5 minutes d'inactivité : saisissez votre code PIN.";
 inline constexpr std::int64_t dureeSessionMs = 86'400'000;
 inline constexpr std::size_t maxOpAppliquees = 1'000;
 //! Deletions the copy remembers for the phones, like the store's list: the oldest go first.
@@ -73,6 +80,7 @@ inline constexpr std::size_t echecsGlobauxMax = 30;
 inline constexpr std::int64_t fenetreEchecsGlobauxMs = 600'000;
 inline constexpr std::int64_t dureeAppareilReconnuMs = 7 * 86'400'000LL;
 inline constexpr std::size_t appareilsReconnusMax = 512;
+inline constexpr std::size_t appareilsParCompteMax = 16;
 
 struct EtatWifi {
   std::string app_nom = "TAVRIN";
@@ -116,7 +124,7 @@ struct EtatWifi {
   BudgetEchecs echecsConnexion;                            //!< sign-in failures of every device
   //! Devices that signed in to an account lately (same key as tentativesConnexion), with when: the
   //! common budget does not stop them, so that a stranger's guesses never keep a collaborator's
-  //! own phone out.
+  //! own phone out. Kept in the state file: a restart of the PC does not forget them.
   std::map<std::string, std::int64_t> appareilsReconnus;
   BudgetEchecs echecsInvitation;  //!< invitation failures of every device
 };
@@ -178,6 +186,10 @@ class WifiRuntime {
   //! Whole copies being put together and sent now: past maxCopiesEnCours a phone is asked to retry,
   //! so that a crowd of them never takes every core from the changes.
   std::atomic<int> copiesEnCours{0};
+  //! The sessions (by token digest) with a whole copy in flight, under verrouCopies: one each, so
+  //! that one phone that does not read its copies cannot hold every place.
+  std::mutex verrouCopies;
+  std::set<std::string> copiesParSession;
   static constexpr int maxCopiesEnCours = 4;
   //! The state file could not be read nor moved aside: it is never written over (guarded by verrou).
   bool etatBloque = false;
@@ -216,6 +228,9 @@ struct SessionValidee {
   json::object compte;
   std::size_t session;  //!< index in EtatWifi::sessions
 };
+
+//! Neither revoked, replaced nor past its 24 hours; a locked session is open.
+bool sessionActive(const json::object& session, std::int64_t maintenant);
 
 //! Whether this bearer token opens a live session now; changes nothing (the server asks it of every
 //! request, before reading its body).

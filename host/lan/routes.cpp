@@ -31,6 +31,12 @@ Reponse enJson(int code, const json::object& corps) {
 
 Reponse refus(int code, std::string_view message) { return enJson(code, {{"ok", false}, {"erreur", message}}); }
 
+//! 401 for a session that serves nothing; a locked one says so, for the phone to ask its PIN.
+Reponse refusDeSession(const Resultat<SessionValidee>& session) {
+  if (session.codeErreur() != codeSessionVerrouillee) return refus(401, session.erreur());
+  return enJson(401, {{"ok", false}, {"erreur", session.erreur()}, {"verrouillee", true}});
+}
+
 Reponse enTexte(int code, std::string_view texte) { return {code, "text/plain", std::string(texte), {}}; }
 
 bool aMotDePasse(const json::object& compte) { return !texteOu(compte, "mot_de_passe_hash_hex").empty(); }
@@ -362,11 +368,77 @@ std::shared_ptr<const std::string> ecrireCopieUneFois(WifiRuntime& runtime, cons
   return copie.texte;
 }
 
+//! The session of this bearer token, locked or not, while it is open (neither revoked, replaced
+//! nor past its 24 hours); nullptr otherwise.
+json::object* sessionOuverte(EtatWifi& etat, std::string_view jeton, std::int64_t maintenant) {
+  if (jeton.empty()) return nullptr;
+  const std::string empreinte = sha256Hex(jeton);
+  for (json::object& session : etat.sessions) {
+    if (egauxEnTempsConstant(texteOu(session, "jeton_sha256"), empreinte)) {
+      return sessionActive(session, maintenant) ? &session : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+//! The phone locks its session itself (its screen left idle): nothing is served until the PIN.
+Reponse verrouillage(WifiRuntime& runtime, const Requete& requete) {
+  std::lock_guard verrou(runtime.verrou);
+  json::object* session = sessionOuverte(runtime.etat, requete.jeton, runtime.maintenantMs());
+  if (session == nullptr) return refus(401, "Session inconnue ou expirée.");
+  if (!estVrai(*session, "verrouillee")) {
+    (*session)["verrouillee"] = true;
+    // Written so that a restart of the PC does not open it again.
+    persisterEtat(runtime);
+  }
+  return enJson(200, {{"ok", true}, {"verrouillee", true}});
+}
+
+//! The collaborator's PIN, hashed on the phone with the account's salt and checked here, opens a
+//! locked session again within its 24 hours. Guesses are slowed as at sign-in, on the same counts:
+//! a locked phone is no second door. A revoked account or a closed session goes back to sign-in.
+Reponse deverrouillage(WifiRuntime& runtime, const Requete& requete) {
+  const json::object corps = corpsJson(requete);
+  std::lock_guard verrou(runtime.verrou);
+  EtatWifi& etat = runtime.etat;
+  const std::int64_t maintenant = runtime.maintenantMs();
+  json::object* session = sessionOuverte(etat, requete.jeton, maintenant);
+  if (session == nullptr) return refus(401, "Session fermée : connectez-vous de nouveau.");
+  const std::optional<std::size_t> indice =
+      compteParIdentifiant(etat, identifiantCompare(texteOu(*session, "identifiant")));
+  const json::object* compte = indice ? etat.comptes[*indice].if_object() : nullptr;
+  if (compte == nullptr || texteOu(*compte, "id") != texteOu(*session, "compte_id") || !estVrai(*compte, "actif") ||
+      texteOu(*compte, "role") == "proprietaire") {
+    (*session)["revoquee"] = true;
+    persisterEtat(runtime);
+    return refus(401, "Ce compte a été révoqué par le Propriétaire.");
+  }
+  const std::string cleEssais = identifiantCompare(texteOu(*compte, "identifiant")) + "\n" + requete.adresseDistante;
+  if (const std::int64_t attente = attenteRestanteMs(etat.tentativesConnexion, cleEssais, maintenant)) {
+    return enJson(429, {{"ok", false}, {"erreur", messageAttente(attente)}, {"verrouillee", true}});
+  }
+  if (const std::int64_t attente = attenteBudgetMs(etat.echecsConnexion, maintenant);
+      attente > 0 && !appareilReconnu(etat, cleEssais, maintenant)) {
+    return enJson(429, {{"ok", false}, {"erreur", messageAttenteCommune(attente)}, {"verrouillee", true}});
+  }
+  if (!hashEgal(texteOu(corps, "pin_hash_hex"), texteOu(*compte, "pin_hash_hex"))) {
+    noterEchec(etat.tentativesConnexion, cleEssais, maintenant);
+    noterEchec(etat.echecsConnexion, maintenant);
+    return enJson(401, {{"ok", false}, {"erreur", "Code PIN incorrect."}, {"verrouillee", true}});
+  }
+  noterSucces(etat.tentativesConnexion, cleEssais);
+  reconnaitreAppareil(etat, cleEssais, maintenant);
+  (*session)["verrouillee"] = false;
+  (*session)["derniere_activite_ms"] = maintenant;
+  persisterEtat(runtime);
+  return enJson(200, {{"ok", true}, {"compte", vueCompte(*compte)}});
+}
+
 Reponse instantane(WifiRuntime& runtime, const Requete& requete) {
   std::unique_lock verrou(runtime.verrou);
   EtatWifi& etat = runtime.etat;
   const Resultat<SessionValidee> session = validerSession(etat, requete.jeton, runtime.maintenantMs());
-  if (!session) return refus(401, session.erreur());
+  if (!session) return refusDeSession(session);
   // A phone that says which revision it holds gets only what changed since, when the copy still
   // knows; a value that is not a revision number gets the whole copy, as before.
   // The revision counts within one epoch only: without it, or from another one (a restart, the copy
@@ -388,12 +460,20 @@ Reponse instantane(WifiRuntime& runtime, const Requete& requete) {
       }
     }
   }
-  if (runtime.copiesEnCours.fetch_add(1) >= WifiRuntime::maxCopiesEnCours) {
-    --runtime.copiesEnCours;
-    return refus(503, "L'appareil maître envoie déjà sa copie à d'autres téléphones : réessayez dans un instant.");
+  const std::string demandeur = sha256Hex(requete.jeton);
+  {
+    std::lock_guard copies(runtime.verrouCopies);
+    if (runtime.copiesEnCours >= WifiRuntime::maxCopiesEnCours || !runtime.copiesParSession.insert(demandeur).second) {
+      return refus(503, "L'appareil maître envoie déjà sa copie à d'autres téléphones : réessayez dans un instant.");
+    }
+    ++runtime.copiesEnCours;
   }
   // The place is given back once the copy is compressed and written, not when it is put together.
-  std::shared_ptr<void> place(nullptr, [&runtime](void*) { --runtime.copiesEnCours; });
+  std::shared_ptr<void> place(nullptr, [&runtime, demandeur](void*) {
+    std::lock_guard copies(runtime.verrouCopies);
+    runtime.copiesParSession.erase(demandeur);
+    --runtime.copiesEnCours;
+  });
   // One writing of the records per revision, shared by every phone that asks meanwhile; the rest
   // of the answer is put together once the state is let go.
   const std::shared_ptr<const std::string> donnees = ecrireCopieUneFois(runtime, epoque);
@@ -440,7 +520,7 @@ Reponse mutation(WifiRuntime& runtime, const Requete& requete) {
   EtatWifi& etat = runtime.etat;
   const std::int64_t maintenant = runtime.maintenantMs();
   const Resultat<SessionValidee> session = validerSession(etat, requete.jeton, maintenant);
-  if (!session) return refus(401, session.erreur());
+  if (!session) return refusDeSession(session);
   const std::string role = texteOu(session->compte, "role", "lecteur");
   const std::string auteur = texteOu(session->compte, "identifiant", "collab");
   const std::string type = texteOu(corps, "type");
@@ -514,7 +594,7 @@ Reponse pdf(WifiRuntime& runtime, const Requete& requete) {
   {
     std::lock_guard verrou(runtime.verrou);
     const Resultat<SessionValidee> session = validerSession(runtime.etat, requete.jeton, runtime.maintenantMs());
-    if (!session) return refus(401, session.erreur());
+    if (!session) return refusDeSession(session);
   }
   if (!runtime.rendrePdf) return refus(503, "Les documents PDF ne sont pas disponibles sur cet appareil maître.");
   const json::object corps = corpsJson(requete);
@@ -634,6 +714,8 @@ Reponse router(WifiRuntime& runtime, const Requete& requete, const FichiersInter
   if (m == "POST" && p == "/api/wifi/rejoindre") return rejoindre(runtime, requete);
   if (m == "POST" && p == "/api/wifi/login") return connexion(runtime, requete);
   if (m == "POST" && p == "/api/wifi/logout") return deconnexion(runtime, requete);
+  if (m == "POST" && p == "/api/wifi/verrouiller") return verrouillage(runtime, requete);
+  if (m == "POST" && p == "/api/wifi/deverrouiller") return deverrouillage(runtime, requete);
   if (m == "GET" && p == "/api/wifi/snapshot") return instantane(runtime, requete);
   if (m == "POST" && p == "/api/wifi/mutate") return mutation(runtime, requete);
   if (m == "POST" && p == "/api/wifi/pdf") return pdf(runtime, requete);

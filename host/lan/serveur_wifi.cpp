@@ -101,9 +101,7 @@ Resultat<json::object> ServeurWifi::ecouter(std::uint16_t port) {
                           },
                       .reserveesAuJeton = connexionsReserveesAuxSessions,
                       // Before a session there are only a code, an identifier and hashes to send.
-                      .corpsPour = [](const http::Requete& requete) -> std::uint64_t {
-                        return requete.jeton.empty() ? maxCorpsSansSession : maxCorpsChangement;
-                      }});
+                      .corpsSansJeton = maxCorpsSansSession});
   } catch (const std::exception& e) {
     return Erreur{std::string("Impossible d'ouvrir le port Wi-Fi local : ") + e.what()};
   }

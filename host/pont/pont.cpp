@@ -67,6 +67,10 @@ Pont::Pont(Magasin& magasin, Environnement& environnement, OptionsPont options)
                     .corps = maxCorpsPont,
                     .porteJeton = [this](const http::Requete& r) { return porteJeton(r); },
                     .reserveesAuJeton = connexionsReserveesAuJeton,
+                    // Every request with a body is the page's, with the token: another program
+                    // sends none, so it can neither hold memory nor keep a body that never ends.
+                    .corpsSansJeton = 0,
+                    .refusSansJeton = "Jeton du programme manquant ou invalide.",
                     .corpsPour = [this](const http::Requete& r) { return limiteCorps(r); },
                     .dossierGrandsCorps = options_.dossierDonnees});
   port_ = serveur_->port();
@@ -105,6 +109,7 @@ http::Reponse Pont::ouvrir(const http::Requete& requete) {
 }
 
 bool Pont::hoteAutorise(const http::Requete& requete) const {
+  if (this->port() == 0) return false;  // the server is still being built
   const std::string port = std::to_string(this->port());
   const std::string_view hote = requete.entete("host");
   return hote == "127.0.0.1:" + port || hote == "localhost:" + port;
@@ -124,14 +129,23 @@ bool Pont::porteJeton(const http::Requete& requete) const {
 }
 
 std::uint64_t Pont::limiteCorps(const http::Requete& requete) const {
-  // Every request with a body is the page's, with the token in its header: another program sends
-  // none, so it can neither hold memory nor keep a connection with a body that never ends. Only the
-  // page may send a whole file (to disk), and the larger bound needs every check the route will
-  // make, from the header alone.
-  if (!egauxEnTempsConstant(requete.entete("x-tavrin-jeton"), options_.jeton)) return 0;
+  // Only the page itself may send a whole file (to disk): the larger bound needs every check the
+  // route will make, from the header alone.
   const bool fichier = requete.methode == "POST" && requete.chemin == routeFichierRecu && hoteAutorise(requete) &&
-                       origineAutorisee(requete);
+                       origineAutorisee(requete) &&
+                       egauxEnTempsConstant(requete.entete("x-tavrin-jeton"), options_.jeton);
   return fichier ? maxCorpsFichierRecu : maxCorpsPont;
+}
+
+std::optional<std::uint64_t> Pont::tailleFichierRecu(std::string_view reference) {
+  std::lock_guard verrou(verrouFichier_);
+  if (!fichierRecu_ || reference.empty() || !egauxEnTempsConstant(reference, fichierRecu_->reference)) {
+    return std::nullopt;
+  }
+  if (!fichierRecu_->fichier) return fichierRecu_->octets.size();
+  std::error_code erreur;
+  const std::uintmax_t taille = std::filesystem::file_size(fichierRecu_->fichier->chemin(), erreur);
+  return erreur ? std::nullopt : std::optional<std::uint64_t>(taille);
 }
 
 std::optional<std::string> Pont::prendreFichierRecu(std::string_view reference) {

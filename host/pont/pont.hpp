@@ -90,6 +90,8 @@ class Pont {
   std::mutex& verrouEquipe() { return verrouEquipe_; }
   //! The bytes of the file last received under that reference, taken: a second call finds nothing.
   std::optional<std::string> prendreFichierRecu(std::string_view reference);
+  //! The size of the received file this reference names, without taking it; nullopt when none.
+  std::optional<std::uint64_t> tailleFichierRecu(std::string_view reference);
   //! The versions of the other side of the conflicts the package imports returned, by table and
   //! record id, until they are resolved (in memory: a restart forgets them): a resolution may rise
   //! above them so that the other PC takes it, never above a version only the page claims.

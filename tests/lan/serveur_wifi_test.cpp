@@ -157,10 +157,14 @@ TEST(ServeurWifi, SessionsInactiviteExpirationEtRevocation) {
   banc.horloge.avancer(300'000);
   banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton);  // exactly 5 minutes idle: still valid
   banc.horloge.avancer(300'001);
-  EXPECT_EQ(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton, 401).at("erreur"),
-            "Session expirée après 5 minutes d'inactivité.");
-  EXPECT_EQ(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton, 401).at("erreur"),
-            "Session révoquée par le Propriétaire.");
+  // Idle too long: locked, not closed; every route refuses it alike until its PIN.
+  const json::object verrouillee = banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton, 401);
+  EXPECT_EQ(verrouillee.at("erreur"), "Session verrouillée après 5 minutes d'inactivité : saisissez votre code PIN.");
+  EXPECT_EQ(verrouillee.at("verrouillee"), true);
+  EXPECT_EQ(banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("v1", "v1"), jeton, 401).at("verrouillee"), true);
+  banc.envoyerJson("POST", "/api/wifi/logout", {}, jeton);
+  banc.envoyerJson("POST", "/api/wifi/logout", {}, autre);
+  EXPECT_FALSE(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton, 401).contains("verrouillee"));
 
   // Signing out one device leaves the other; the status lists only valid sessions.
   const std::string un = banc.connecter();
@@ -201,6 +205,56 @@ TEST(ServeurWifi, SessionsInactiviteExpirationEtRevocation) {
   banc.horloge.avancer(289);  // 24 hours and 1 ms after sign-in
   EXPECT_EQ(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, lea, 401).at("erreur"),
             "Session expirée (durée maximale de 24 heures atteinte).");
+}
+
+// A phone left idle locks; the collaborator's PIN, checked here, opens it again within the session's
+// 24 hours, slowed like a sign-in; a revoked account or a closed session goes back to sign-in.
+TEST(ServeurWifi, UnTelephoneVerrouilleSeRouvreParSonPin) {
+  BancWifi banc;
+  const std::string jeton = banc.connecter();
+  const json::object juste{{"pin_hash_hex", pinMoussa}};
+  const json::object faux{{"pin_hash_hex", pinAwa}};
+  banc.envoyerJson("POST", "/api/wifi/verrouiller", {}, jeton);
+  EXPECT_EQ(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton, 401).at("verrouillee"), true);
+  // The lock holds across a restart of the PC.
+  banc.redemarrer();
+  EXPECT_EQ(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton, 401).at("verrouillee"), true);
+
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(banc.envoyerJson("POST", "/api/wifi/deverrouiller", faux, jeton, 401).at("erreur"),
+              "Code PIN incorrect.");
+  }
+  EXPECT_EQ(banc.envoyerJson("POST", "/api/wifi/deverrouiller", juste, jeton, 429).at("erreur"),
+            "Trop de tentatives. Réessayez dans 30 secondes.");
+  banc.horloge.avancer(30'000);
+  const json::object ouverte = banc.envoyerJson("POST", "/api/wifi/deverrouiller", juste, jeton);
+  EXPECT_EQ(ouverte.at("compte").at("identifiant"), "Moussa");
+  EXPECT_FALSE(ouverte.at("compte").as_object().contains("pin_hash_hex"));
+  banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton);
+
+  // Idle again past 5 minutes, then opened by the PIN without signing in.
+  banc.horloge.avancer(300'001);
+  banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton, 401);
+  banc.envoyerJson("POST", "/api/wifi/deverrouiller", juste, jeton);
+
+  // Past its 24 hours the PIN opens nothing: back to sign-in.
+  banc.horloge.avancer(lan::dureeSessionMs);
+  EXPECT_FALSE(banc.envoyerJson("POST", "/api/wifi/deverrouiller", juste, jeton, 401).contains("verrouillee"));
+
+  // A revoked account neither.
+  const std::string lea = banc.connecter("lea");
+  banc.envoyerJson("POST", "/api/wifi/verrouiller", {}, lea);
+  json::object snapshot = snapshotBoutique(banc.horloge.maintenantMs());
+  for (json::value& c : snapshot["comptes"].as_array()) {
+    if (c.at("identifiant") == "lea") c.as_object()["actif"] = false;
+  }
+  {
+    std::lock_guard verrou(banc.runtime->verrou);
+    lan::appliquerSnapshot(banc.runtime->etat, snapshot);
+  }
+  const json::object refus =
+      banc.envoyerJson("POST", "/api/wifi/deverrouiller", {{"pin_hash_hex", pinMoussa}}, lea, 401);
+  EXPECT_FALSE(refus.contains("verrouillee"));  // the revocation closed the session: back to sign-in
 }
 
 // Signing in again and again keeps a few sessions per account, the oldest closed first, so the
@@ -287,8 +341,7 @@ TEST(ServeurWifi, LeRedemarrageRestaureLesSessionsSansGarderLesJetons) {
   banc.redemarrer();
   banc.horloge.avancer(110'000);  // Léa's last activity was 310 s ago, Moussa's 110 s
   banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton);
-  EXPECT_EQ(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, dormeur, 401).at("erreur"),
-            "Session expirée après 5 minutes d'inactivité.");
+  EXPECT_EQ(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, dormeur, 401).at("verrouillee"), true);
   // The applied identifiers came back: the phone's retry is recognised.
   EXPECT_EQ(banc.envoyerJson("POST", "/api/wifi/mutate", ecriture("op-1", "n1"), jeton).at("idempotent"), true);
   // Both changes were never confirmed: they are handed over, once.
@@ -392,6 +445,15 @@ TEST(ServeurWifi, UnAppareilQuiDevineNeBloqueQueLuiDansUnBudgetCommun) {
   EXPECT_NE(attente.corps.find("tous appareils confondus"), std::string::npos) << attente.corps;
   banc.horloge.avancer(lan::fenetreEchecsGlobauxMs);
   EXPECT_EQ(banc.envoyerDepuis("127.0.2.1", "/api/wifi/login", moussa).code, 200);
+
+  // A restart of the PC forgets the failures, never the devices it knows.
+  banc.redemarrer();
+  for (int appareil = 0; appareil < 15; ++appareil) {
+    const std::string source = "127.0.3." + std::to_string(appareil + 1);
+    for (int essai = 0; essai < 2; ++essai) banc.envoyerDepuis(source, "/api/wifi/login", faux);
+  }
+  EXPECT_EQ(banc.envoyerDepuis("127.0.4.1", "/api/wifi/login", moussa).code, 429);
+  banc.connecter("awa", pinAwa);
 }
 
 TEST(ServeurWifi, UnCodeDejaUtiliseNeRemetPasLesEchecsAZero) {
@@ -558,6 +620,10 @@ TEST(ServeurWifi, UnCorpsTropGrandEstRefuseSansEtreLu) {
   const std::string sansSession = "POST /api/wifi/login HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(banc.port) +
                                   "\r\nContent-Length: 100000\r\n\r\n{";
   EXPECT_EQ(lireReponse(envoyerBrut(banc.port, sansSession)).code, 413);
+  // A token of no session is no session.
+  const std::string jetonInvente = "POST /api/wifi/login HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(banc.port) +
+                                   "\r\nAuthorization: Bearer x\r\nContent-Length: 100000\r\n\r\n{";
+  EXPECT_EQ(lireReponse(envoyerBrut(banc.port, jetonInvente)).code, 413);
 }
 
 TEST(ServeurWifi, FichiersHorsDuDossierIntrouvables) {

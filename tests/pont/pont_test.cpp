@@ -349,12 +349,11 @@ TEST_F(PontTest, UnFichierChoisiPasseLaLimiteDesCommandesQueSurSaRouteEtAvecLeJe
       {"fichier de l'interface", annonce("/index.html", avecJeton)},
   };
   for (const auto& [nom, reponse] : refus) {
-    EXPECT_EQ(reponse.code, 413) << nom;
     // Without the token no body at all is taken: another program cannot keep a connection with one.
     const bool avecLeJeton = std::string_view(nom) != "sans jeton" && std::string_view(nom) != "mauvais jeton";
-    EXPECT_EQ(json::parse(reponse.corps).at("erreur"), avecLeJeton
-                                                           ? "Requête trop volumineuse : 32 Mio au plus."
-                                                           : "Requête refusée : aucun contenu n'est attendu ici.")
+    EXPECT_EQ(reponse.code, avecLeJeton ? 413 : 403) << nom;
+    EXPECT_EQ(json::parse(reponse.corps).at("erreur"),
+              avecLeJeton ? "Requête trop volumineuse : 32 Mio au plus." : "Jeton du programme manquant ou invalide.")
         << nom;
   }
 
@@ -374,7 +373,7 @@ TEST_F(PontTest, UnFichierChoisiPasseLaLimiteDesCommandesQueSurSaRouteEtAvecLeJe
   ASSERT_TRUE(recu.has_value());
   EXPECT_TRUE(*recu == octets);                                   // not EXPECT_EQ: a failure would print 40 Mio
   EXPECT_FALSE(pont->prendreFichierRecu(reference).has_value());  // taken once
-  EXPECT_EQ(commande("fichier_recu", "{}", "", std::string(64, 'a')).code, 413);  // no body without the token
+  EXPECT_EQ(commande("fichier_recu", "{}", "", std::string(64, 'a')).code, 403);
 }
 
 TEST_F(PontTest, UnPaquetTropLourdPourLaMemoireLibreEstRefuseSansRienEcrire) {
