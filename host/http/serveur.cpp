@@ -404,9 +404,11 @@ asio::awaitable<void> Serveur::Reseau::servir(Serveur& s, tcp::socket socket, st
 
   if (!decision.flux) {
     armer();  // a peer that does not read its answer loses the connection
-    co_await asio::async_write(socket, asio::buffer(ecrireReponse(decision.reponse)),
-                               asio::redirect_error(asio::use_awaitable, erreur));
+    const std::string texte = ecrireReponse(decision.reponse);
+    co_await asio::async_write(socket, asio::buffer(texte), asio::redirect_error(asio::use_awaitable, erreur));
     minuterie.cancel();
+    // Given back before the peer hears the end: its next request finds the place free.
+    decision.reponse.tenue.reset();
     socket.shutdown(tcp::socket::shutdown_both, erreur);
     co_return;
   }
