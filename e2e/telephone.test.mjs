@@ -1,7 +1,7 @@
 // A collaborator's phone (a 390 × 844 Android browser context) on the LAN port of a real tavrin,
 // beside the owner's window: joining with the invitation link, the first access, the next sign-in
 // with the new secrets, writing, the offline queue and its replay with a conflict in the middle,
-// revocation, the inactivity rule on an injected clock, and two accounts sharing one phone.
+// revocation, the lock after inactivity on an injected clock and its PIN, and two accounts sharing one phone.
 // Screenshots of the phone's screens go to build/e2e-sortie/.
 
 import { test } from 'node:test';
@@ -205,10 +205,24 @@ test('téléphone hors ligne : trois changements en file, le deuxième en confli
     assert.equal(gardee.client_nom, 'Hors ligne deux');
     assert.doesNotMatch(await tel.textContent('#banniere-wifi'), /en attente/);
 
-    // Five minutes without a touch end the session.
+    // Five minutes without a touch lock the phone; the PIN, checked by the principal, opens it again.
     await tel.clock.fastForward('05:20');
-    await tel.waitForSelector('#rejoindre');
-    assert.equal(await erreurRejoindre(tel), "Session Wi-Fi expirée après 5 minutes d'inactivité.");
+    await tel.waitForSelector('#verrouillage[data-telephone]');
+    assert.equal(await tel.textContent('#verrouillage .sous-titre'),
+      "Téléphone verrouillé après 5 minutes d'inactivité : saisissez votre code PIN.");
+    assert.equal(await tel.locator('.table-liste').count(), 0);
+    await tel.screenshot({ path: join(sortie, 'telephone-verrouille.png') });
+    await tel.fill('#verrouillage input[name=pin]', '111111');
+    await tel.click('#verrouillage button[type=submit]');
+    await tel.waitForFunction(() => document.querySelector('#verrouillage .message.erreur')?.textContent === 'Code PIN incorrect.');
+    await tel.fill('#verrouillage input[name=pin]', '135790');
+    await tel.click('#verrouillage button[type=submit]');
+    await tel.waitForSelector('#banniere-wifi');
+    // Neither the PIN nor its hash is kept in the browser: only the session's token.
+    const jeton = await tel.evaluate(() => sessionStorage.getItem('tavrin-wifi-secondary-token'));
+    const stockage = await tel.evaluate(() => JSON.stringify([Object.entries(sessionStorage), Object.entries(localStorage)]));
+    assert.ok(!stockage.includes('135790') && !stockage.includes('111111'));
+    assert.deepEqual((stockage.match(/[0-9a-f]{64}/g) ?? []).filter((h) => h !== jeton), []);
     assert.deepEqual(erreurs, []);
     await contexte.close();
   });

@@ -229,6 +229,7 @@ export async function instantane(jeton, depuis = null, epoque = null) {
   }
   const r = await appelerServeur('GET', chemin, { jeton });
   if (r === RESEAU) return { ok: false, erreur: 'Réseau Wi-Fi temporairement inaccessible.' };
+  if (r.statut === 401 && r.json.verrouillee) return { ok: false, verrouillee: true, erreur: r.json.erreur };
   if (r.statut === 401 || r.statut === 403) {
     return { ok: false, revoque: true, erreur: r.json.erreur || 'Session expirée ou révoquée par le Propriétaire.' };
   }
@@ -247,12 +248,35 @@ export async function envoyer(jeton, changement, force = false) {
   if (statut >= 500 || !enJson) {
     return { ok: false, horsLigne: true, statut, erreur: json.erreur || 'Appareil maître momentanément indisponible : opération mise en attente.' };
   }
+  if (statut === 401 && json.verrouillee) return { ok: false, verrouillee: true, erreur: json.erreur };
   if (statut === 401) return { ok: false, revoque: true, erreur: json.erreur || 'Session révoquée ou expirée.' };
   if (statut === 403) return { ok: false, refuse: true, statut, erreur: json.erreur || 'Action refusée pour votre rôle.' };
   if (statut === 409) {
     return { ok: false, conflit: true, current: json.current, revision: json.revision, erreur: json.erreur || 'Conflit de version.' };
   }
   return statut >= 400 ? { ...json, ok: false, refuse: true, statut } : json;
+}
+
+/** Tells the principal this phone locked itself: nothing is served until the PIN. */
+export async function verrouiller(jeton) {
+  if (jeton) await appelerServeur('POST', '/api/wifi/verrouiller', { jeton, corps: {} });
+}
+
+/**
+ * Opens the locked session with the collaborator's PIN, hashed here with the account's salt and
+ * checked by the principal; neither the PIN nor its hash is kept. `{ok}`, `{verrouillee, erreur}`
+ * (a wrong PIN, a wait) or `{revoque, erreur}` (back to sign-in).
+ */
+export async function deverrouiller(jeton, identifiant, pin, progression) {
+  const sel = await lireSel(identifiant);
+  if (!sel) return { verrouillee: true, erreur: 'Réseau Wi-Fi temporairement inaccessible.' };
+  if (!sel.ok) return { revoque: true, erreur: sel.erreur || 'Compte introuvable sur l\'appareil maître.' };
+  const pin_hash_hex = await hacherSecret(pin, sel.sel_hex, { progression });
+  const r = await appelerServeur('POST', '/api/wifi/deverrouiller', { jeton, corps: { pin_hash_hex } });
+  if (r === RESEAU) return { verrouillee: true, erreur: 'Réseau Wi-Fi temporairement inaccessible.' };
+  if (r.statut === 200 && r.json.ok) return { ok: true, compte: r.json.compte };
+  if (r.json.verrouillee || r.statut >= 500) return { verrouillee: true, erreur: r.json.erreur || 'Appareil maître momentanément indisponible.' };
+  return { revoque: true, erreur: r.json.erreur || 'Session fermée : connectez-vous de nouveau.' };
 }
 
 /** Forgets the token first: whatever the server says, this device is signed out. */

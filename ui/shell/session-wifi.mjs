@@ -8,6 +8,7 @@ import { annoncerChangementDonnees, connecterSecondaire, etatShell, compterFiche
 
 export const PERIODE_SYNCHRONISATION_MS = 4000;
 export const MESSAGE_DECONNEXION = "Vous avez été déconnecté de l'équipe.";
+export const MESSAGE_VERROUILLAGE = 'Téléphone verrouillé : saisissez votre code PIN pour reprendre.';
 const MESSAGE_SESSION_CHANGEE = 'Un autre compte a ouvert une session sur ce téléphone entre-temps.';
 
 // The shell imports this module before its own state exists: both are read at each call.
@@ -122,6 +123,12 @@ export async function resumerSession() {
     ouvrirSession(reponse);
     return;
   }
+  if (reponse?.verrouillee) {
+    // A reloaded page no longer knows whose session it was: it is closed, and the person signs in.
+    await lan.seDeconnecter();
+    oublierSession('Session verrouillée : connectez-vous de nouveau.');
+    return;
+  }
   oublierSession(reponse?.erreur ?? '');
 }
 
@@ -129,6 +136,34 @@ export async function resumerSession() {
 export async function sessionOuverte(reponse) {
   ouvrirSession({ compte: reponse.compte, structure: reponse.structure });
   await rafraichir();
+}
+
+/**
+ * Locks the phone: the screens give way to the PIN, the principal serves nothing to this session
+ * until then, and the session, its tables and its queue stay for the person who comes back.
+ */
+export async function verrouillerTelephone(raison = MESSAGE_VERROUILLAGE) {
+  if (!lire().compte) return;
+  changer({ verrouille: true, raison, panneauModules: false, panneauPlus: false });
+  await lan.verrouiller(lan.jetonStocke());
+}
+
+/** The PIN typed on the lock screen; `{erreur}` when it stays locked. */
+export async function deverrouillerTelephone(pin, progression) {
+  const compte = lire().compte;
+  const jeton = lan.jetonStocke();
+  if (!compte || !jeton) return { erreur: 'Session Wi-Fi non active.' };
+  const depart = generation;
+  const reponse = await lan.deverrouiller(jeton, compte.identifiant, pin, progression);
+  if (sessionChangee(depart)) return { erreur: MESSAGE_SESSION_CHANGEE };
+  if (reponse.revoque) {
+    oublierSession(reponse.erreur);
+    return {};
+  }
+  if (!reponse.ok) return { erreur: reponse.erreur };
+  changer({ verrouille: false, raison: '', derniereActivite: Date.now(), cacheDepuis: null, compte: { ...compte, ...reponse.compte } });
+  await synchroniser();
+  return {};
 }
 
 export async function deconnecter(message = MESSAGE_DECONNEXION) {
@@ -149,6 +184,10 @@ export async function rafraichir() {
   // answer for the account that was signed in before belongs to no one now.
   if (sessionChangee(depart) || numero < dernierInstantaneApplique || !lire().compte) return;
   dernierInstantaneApplique = numero;
+  if (reponse.verrouillee) {
+    changer({ verrouille: true, raison: reponse.erreur });
+    return;
+  }
   if (reponse.revoque) {
     oublierSession(reponse.erreur || 'Votre session a été révoquée ou a expiré.');
     return;
@@ -201,6 +240,12 @@ export async function rejouerFile() {
       // Once another account holds the phone, this one's answers are settled in its own queue and
       // lists only, and the rest of its queue waits for its next session.
       const ailleurs = sessionChangee(depart);
+      if (reponse.verrouillee) {
+        // Kept in the queue: sent once the PIN opens the session again.
+        if (!ailleurs) changer({ verrouille: true, raison: reponse.erreur });
+        arret = true;
+        break;
+      }
       if (reponse.revoque) {
         if (!ailleurs) oublierSession(reponse.erreur || 'Session révoquée ou expirée.');
         arret = true;
@@ -234,7 +279,7 @@ export async function rejouerFile() {
 
 /** The 4-second task, and the banner's "Synchroniser". */
 export function synchroniser() {
-  if (!lire().compte) return undefined;
+  if (!lire().compte || lire().verrouille) return undefined;
   return lan.lireFile(compteId()).length > 0 ? rejouerFile() : rafraichir();
 }
 
@@ -262,6 +307,12 @@ export async function envoyerChangement({ type, table, record, id, base_version 
   }
   const reponse = await lan.envoyer(jeton, changement, false);
   const ailleurs = sessionChangee(depart);
+  if (reponse.verrouillee) {
+    // Queued like a change without network: sent once the PIN opens the session again.
+    const mise = lan.mettreEnFile(auteur, changement);
+    if (!ailleurs) changer({ verrouille: true, raison: reponse.erreur });
+    return mise.ok ? { ok: true, horsLigne: true, record: changement.record, message: reponse.erreur } : { ok: false, message: mise.erreur };
+  }
   if (reponse.revoque) {
     if (!ailleurs) oublierSession(reponse.erreur || 'Session révoquée ou expirée par le Propriétaire.');
     return { ok: false, message: reponse.erreur };
@@ -317,6 +368,10 @@ export async function resoudreConflit(conflit, choix) {
       // Kept or not, the conflict is its author's: a written version leaves that account's queue.
       if (reponse.ok) lan.retirerUpsertsDe(id, conflit.table, conflit.id);
       return { ok: false, message: MESSAGE_SESSION_CHANGEE };
+    }
+    if (reponse.verrouillee) {
+      changer({ verrouille: true, raison: reponse.erreur });
+      return { ok: false, message: reponse.erreur };
     }
     if (reponse.revoque) {
       oublierSession(reponse.erreur || 'Session révoquée ou expirée par le Propriétaire.');

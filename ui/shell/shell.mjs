@@ -21,8 +21,8 @@ export const RAISON_DEMARRAGE = 'Saisissez votre code PIN à 6 chiffres pour acc
 const RAISON_MANUELLE = 'Session verrouillée manuellement.';
 const RAISON_INACTIVITE = "Verrouillage automatique après 15 minutes d'inactivité.";
 const RAISON_ARRIERE_PLAN = 'Verrouillage automatique après 15 minutes en arrière-plan.';
-const FIN_INACTIVITE_SECONDAIRE = "Session Wi-Fi expirée après 5 minutes d'inactivité.";
-const FIN_ARRIERE_PLAN_SECONDAIRE = "Session Wi-Fi fermée après 5 minutes d'inactivité.";
+const FIN_INACTIVITE_SECONDAIRE = "Téléphone verrouillé après 5 minutes d'inactivité : saisissez votre code PIN.";
+const FIN_ARRIERE_PLAN_SECONDAIRE = "Téléphone verrouillé après 5 minutes en arrière-plan : saisissez votre code PIN.";
 
 const partage = creerEtatPartage({
   pret: false,
@@ -219,9 +219,9 @@ export function noterActivite() {
   if (etat.compte && !etat.verrouille) etat.derniereActivite = Date.now();
 }
 
-/** On a secondary device the same rule, shorter, ends the collaborator's session instead. */
+/** On a secondary device the same rule, shorter, locks the phone: its PIN opens it again. */
 function finInactivite(raisonPrincipal, raisonSecondaire) {
-  if (etat.secondaire) wifi.deconnecter(raisonSecondaire);
+  if (etat.secondaire) wifi.verrouillerTelephone(raisonSecondaire);
   else verrouillerSession(raisonPrincipal);
 }
 

@@ -4,6 +4,7 @@
 import { useState } from 'preact/hooks';
 import { html, Icone, NOM_APPLICATION } from '../commun/html.mjs';
 import { filtrerPin } from './premier-demarrage.mjs';
+import { deconnecter, deverrouillerTelephone } from './session-wifi.mjs';
 import { deverrouiller, lireEtat } from './shell.mjs';
 
 function statutPin(n, verification) {
@@ -13,7 +14,52 @@ function statutPin(n, verification) {
   return 'PIN complet — prêt à déverrouiller';
 }
 
+/**
+ * A collaborator's locked phone: the account stays, the PIN typed here is hashed on the phone and
+ * checked by the principal; nothing of it is kept. Signing out is one tap away for someone else.
+ */
+function VerrouillageTelephone() {
+  const { compte, raison } = lireEtat();
+  const [pin, setPin] = useState('');
+  const [message, setMessage] = useState('');
+  const [verification, setVerification] = useState(false);
+  const soumettre = async (e) => {
+    e.preventDefault();
+    if (verification || pin.length !== 6) return;
+    setVerification(true);
+    const { erreur } = await deverrouillerTelephone(pin);
+    setVerification(false);
+    setPin('');
+    if (erreur) setMessage(erreur);
+  };
+  return html`<form class="carte carte-accueil" id="verrouillage" data-telephone="" onSubmit=${soumettre}>
+    <img class="logo-carte" src="/medias/logos/logo-blanvello.svg" alt="" />
+    <h1 class="titre-carte" id="titre-verrouillage">${NOM_APPLICATION}</h1>
+    <p class="sous-titre" role="status">${raison || 'Téléphone verrouillé : saisissez votre code PIN pour reprendre.'}</p>
+    <p class="compte-verrouille"><strong>${compte?.nom_complet || compte?.identifiant}</strong> (${compte?.identifiant})</p>
+    <label class="champ">Code PIN (6 chiffres) *
+      <input name="pin" type="password" inputmode="numeric" autocomplete="off" placeholder="••••••"
+        value=${pin} autofocus
+        onInput=${(e) => { const v = filtrerPin(e.currentTarget.value); e.currentTarget.value = v; setPin(v); setMessage(''); }} />
+    </label>
+    <div class="points-pin" aria-hidden="true">
+      ${[0, 1, 2, 3, 4, 5].map((i) => html`<span class=${i < pin.length ? 'point plein' : 'point'}></span>`)}
+    </div>
+    <p class="statut-pin">${statutPin(pin.length, verification)}</p>
+    ${message && html`<p class="message erreur" role="alert">${message}</p>`}
+    <button class="bouton principal large" type="submit" disabled=${verification || pin.length !== 6}>
+      <${Icone} nom="cadenas" /> ${verification ? 'Vérification...' : 'Déverrouiller'}
+    </button>
+    <button class="bouton large" type="button" onClick=${() => deconnecter()}>Se déconnecter (autre collaborateur)</button>
+  </form>`;
+}
+
 export function Verrouillage() {
+  if (lireEtat().secondaire) return html`<${VerrouillageTelephone} />`;
+  return html`<${VerrouillageOrdinateur} />`;
+}
+
+function VerrouillageOrdinateur() {
   const { comptes, raison } = lireEtat();
   const actifs = comptes.filter((c) => c.actif === true);
   const initial = (actifs[0] ?? comptes[0])?.identifiant ?? '';
