@@ -5,7 +5,7 @@
 import * as coeur from '../clients/operations-coeur.mjs';
 import { creerEtatPartage } from '../commun/etat.mjs';
 import {
-  ajouterConflits, compterFiches, definirRetourDuModule, lireEtat as lireShell, signalerModification, signalerSousVue,
+  ajouterConflits, compterFiches, definirRetourDuModule, etatShell, lireEtat as lireShell, signalerModification, signalerSousVue,
   surChangementDonnees,
 } from '../shell/shell.mjs';
 import { lirePreference, ecrirePreference } from '../shell/preferences.mjs';
@@ -83,8 +83,24 @@ export function titreCourant() {
   return module ? titreDeVue(module, etat.vue, etat.formulaire) : '';
 }
 
+/**
+ * "Hors ligne : … mise en brouillon local" is true until the phone's queue is sent: then it goes,
+ * unless another message took its place meanwhile.
+ */
+function retirerQuandSynchronise(message) {
+  const arreter = etatShell.abonner(() => {
+    const { fileWifi, enLigne } = lireShell();
+    if (etat.message !== message) arreter();
+    else if (enLigne && !fileWifi) {
+      arreter();
+      changer({ message: '' });
+    }
+  });
+}
+
+/** A message belongs to the view that made it: another view starts without it, unless given one. */
 function montrer(vue, autres = {}) {
-  changer({ vue, ...autres });
+  changer({ vue, message: '', ...autres });
   signalerSousVue(vue);
 }
 
@@ -258,8 +274,9 @@ export function revenirALaListe() {
   return undefined;
 }
 
+/** A dialog (the A4 viewer above all) starts without the screen's last message. */
 export function ouvrirDialogue(dialogue) {
-  changer({ dialogue });
+  changer({ dialogue, message: '' });
 }
 
 export function fermerDialogue() {
@@ -303,8 +320,9 @@ export async function confirmerSuppression() {
   }
   const selection = new Set([...etat.selection].filter((id) => !ids.includes(id)));
   const ficheSupprimee = etat.fiche && ids.includes(etat.fiche.id);
-  changer({ dialogue: null, selection, message: `${ids.length} élément(s) supprimé(s) définitivement.` });
-  if (ficheSupprimee && etat.vue === 'fiche') montrer('liste', { fiche: null });
+  const message = `${ids.length} élément(s) supprimé(s) définitivement.`;
+  changer({ dialogue: null, selection, message });
+  if (ficheSupprimee && etat.vue === 'fiche') montrer('liste', { fiche: null, message });
   await charger();
   compterFiches();
 }
@@ -398,10 +416,9 @@ export async function enregistrerFormulaire() {
   }
   if (!f.cible) ecrirePreference(cleBrouillon(), null);
   signalerModification(false);
-  montrer('liste', {
-    formulaire: null, dialogue: null, fiche: resultat.fiche,
-    message: resultat.message || (f.cible ? 'Modifications enregistrées.' : 'Enregistrement créé avec succès.'),
-  });
+  const message = resultat.message || (f.cible ? 'Modifications enregistrées.' : 'Enregistrement créé avec succès.');
+  montrer('liste', { formulaire: null, dialogue: null, fiche: resultat.fiche, message });
+  if (resultat.horsLigne) retirerQuandSynchronise(message);
   await charger();
   compterFiches();
 }

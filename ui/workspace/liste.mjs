@@ -170,8 +170,28 @@ function BoutonTri({ libelle }) {
 
 function contenuCellule(champ, fiche, premiere, badgeExemple) {
   const valeur = fiche[champ.cle];
-  return html`${premiere && fiche.est_exemple === true && html`<span class="badge gris exemple">${badgeExemple}</span> `}${
+  const contenu = html`${premiere && fiche.est_exemple === true && html`<span class="badge gris exemple">${badgeExemple}</span> `}${
     champ.type === 'statut' && valeur ? html`<${BadgeStatut} statut=${valeur} />` : texteCellule(champ, valeur)}`;
+  // A name or a designation takes two lines rather than losing its end; the number stays on one.
+  return !premiere && (champ.type === 'texte' || champ.type === 'select') ? html`<div class="deux-lignes">${contenu}</div>` : contenu;
+}
+
+/**
+ * The share of the table's width a column takes, in rough character widths: a status as wide as
+ * its longest badge, a date or an amount what its value needs, a name or a text the most.
+ */
+function poidsColonne(champ, premiere) {
+  if (champ.type === 'statut') return Math.max(...(champ.options ?? ['']).map((o) => o.length)) * 0.62 + 2.4;
+  if (champ.type === 'date') return 9;
+  if (['montant', 'entier', 'calcule'].includes(champ.type)) return 8.5;
+  if (premiere) return 13;
+  return champ.type === 'texte' ? 12 : 9;
+}
+
+function largeurs(colonnes) {
+  const poids = colonnes.map((c, i) => poidsColonne(c, i === 0));
+  const total = poids.reduce((a, b) => a + b, 0);
+  return poids.map((p) => `;width:${((100 * p) / total).toFixed(2)}%`);
 }
 
 function TableBureau({ module, colonnes, disposition }) {
@@ -180,9 +200,10 @@ function TableBureau({ module, colonnes, disposition }) {
   const marque = (champ) => (tri.colonne === champ.cle ? (tri.sens === 'asc' ? ' [A-Z]' : ' [Z-A]') : '');
   const cible = alignement.cible;
   const estCible = (fiche, cle) => alignement.actif && cible?.fiche === fiche && cible?.cle === cle;
+  const parts = largeurs(colonnes);
   const entete = html`<tr>
     <th class="colonne-selection"><${CaseTout} /></th>
-    ${colonnes.map((champ) => html`<th style=${styleCellule(disposition, ENTETE, champ)} data-cle=${champ.cle}
+    ${colonnes.map((champ, k) => html`<th style=${styleCellule(disposition, ENTETE, champ) + parts[k]} data-cle=${champ.cle}
       class=${estCible(ENTETE, champ.cle) ? 'cible' : ''} aria-sort=${ariaSort(tri, champ.cle)}
       onClick=${() => (alignement.actif ? choisirCible({ fiche: ENTETE, cle: champ.cle, libelle: champ.libelle }) : trierPar(champ.cle))}
       onDblClick=${() => choisirCible({ fiche: ENTETE, cle: champ.cle, libelle: champ.libelle }, true)}
@@ -216,9 +237,12 @@ function TableTelephone({ module }) {
     ...c, champ: module.champs.find((f) => f.cle === c.cle),
   }));
   const marque = (c) => (tri.colonne === c.cle ? (tri.sens === 'asc' ? ' ▲' : ' ▼') : '');
+  // Under the record's number, the name it is known by (the customer's): a phone shows both.
+  const cleNom = module.colonnes.find((cle) => cle !== colonnes[0]?.cle && module.champs.find((f) => f.cle === cle)?.type === 'texte');
+  const parts = ['36%', '32%', '32%'];
   const entete = html`<tr>
     <th class="colonne-selection"><${CaseTout} /></th>
-    ${colonnes.map((c) => html`<th style=${`text-align:${c.alignement}`} data-cle=${c.cle} aria-sort=${ariaSort(tri, c.cle)}
+    ${colonnes.map((c, k) => html`<th style=${`text-align:${c.alignement};width:${parts[k] ?? 'auto'}`} data-cle=${c.cle} aria-sort=${ariaSort(tri, c.cle)}
       onClick=${() => trierPar(c.cle)}><${BoutonTri} libelle=${`${c.entete}${marque(c)}`} /></th>`)}
     <th class="colonne-actions"></th>
   </tr>`;
@@ -228,12 +252,14 @@ function TableTelephone({ module }) {
     return html`<tr key=${fiche.id} data-id=${fiche.id}>
       <td class="colonne-selection"><${CaseSelection} id=${fiche.id} /></td>
       ${colonnes.map((c, k) => {
-        const contenu = contenuCellule({ ...c.champ, estMontant: c.montant }, fiche, k === 0, 'EX');
+        // The sample badge goes under the number, beside the name: the number keeps its room.
+        const contenu = contenuCellule({ ...c.champ, estMontant: c.montant }, fiche, false, 'EX');
         // The first cell holds a real button, for the keyboard and screen readers; touching any
         // other cell of the row opens the record all the same.
         return k === 0
           ? html`<td style=${`text-align:${c.alignement}`}><button type="button" class="ouvrir-ligne"
-              onClick=${() => ouvrirFiche(fiche)}>${contenu}</button></td>`
+              onClick=${() => ouvrirFiche(fiche)}><span class="ligne-numero">${contenu}</span>
+              <span class="ligne-nom">${fiche.est_exemple === true && html`<span class="badge gris exemple">EX</span> `}${cleNom ? fiche[cleNom] ?? '' : ''}</span></button></td>`
           : html`<td style=${`text-align:${c.alignement}`} onClick=${() => ouvrirFiche(fiche)}>${contenu}</td>`;
       })}
       <td class="colonne-actions"><button class="bouton petit" aria-label="Actions" onClick=${() => ouvrirDialogue({ type: 'actions', fiche })}>⋮</button></td>
