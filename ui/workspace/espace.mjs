@@ -102,6 +102,8 @@ function retirerQuandSynchronise(message) {
 function montrer(vue, autres = {}) {
   changer({ vue, message: '', ...autres });
   signalerSousVue(vue);
+  // A sheet or a form opens at its top, its title in view.
+  if (vue !== 'liste') requestAnimationFrame(() => scrollTo(0, 0));
 }
 
 // ---------------------------------------------------------------- opening a module
@@ -257,8 +259,20 @@ export function afficherMessage(message) {
   changer({ message });
 }
 
+/** One menu open at a time: the tools close when a panel of the shell opens, and the other way round. */
 export function basculerOutils() {
-  changer({ outilsOuverts: !etat.outilsOuverts });
+  const ouvrir = !etat.outilsOuverts;
+  if (ouvrir) etatShell.changer({ panneauModules: false, panneauPlus: false });
+  changer({ outilsOuverts: ouvrir });
+  if (ouvrir) {
+    const arreter = etatShell.abonner(() => {
+      if (!etat.outilsOuverts) arreter();
+      else if (lireShell().panneauModules || lireShell().panneauPlus) {
+        arreter();
+        changer({ outilsOuverts: false });
+      }
+    });
+  }
 }
 
 // ---------------------------------------------------------------- views
