@@ -250,6 +250,7 @@ test('PDF de la sélection visible, fiche vierge selon la visite, impression, r�
 });
 
 test('visualiseur : pages de 10 et de 16 lignes, totaux et signature en dernière page, zoom borné, Échap', async (t) => {
+  const ouvertures = ouvertureEnregistree();
   await avecTavrin(async ({ page }) => {
     await creerProprietaire(page);
     await ouvrirModule(page, 'module1');
@@ -301,6 +302,12 @@ test('visualiseur : pages de 10 et de 16 lignes, totaux et signature en dernièr
     // A statement is shared as its PDF, saved where the person can pick it up.
     await page.click('.va-bas button:has-text("Partager")');
     await page.waitForFunction(() => /^Fichier prêt à partager : .*depots-tickets-\d\d-\d\d-\d{4}\.pdf$/.test(document.querySelector('.va-statut')?.textContent ?? ''));
+    // On the PC, sharing offers the file's folder and its path.
+    await page.click('.va-partage button:has-text("Ouvrir le dossier")');
+    await page.waitForFunction(() => document.querySelector('.va-statut')?.textContent === "Dossier ouvert dans l'explorateur de fichiers.");
+    assert.match(ouvertures.lues().at(-1), /TAVRIN Blanvello Pro$/);
+    assert.equal(await page.locator('.va-partage button:has-text("Copier le chemin")').count(), 1);
+    await page.screenshot({ path: join(sortie, 'visualiseur-partage.png') });
     await page.keyboard.press('Escape');
     await dialogue.waitFor({ state: 'detached' });
     // The orientation chosen in the viewer is the list's from now on.
@@ -320,7 +327,7 @@ test('visualiseur : pages de 10 et de 16 lignes, totaux et signature en dernièr
     });
     assert.equal(await page.textContent('.va-numero'), 'Page 1 / 63');
     t.diagnostic(`ouverture du visualiseur sur 1 000 lignes : ${ms.toFixed(0)} ms`);
-  });
+  }, { env: ouvertures.env });
 });
 
 mkdirSync(sortie, { recursive: true });

@@ -23,6 +23,12 @@ Resultat<json::object> ouvrirLien(Pont&, const Arguments& a) {
   return json::object{};
 }
 
+Resultat<json::object> ouvrirDossier(Pont& pont, const Arguments& a) {
+  Resultat<bool> ouvert = ouvrirDossierDocuments(pont.options().dossierDocuments, a.texte("dossierApp"));
+  if (!ouvert) return Erreur{ouvert.erreur()};
+  return json::object{};
+}
+
 Resultat<json::object> sourceAppareil(Pont&, const Arguments&) {
   return json::object{{"source", lireSourceAppareil()}};
 }
@@ -45,6 +51,13 @@ std::vector<CommandeHote> commandesFichiers() {
            Acces::connecte,
            "{ok}",
            ouvrirLien},
+          {"ouvrir_dossier_documents",
+           "Ouvre dans l'explorateur de fichiers le dossier des Documents où les fichiers de `dossierApp` sont "
+           "enregistrés.",
+           {{"dossierApp", A::texte, true, "sous-dossier, comme pour enregistrer_fichier_local"}},
+           Acces::connecte,
+           "{ok}",
+           ouvrirDossier},
           {"lire_source_appareil",
            "Identifiant de la machine, ou « POSTE-LOCAL-FALLBACK ».",
            {},

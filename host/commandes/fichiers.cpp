@@ -99,6 +99,16 @@ Resultat<std::string> enregistrerOctetsLocal(const std::filesystem::path& base, 
   return utf8DepuisChemin(chemin);
 }
 
+Resultat<bool> ouvrirDossierDocuments(const std::filesystem::path& base, std::string_view dossierApp) {
+  const std::filesystem::path dossier = base / cheminDepuisUtf8(assainirNom(dossierApp, "TAVRIN"));
+  std::error_code erreur;
+  if (!std::filesystem::is_directory(dossier, erreur))
+    return Erreur{"Dossier introuvable : aucun fichier n'y a encore été enregistré."};
+  const std::string echec = ouvrirAvecLeProgrammeParDefaut(utf8DepuisChemin(dossier));
+  if (!echec.empty()) return Erreur{"Ouverture du dossier impossible : " + echec};
+  return true;
+}
+
 Resultat<bool> ouvrirUrlExterne(std::string_view url) {
   if (url.substr(0, prefixeLienAutorise.size()) != prefixeLienAutorise) {
     return Erreur{"Seule l'ouverture volontaire de WhatsApp est autorisée."};

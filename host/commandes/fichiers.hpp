@@ -38,6 +38,10 @@ inline constexpr std::string_view prefixeLienAutorise = "https://wa.me/";
 //! outside the URL set, is refused.
 Resultat<bool> ouvrirUrlExterne(std::string_view url);
 
+//! Opens, in the system's file manager, the folder where enregistrerOctetsLocal puts the files of
+//! `dossierApp` (the same name rules): the person finds there what was just saved.
+Resultat<bool> ouvrirDossierDocuments(const std::filesystem::path& base, std::string_view dossierApp);
+
 //! The machine identifier, or "POSTE-LOCAL-FALLBACK" when it cannot be read.
 std::string lireSourceAppareil();
 

@@ -94,6 +94,17 @@ export function ouvrir_url_externe(args) {
 }
 
 /**
+ * Ouvre dans l'explorateur de fichiers le dossier des Documents où les fichiers de `dossierApp` sont enregistrés.
+ * Accès : connecte.
+ * @param {object} args
+ * @param {string} args.dossierApp sous-dossier, comme pour enregistrer_fichier_local
+ * @returns {Promise<object>} {data: {ok}, error, code}
+ */
+export function ouvrir_dossier_documents(args) {
+  return commandeSansRejet('ouvrir_dossier_documents', args);
+}
+
+/**
  * Identifiant de la machine, ou « POSTE-LOCAL-FALLBACK ».
  * Accès : connecte.
  * @returns {Promise<object>} {data: {ok, source}, error, code}

@@ -2,7 +2,7 @@
 // the browser's own download and print dialog on a phone. Every operation answers with the French
 // message the calling screen shows; none throws, except a rendering failure of the PDF itself.
 
-import { enregistrer_fichier_local } from '../clients/commandes-hote.mjs';
+import { enregistrer_fichier_local, ouvrir_dossier_documents } from '../clients/commandes-hote.mjs';
 import { estPrincipal } from '../clients/hote.mjs';
 import { estAppareilSecondaire } from '../clients/lan.mjs';
 import * as coeur from '../clients/operations-coeur.mjs';
@@ -113,8 +113,17 @@ export async function partagerFichier(nomFichier, type, contenuBase64, titre = '
   void titre;
   const resultat = await enregistrerFichier(nomFichier, type, contenuBase64, false);
   if (!resultat.ok) return { ok: false, message: resultat.message };
-  return { ok: true, message: `Fichier prêt à partager : ${resultat.chemin || nomFichier}` };
+  return { ok: true, chemin: resultat.chemin || nomFichier, message: `Fichier prêt à partager : ${resultat.chemin || nomFichier}` };
 }
+
+/** On the PC, the folder the shared file was saved in, opened in the file manager. */
+export async function ouvrirDossierPartage() {
+  const { error } = await ouvrir_dossier_documents({ dossierApp: dossierApp() });
+  return error ? `Ouverture du dossier impossible : ${error}` : 'Dossier ouvert dans l\'explorateur de fichiers.';
+}
+
+/** On the PC, what sharing offers: the folder and the path; a phone's browser has neither. */
+export const partageSurLePC = () => estPrincipal() && !estAppareilSecondaire();
 
 /** Page images drawn by the platform's own PDF reader: only the Android wrapper has one. */
 export function pagesNativesDisponibles() {

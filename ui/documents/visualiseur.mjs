@@ -6,7 +6,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { Dialogue } from '../commun/dialogue.mjs';
 import { html } from '../commun/html.mjs';
 import { lireEspace } from '../workspace/espace.mjs';
-import { partagerFichier } from './livraison.mjs';
+import { ouvrirDossierPartage, partageSurLePC, partagerFichier } from './livraison.mjs';
 import { libelleCourt } from './orientations.mjs';
 import { octetsVersBase64, produirePdf } from './pdf.mjs';
 import { actionsDuVisualiseur, documentDuVisualiseur } from './sorties.mjs';
@@ -123,6 +123,7 @@ export function VisualiseurA4({ dialogue }) {
   const [mode, setMode] = useState('width');
   const [pleinEcran, setPleinEcran] = useState(false);
   const [statut, setStatut] = useState('');
+  const [partage, setPartage] = useState(null);
   const [hauteurContenu, setHauteurContenu] = useState(0);
   const scene = useRef(null);
   const contenu = useRef(null);
@@ -169,17 +170,28 @@ export function VisualiseurA4({ dialogue }) {
       setStatut('');
     }
   };
+  // On the PC sharing means: the PDF saved, then its folder, its path, or the customer's WhatsApp
+  // with the record's recap; on a phone the record's recap goes straight to WhatsApp.
   const partager = async () => {
-    if (actions.partager) return actions.partager();
+    if (actions.partager && !partageSurLePC()) return actions.partager();
     setStatut('Préparation du partage PDF…');
     try {
       const base64 = octetsVersBase64(await produirePdf(doc));
       const resultat = await partagerFichier(actions.nomFichierPdf() || `document-tavrin-${orientation}.pdf`, 'application/pdf', base64, doc.titre);
       setStatut(resultat.message);
+      setPartage(resultat.ok && partageSurLePC() ? { chemin: resultat.chemin } : null);
     } catch {
       setStatut('Partage PDF impossible.');
     }
     return undefined;
+  };
+  const copierChemin = async () => {
+    try {
+      await navigator.clipboard.writeText(partage.chemin);
+      setStatut('Chemin du fichier copié : collez-le dans WhatsApp Desktop ou un courriel.');
+    } catch {
+      setStatut(`Copie impossible : ${partage.chemin}`);
+    }
   };
   const ligneStatut = statut || message;
   return html`<${Dialogue} titre=${`Visualiseur PDF A4 : ${doc.titre}`} classe=${`carte visualiseur ${pleinEcran ? 'plein-ecran' : ''}`} surFermeture=${actions.fermer}>
@@ -219,5 +231,10 @@ export function VisualiseurA4({ dialogue }) {
       <button class="bouton" onClick=${partager}>Partager</button>
       <button class="bouton" title="Ouvrir dans une application PDF externe (facultatif)" onClick=${() => actions.enregistrer(true)}>Externe</button>
     </div>
+    ${partage && html`<div class="va-partage" role="group" aria-label="Partager le fichier enregistré">
+      <button class="bouton petit" onClick=${async () => setStatut(await ouvrirDossierPartage())}>Ouvrir le dossier</button>
+      <button class="bouton petit" onClick=${copierChemin}>Copier le chemin</button>
+      ${actions.partager && html`<button class="bouton petit" onClick=${actions.partager}>Envoyer le récapitulatif par WhatsApp</button>`}
+    </div>`}
   </${Dialogue}>`;
 }
