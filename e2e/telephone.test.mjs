@@ -138,6 +138,17 @@ test('téléphone : lien d\'invitation, premier accès, nouvelle connexion, tick
     await tel.waitForFunction(() => document.querySelectorAll('.table-liste tbody tr[data-id]').length === 4);
     await page.waitForSelector('text=Cliente du téléphone');
     await tel.screenshot({ path: join(sortie, 'telephone-liste.png') });
+    // The client's name under the number, the status in full.
+    assert.match(await tel.textContent('.table-liste tbody tr[data-id]:has-text("Cliente du téléphone")'), /Reçu — À trier/);
+    // The statement opens at the page's width, its bars leaving the sheet most of the screen.
+    await tel.click('.outils-liste button:has-text("Outils")');
+    await tel.click('#outil-apercu');
+    await tel.waitForSelector('.va-feuille');
+    const barres = await tel.evaluate(() => ['.va-haut', '.va-zoom', '.va-bas'].reduce((h, s) => h + document.querySelector(s).getBoundingClientRect().height, 0));
+    assert.ok(barres < 844 / 3, `barres du visualiseur : ${barres} px`);
+    await tel.screenshot({ path: join(sortie, 'telephone-visualiseur.png') });
+    await tel.keyboard.press('Escape');
+    await tel.waitForSelector('.va-feuille', { state: 'detached' });
     const ecrite = (await fichesProprietaire(page)).find((f) => f.client_nom === 'Cliente du téléphone');
     assert.equal(ecrite.montant_total, 3000);
 

@@ -183,9 +183,9 @@ function contenuCellule(champ, fiche, premiere, badgeExemple) {
 function poidsColonne(champ, premiere) {
   if (champ.type === 'statut') return Math.max(...(champ.options ?? ['']).map((o) => o.length)) * 0.62 + 2.4;
   if (champ.type === 'date') return 9;
-  if (['montant', 'entier', 'calcule'].includes(champ.type)) return 8.5;
-  if (premiere) return 13;
-  return champ.type === 'texte' ? 12 : 9;
+  if (['montant', 'entier', 'calcule'].includes(champ.type)) return 9;
+  if (premiere) return 15;
+  return champ.type === 'texte' ? 11 : 9;
 }
 
 function largeurs(colonnes) {
