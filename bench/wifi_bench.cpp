@@ -133,24 +133,25 @@ void Rafraichissement_Inchange(benchmark::State& etat) {
 }
 BENCHMARK(Rafraichissement_Inchange)->Arg(100'000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+//! One phone's change (`n`-th of the run, on 50 records in turn); every 200, the principal pulls
+//! and confirms, as it does every 2 s, so that the queue stays short.
+void changerUneFiche(Banc& b, benchmark::State& etat, const std::string& prefixe, int n) {
+  const std::string corps = R"({"type":"upsert","table":"depots_tickets_linge","op_uuid":")" + prefixe + "-" +
+                            std::to_string(n) + R"(","record":{"id":")" + prefixe + std::to_string(n % 50) +
+                            R"(","designation":"Nappes","quantite":3}})";
+  if (b.envoyer("POST", "/api/wifi/mutate", corps).code != 200) etat.SkipWithError("changement refusé");
+  if ((n + 1) % 200 != 0) return;
+  std::lock_guard verrou(b.runtime->verrou);
+  const json::object tirage = lan::tirerMutations(b.runtime->etat, 0);
+  std::vector<std::string> ops;
+  for (const json::value& c : tirage.at("mutations").as_array()) ops.emplace_back(c.at("op_uuid").as_string());
+  lan::confirmerMutations(b.runtime->etat, ops);
+}
+
 void Mutation_DeBoutEnBout(benchmark::State& etat) {
   Banc& b = instance(15);
   int n = 0;
-  for (auto _ : etat) {
-    const std::string corps = R"({"type":"upsert","table":"depots_tickets_linge","op_uuid":"banc-)" +
-                              std::to_string(n) + R"(","record":{"id":"b)" + std::to_string(n % 50) +
-                              R"(","designation":"Nappes","quantite":3}})";
-    ++n;
-    if (b.envoyer("POST", "/api/wifi/mutate", corps).code != 200) etat.SkipWithError("changement refusé");
-    if (n % 200 == 0) {
-      // The principal pulls and confirms, as it does every 2 s, so that the queue stays short.
-      std::lock_guard verrou(b.runtime->verrou);
-      const json::object tirage = lan::tirerMutations(b.runtime->etat, 0);
-      std::vector<std::string> ops;
-      for (const json::value& c : tirage.at("mutations").as_array()) ops.emplace_back(c.at("op_uuid").as_string());
-      lan::confirmerMutations(b.runtime->etat, ops);
-    }
-  }
+  for (auto _ : etat) changerUneFiche(b, etat, "banc", n++);
   etat.SetItemsProcessed(etat.iterations());
 }
 BENCHMARK(Mutation_DeBoutEnBout)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -167,20 +168,7 @@ void Mutation_Apres6000Connexions(benchmark::State& etat) {
   }();
   (void)connectes;
   int n = 0;
-  for (auto _ : etat) {
-    const std::string corps = R"({"type":"upsert","table":"depots_tickets_linge","op_uuid":"apres-)" +
-                              std::to_string(n) + R"(","record":{"id":"a)" + std::to_string(n % 50) +
-                              R"(","designation":"Nappes","quantite":3}})";
-    ++n;
-    if (b.envoyer("POST", "/api/wifi/mutate", corps).code != 200) etat.SkipWithError("changement refusé");
-    if (n % 200 == 0) {
-      std::lock_guard verrou(b.runtime->verrou);
-      const json::object tirage = lan::tirerMutations(b.runtime->etat, 0);
-      std::vector<std::string> ops;
-      for (const json::value& c : tirage.at("mutations").as_array()) ops.emplace_back(c.at("op_uuid").as_string());
-      lan::confirmerMutations(b.runtime->etat, ops);
-    }
-  }
+  for (auto _ : etat) changerUneFiche(b, etat, "apres", n++);
   std::error_code erreur;
   const std::optional<std::filesystem::path> fichier = b.runtime->fichierEtat();
   etat.counters["fichier_etat_octets"] =

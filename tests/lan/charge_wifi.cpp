@@ -29,6 +29,7 @@ struct Bilan {
   std::map<std::string, std::vector<double>> latences;  // route → ms
   std::set<std::string> acceptees;
   std::vector<std::string> erreurs;
+  std::size_t redemandees = 0;  //!< whole copies the principal asked to ask again (its bound on copies in flight)
 
   void noter(const std::string& route, double ms) {
     std::lock_guard v(verrou);
@@ -45,7 +46,7 @@ struct Client {
   Bilan& bilan;
 
   test::ReponseLue envoyer(const std::string& route, const std::string& methode, const std::string& chemin,
-                           const std::string& corps, const std::string& jeton) {
+                           const std::string& corps, const std::string& jeton, bool plusTardPermis = false) {
     std::string requete = methode + " " + chemin + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
     if (!jeton.empty()) requete += "Authorization: Bearer " + jeton + "\r\n";
     requete += "Content-Length: " + std::to_string(corps.size()) + "\r\n\r\n" + corps;
@@ -58,7 +59,12 @@ struct Client {
       return lue;
     }
     bilan.noter(route, std::chrono::duration<double, std::milli>(Horloge::now() - debut).count());
-    if (lue.code != 200) bilan.erreur(route + " " + std::to_string(lue.code) + " " + lue.corps.substr(0, 200));
+    if (lue.code == 503 && plusTardPermis) {
+      std::lock_guard v(bilan.verrou);
+      ++bilan.redemandees;
+    } else if (lue.code != 200) {
+      bilan.erreur(route + " " + std::to_string(lue.code) + " " + lue.corps.substr(0, 200));
+    }
     return lue;
   }
 };
@@ -78,8 +84,9 @@ void telephone(int numero, std::uint16_t port, Horloge::time_point fin, Bilan& b
   auto prochainInstantane = Horloge::now();
   for (int n = 0; Horloge::now() < fin; ++n) {
     if (Horloge::now() >= prochainInstantane) {
-      client.envoyer("snapshot", "GET", "/api/wifi/snapshot", {}, jeton);
-      prochainInstantane += std::chrono::seconds(4);
+      // A phone asked to come back for its copy does so shortly, as the phone's page does.
+      const bool plusTard = client.envoyer("snapshot", "GET", "/api/wifi/snapshot", {}, jeton, true).code == 503;
+      prochainInstantane = Horloge::now() + (plusTard ? std::chrono::milliseconds(250) : std::chrono::seconds(4));
     }
     const std::string op = "p" + std::to_string(numero) + "-op" + std::to_string(n);
     const std::string id = "p" + std::to_string(numero) + "-" + std::to_string(hasard() % 20);
@@ -202,8 +209,10 @@ int main(int argc, char** argv) {
   }
   std::printf("tirage    %7zu fois      p50 %7.2f ms  p99 %7.2f ms\n", tirages.size(), quantile(tirages, 0.5),
               quantile(tirages, 0.99));
-  std::printf("changements acceptés %zu, remis %zu ; perdus %zu, remis deux fois %zu, inconnus %zu ; erreurs %zu\n",
-              bilan.acceptees.size(), remises.size(), manquantes, doubles, inconnues, bilan.erreurs.size());
+  std::printf(
+      "changements acceptés %zu, remis %zu ; perdus %zu, remis deux fois %zu, inconnus %zu ; erreurs %zu ; copies "
+      "redemandées %zu\n",
+      bilan.acceptees.size(), remises.size(), manquantes, doubles, inconnues, bilan.erreurs.size(), bilan.redemandees);
   for (std::size_t i = 0; i < std::min<std::size_t>(bilan.erreurs.size(), 10); ++i) {
     std::printf("  %s\n", bilan.erreurs[i].c_str());
   }

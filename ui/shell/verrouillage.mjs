@@ -14,6 +14,20 @@ function statutPin(n, verification) {
   return 'PIN complet — prêt à déverrouiller';
 }
 
+/** The six-digit PIN box, its dots, where it stands, and the refusal. */
+function ChampPin({ pin, verification, message, autocomplete, changer }) {
+  return html`<label class="champ">Code PIN (6 chiffres) *
+      <input name="pin" type="password" inputmode="numeric" autocomplete=${autocomplete} placeholder="••••••"
+        value=${pin} autofocus
+        onInput=${(e) => { const v = filtrerPin(e.currentTarget.value); e.currentTarget.value = v; changer(v); }} />
+    </label>
+    <div class="points-pin" aria-hidden="true">
+      ${[0, 1, 2, 3, 4, 5].map((i) => html`<span class=${i < pin.length ? 'point plein' : 'point'}></span>`)}
+    </div>
+    <p class="statut-pin">${statutPin(pin.length, verification)}</p>
+    ${message && html`<p class="message erreur" role="alert">${message}</p>`}`;
+}
+
 /**
  * A collaborator's locked phone: the account stays, the PIN typed here is hashed on the phone and
  * checked by the principal; nothing of it is kept. Signing out is one tap away for someone else.
@@ -37,16 +51,8 @@ function VerrouillageTelephone() {
     <h1 class="titre-carte" id="titre-verrouillage">${NOM_APPLICATION}</h1>
     <p class="sous-titre" role="status">${raison || 'Téléphone verrouillé : saisissez votre code PIN pour reprendre.'}</p>
     <p class="compte-verrouille"><strong>${compte?.nom_complet || compte?.identifiant}</strong> (${compte?.identifiant})</p>
-    <label class="champ">Code PIN (6 chiffres) *
-      <input name="pin" type="password" inputmode="numeric" autocomplete="off" placeholder="••••••"
-        value=${pin} autofocus
-        onInput=${(e) => { const v = filtrerPin(e.currentTarget.value); e.currentTarget.value = v; setPin(v); setMessage(''); }} />
-    </label>
-    <div class="points-pin" aria-hidden="true">
-      ${[0, 1, 2, 3, 4, 5].map((i) => html`<span class=${i < pin.length ? 'point plein' : 'point'}></span>`)}
-    </div>
-    <p class="statut-pin">${statutPin(pin.length, verification)}</p>
-    ${message && html`<p class="message erreur" role="alert">${message}</p>`}
+    <${ChampPin} pin=${pin} verification=${verification} message=${message} autocomplete="off"
+      changer=${(v) => { setPin(v); setMessage(''); }} />
     <button class="bouton principal large" type="submit" disabled=${verification || pin.length !== 6}>
       <${Icone} nom="cadenas" /> ${verification ? 'Vérification...' : 'Déverrouiller'}
     </button>
@@ -93,16 +99,8 @@ function VerrouillageOrdinateur() {
         : html`<input name="compte" autocomplete="username" value=${compte}
             onInput=${(e) => { setCompte(e.currentTarget.value); setMessage(''); }} />`}
     </label>
-    <label class="champ">Code PIN (6 chiffres) *
-      <input name="pin" type="password" inputmode="numeric" autocomplete="current-password" placeholder="••••••"
-        value=${pin} autofocus
-        onInput=${(e) => { const v = filtrerPin(e.currentTarget.value); e.currentTarget.value = v; setPin(v); setMessage(''); }} />
-    </label>
-    <div class="points-pin" aria-hidden="true">
-      ${[0, 1, 2, 3, 4, 5].map((i) => html`<span class=${i < pin.length ? 'point plein' : 'point'}></span>`)}
-    </div>
-    <p class="statut-pin">${statutPin(pin.length, verification)}</p>
-    ${message && html`<p class="message erreur" role="alert">${message}</p>`}
+    <${ChampPin} pin=${pin} verification=${verification} message=${message} autocomplete="current-password"
+      changer=${(v) => { setPin(v); setMessage(''); }} />
     <button class="bouton principal large" type="submit" disabled=${verification}>
       <${Icone} nom="cadenas" /> ${verification ? 'Vérification...' : "Déverrouiller l'application"}
     </button>
