@@ -69,8 +69,13 @@ test('un ticket de dépôt : création contrôlée, modification, recherche, tri
     await page.fill('#champ-observations', 'Repassage soigné');
     await page.click('button:has-text("Mettre à jour")');
     await page.waitForSelector('[data-vue=liste]');
+    await page.waitForSelector('text=Modifications enregistrées.');
+    // The message belongs to the list that showed it: the sheet opened next starts without it, at its top.
+    await page.evaluate(() => scrollTo(0, 400));
     await lignes(page).first().locator('text=Ouvrir').click();
     assert.match(await texteDe(page, '.version'), /Version 2/);
+    assert.equal(await page.locator('.banniere-message').count(), 0);
+    await page.waitForFunction(() => scrollY === 0);
     await page.click('text=Retour à la liste');
 
     await page.fill('.recherche', 'ngoma');
@@ -252,9 +257,18 @@ test('sur un téléphone : trois colonnes, la ligne de total, la feuille « ⋮ 
     const dateDepot = await largeur('date_depot');
     assert.ok(Math.abs(dateDepot - (await largeur('date_retrait_prevue'))) < 1);
     assert.ok(dateDepot < (await largeur('client_nom')) * 0.6);
+    // A date shows its year: its box holds the ten characters.
+    await page.fill('#champ-date_retrait_prevue', '14/12/2026');
+    assert.ok(await page.locator('#champ-date_retrait_prevue').evaluate((e) => e.scrollWidth <= e.clientWidth));
 
     await page.click('.pied-formulaire >> text=Annuler');
+    const garde = page.locator('dialog[open] button:has-text("Abandonner")');
+    if (await garde.count()) await garde.click();
+    // One menu at a time: the list's tools close when the "Plus" panel opens.
+    await page.click('.outils-liste button:has-text("Outils")');
+    await page.waitForSelector('.tiroir-outils');
     await page.click('.barre-inferieure .entree >> nth=3');
+    await page.waitForSelector('.tiroir-outils', { state: 'detached' });
     await page.click('.panneau-plus .entree:has-text("Stock")');
     await page.waitForSelector('.espace-module[data-module=module4] .defilement-liste.telephone');
     assert.equal(await page.locator('.ligne-total').count(), 0);
