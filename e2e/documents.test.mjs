@@ -73,7 +73,7 @@ test('CSV : octets du fichier, import du même fichier, virgules, clés en capit
     assert.match(hotel.numero_ticket, /^DEP-\d{4}-\d{4}$/);
 
     await page.click('#outil-csv');
-    const [, chemin] = await attendreBanniere(page, /^4 ligne\(s\) CSV exportée\(s\)\. Fichier enregistré dans : (.*depots-tickets-\d\d-\d\d-\d{4}\.csv)$/);
+    const [, chemin] = await attendreBanniere(page, /^4 ligne\(s\) CSV exportée\(s\)\. Fichier enregistré dans : (.*depots-tickets-\d\d-\d\d-\d{4}-\d\dh\d\d\.csv)$/);
     const octets = readFileSync(chemin);
     assert.deepEqual([...octets.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
     const texte = octets.subarray(3).toString('utf8');
@@ -193,7 +193,7 @@ test('PDF de la sélection visible, fiche vierge selon la visite, impression, r�
     await page.fill('.recherche', 'serviettes');
     await page.waitForFunction(() => document.querySelector('.compte-lignes')?.textContent === '2 éléments (exemples)');
     await page.click('#exporter-selection');
-    const [, pdf] = await attendreBanniere(page, /^Fichier enregistré dans : (.*depots-tickets-\d\d-\d\d-\d{4}\.pdf) \(Paysage \(A4 horizontal\)\)$/);
+    const [, pdf] = await attendreBanniere(page, /^Fichier enregistré dans : (.*depots-tickets-\d\d-\d\d-\d{4}-\d\dh\d\d\.pdf) \(Paysage \(A4 horizontal\)\)$/);
     const lu = execFileSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' });
     assert.match(lu, /MODULE|Sélection/i);
     assert.match(lu, /TOTAL \(2\)/);
@@ -301,7 +301,7 @@ test('visualiseur : pages de 10 et de 16 lignes, totaux et signature en dernièr
     await page.screenshot({ path: join(sortie, 'visualiseur-portrait.png') });
     // A statement is shared as its PDF, saved where the person can pick it up.
     await page.click('.va-bas button:has-text("Partager")');
-    await page.waitForFunction(() => /^Fichier prêt à partager : .*depots-tickets-\d\d-\d\d-\d{4}\.pdf$/.test(document.querySelector('.va-statut')?.textContent ?? ''));
+    await page.waitForFunction(() => /^Fichier prêt à partager : .*depots-tickets-\d\d-\d\d-\d{4}-\d\dh\d\d\.pdf$/.test(document.querySelector('.va-statut')?.textContent ?? ''));
     // On the PC, sharing offers the file's folder and its path.
     await page.click('.va-partage button:has-text("Ouvrir le dossier")');
     await page.waitForFunction(() => document.querySelector('.va-statut')?.textContent === "Dossier ouvert dans l'explorateur de fichiers.");

@@ -234,6 +234,12 @@ test('téléphone hors ligne : trois changements en file, le deuxième en confli
     const stockage = await tel.evaluate(() => JSON.stringify([Object.entries(sessionStorage), Object.entries(localStorage)]));
     assert.ok(!stockage.includes('135790') && !stockage.includes('111111'));
     assert.deepEqual((stockage.match(/[0-9a-f]{64}/g) ?? []).filter((h) => h !== jeton), []);
+    // Locked again, a reload opens nothing without the PIN: the session is closed, the person signs in.
+    await tel.clock.fastForward('05:20');
+    await tel.waitForSelector('#verrouillage[data-telephone]');
+    await tel.reload();
+    await tel.waitForSelector('#rejoindre');
+    assert.equal(await erreurRejoindre(tel), 'Session verrouillée : connectez-vous de nouveau.');
     assert.deepEqual(erreurs, []);
     await contexte.close();
   });

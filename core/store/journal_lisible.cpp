@@ -56,11 +56,27 @@ std::string numeroDeFiche(std::string_view table, const json::object& fiche) {
 }
 
 std::string cibleLisible(std::string_view cible, std::string_view numero) {
+  // The targets the program writes that name no record.
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> nommees = {{
+      {"tous_modules", "Tous les registres"},
+      {"sync_locale", "Fiches de ce PC"},
+      {"base_locale", "Base de ce PC"},
+      {"appareil_maitre", "Ce PC (appareil maître)"},
+      {"structure", "Identité de l'entreprise"},
+      {"serveur_lan", "Partage Wi-Fi"},
+      {"verrouillage", "Écran de verrouillage"},
+  }};
+  for (const auto& [code, nom] : nommees) {
+    if (cible == code) return std::string(nom);
+  }
   const std::size_t deuxPoints = cible.find(':');
   const Module* module = moduleParTable(cible.substr(0, deuxPoints));
   if (module == nullptr) return std::string(cible);
   if (deuxPoints == std::string_view::npos) return std::string(module->nom);
-  if (numero.empty()) return std::string(module->objetCentral) + " " + std::string(cible.substr(deuxPoints + 1, 8));
+  // A record deleted since, or without a number: named by the start of its identifier, so marked.
+  if (numero.empty()) {
+    return std::string(module->objetCentral) + " (fiche " + std::string(cible.substr(deuxPoints + 1, 8)) + ")";
+  }
   return std::string(module->objetCentral) + " " + std::string(numero);
 }
 

@@ -30,6 +30,8 @@ namespace tavrin::lan {
 inline constexpr std::int64_t inactiviteMaxMs = 300'000;
 //! The refusal of a locked session (answered 401 with `verrouillee: true`).
 inline constexpr std::string_view codeSessionVerrouillee = "verrouillee";
+//! Wrong PINs that close a locked session for good, whatever addresses they came from.
+inline constexpr std::int64_t echecsPinParSessionMax = 10;
 inline constexpr std::string_view messageSessionVerrouillee =
     "Session verrouillée après 5 minutes d'inactivité : saisissez votre code PIN.";
 inline constexpr std::int64_t dureeSessionMs = 86'400'000;
@@ -232,7 +234,7 @@ struct SessionValidee {
 //! Neither revoked, replaced nor past its 24 hours; a locked session is open.
 bool sessionActive(const json::object& session, std::int64_t maintenant);
 
-//! Whether this bearer token opens a live session now; changes nothing (the server asks it of every
+//! Whether this bearer token names an open session now (locked or not); changes nothing (the server asks it of every
 //! request, before reading its body).
 bool jetonDeSessionActive(const EtatWifi& etat, std::string_view jeton, std::int64_t maintenant);
 

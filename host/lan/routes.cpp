@@ -424,9 +424,19 @@ Reponse deverrouillage(WifiRuntime& runtime, const Requete& requete) {
   if (!hashEgal(texteOu(corps, "pin_hash_hex"), texteOu(*compte, "pin_hash_hex"))) {
     noterEchec(etat.tentativesConnexion, cleEssais, maintenant);
     noterEchec(etat.echecsConnexion, maintenant);
+    // A PIN alone opens a locked phone: a token carried off to other addresses gets a few guesses,
+    // never the 24 hours' worth, and then has to sign in with the password too.
+    const std::int64_t echecs = entierPositif(session->if_contains("echecs_pin")).value_or(0) + 1;
+    (*session)["echecs_pin"] = echecs;
+    if (echecs >= echecsPinParSessionMax) {
+      (*session)["revoquee"] = true;
+      persisterEtat(runtime);
+      return refus(401, "Trop de codes PIN erronés : la session est fermée, connectez-vous de nouveau.");
+    }
     return enJson(401, {{"ok", false}, {"erreur", "Code PIN incorrect."}, {"verrouillee", true}});
   }
   noterSucces(etat.tentativesConnexion, cleEssais);
+  session->erase("echecs_pin");
   reconnaitreAppareil(etat, cleEssais, maintenant);
   (*session)["verrouillee"] = false;
   (*session)["derniere_activite_ms"] = maintenant;

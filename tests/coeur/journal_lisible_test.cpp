@@ -30,9 +30,10 @@ TEST(JournalLisible, CiblesNommeesParRegistreEtNumero) {
     const char* attendu;
   } cas[] = {
       {"depots_tickets_linge:1ab8da51-0000-4000-8000-000000000001", "DEP-26-A0042", "Ticket dépôt linge DEP-26-A0042"},
-      {"depots_tickets_linge:1ab8da51-0000-4000-8000-000000000001", "", "Ticket dépôt linge 1ab8da51"},
+      {"depots_tickets_linge:1ab8da51-0000-4000-8000-000000000001", "", "Ticket dépôt linge (fiche 1ab8da51)"},
       {"depots_tickets_linge", "", "Dépôts de linge et tickets pressing"},
-      {"structure", "", "structure"},
+      {"structure", "", "Identité de l'entreprise"},
+      {"tous_modules", "", "Tous les registres"},
       {"zz:1", "X", "zz:1"},
   };
   for (const auto& c : cas) EXPECT_EQ(cibleLisible(c.cible, c.numero), c.attendu) << c.cible;

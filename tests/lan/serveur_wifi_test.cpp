@@ -237,6 +237,25 @@ TEST(ServeurWifi, UnTelephoneVerrouilleSeRouvreParSonPin) {
   banc.envoyerJson("GET", "/api/wifi/snapshot", {}, jeton, 401);
   banc.envoyerJson("POST", "/api/wifi/deverrouiller", juste, jeton);
 
+  // Ten wrong PINs on one session close it, from whatever addresses they came.
+  const std::string vole = banc.connecter("paul");
+  banc.envoyerJson("POST", "/api/wifi/verrouiller", {}, vole);
+  for (int i = 0; i < 9; ++i) {
+    const std::string source = "127.0.5." + std::to_string(i + 1);
+    const std::string corps = json::serialize(json::object{{"pin_hash_hex", std::string(64, 'f')}});
+    const test::ReponseLue r = lireReponse(
+        envoyerBrut(banc.port,
+                    "POST /api/wifi/deverrouiller HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(banc.port) +
+                        "\r\nAuthorization: Bearer " + vole + "\r\nContent-Length: " + std::to_string(corps.size()) +
+                        "\r\n\r\n" + corps,
+                    source));
+    EXPECT_EQ(r.code, 401) << r.corps;
+  }
+  const json::object ferme =
+      banc.envoyerJson("POST", "/api/wifi/deverrouiller", {{"pin_hash_hex", std::string(64, 'f')}}, vole, 401);
+  EXPECT_FALSE(ferme.contains("verrouillee"));
+  EXPECT_FALSE(banc.envoyerJson("POST", "/api/wifi/deverrouiller", juste, vole, 401).contains("verrouillee"));
+
   // Past its 24 hours the PIN opens nothing: back to sign-in.
   banc.horloge.avancer(lan::dureeSessionMs);
   EXPECT_FALSE(banc.envoyerJson("POST", "/api/wifi/deverrouiller", juste, jeton, 401).contains("verrouillee"));

@@ -259,8 +259,16 @@ export async function envoyer(jeton, changement, force = false) {
 
 /** Tells the principal this phone locked itself: nothing is served until the PIN. */
 export async function verrouiller(jeton) {
-  if (jeton) await appelerServeur('POST', '/api/wifi/verrouiller', { jeton, corps: {} });
+  if (!jeton) return false;
+  const r = await appelerServeur('POST', '/api/wifi/verrouiller', { jeton, corps: {} });
+  return r !== RESEAU && r.statut === 200;
 }
+
+/** Set before the principal hears of the lock: a reloaded page that finds it signs out, never in. */
+export const CLE_VERROU = 'tavrin-wifi-verrouille';
+export const noterVerrou = () => sessionStorage.setItem(CLE_VERROU, '1');
+export const verrouNote = () => sessionStorage.getItem(CLE_VERROU) === '1';
+export const oublierVerrou = () => sessionStorage.removeItem(CLE_VERROU);
 
 /**
  * Opens the locked session with the collaborator's PIN, hashed here with the account's salt and
@@ -268,9 +276,12 @@ export async function verrouiller(jeton) {
  * (a wrong PIN, a wait) or `{revoque, erreur}` (back to sign-in).
  */
 export async function deverrouiller(jeton, identifiant, pin, progression) {
-  const sel = await lireSel(identifiant);
-  if (!sel) return { verrouillee: true, erreur: 'Réseau Wi-Fi temporairement inaccessible.' };
-  if (!sel.ok) return { revoque: true, erreur: sel.erreur || 'Compte introuvable sur l\'appareil maître.' };
+  const lu = await appelerServeur('GET', `/api/wifi/salt?identifiant=${encodeURIComponent(String(identifiant ?? '').trim().toLowerCase())}`);
+  if (lu === RESEAU) return { verrouillee: true, erreur: 'Réseau Wi-Fi temporairement inaccessible.' };
+  // Only an account the principal no longer has, or has revoked, sends the phone back to sign-in.
+  if (lu.statut === 403 || lu.statut === 404) return { revoque: true, erreur: lu.json.erreur || 'Compte introuvable sur l\'appareil maître.' };
+  const sel = lu.json;
+  if (!sel.ok || !sel.sel_hex) return { verrouillee: true, erreur: sel.erreur || 'Appareil maître momentanément indisponible.' };
   const pin_hash_hex = await hacherSecret(pin, sel.sel_hex, { progression });
   const r = await appelerServeur('POST', '/api/wifi/deverrouiller', { jeton, corps: { pin_hash_hex } });
   if (r === RESEAU) return { verrouillee: true, erreur: 'Réseau Wi-Fi temporairement inaccessible.' };

@@ -119,7 +119,7 @@ export async function partagerFichier(nomFichier, type, contenuBase64, titre = '
 /** On the PC, the folder the shared file was saved in, opened in the file manager. */
 export async function ouvrirDossierPartage() {
   const { error } = await ouvrir_dossier_documents({ dossierApp: dossierApp() });
-  return error ? `Ouverture du dossier impossible : ${error}` : 'Dossier ouvert dans l\'explorateur de fichiers.';
+  return error || 'Dossier ouvert dans l\'explorateur de fichiers.';
 }
 
 /** On the PC, what sharing offers: the folder and the path; a phone's browser has neither. */

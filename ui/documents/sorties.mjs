@@ -115,10 +115,16 @@ async function imprimer(documentA4, orientation) {
   }
 }
 
-/** "ticket-DEP-26-A0042-14-12-2026.pdf" for one record, "depots-tickets-14-12-2026.pdf" for a list. */
-function nomExport(module, fiches = [], extension = 'pdf') {
-  const fiche = fiches.length === 1 ? fiches[0] : undefined;
-  return coeur.nomFichierExport({ module: module.id, fiche, aujourdhui: aujourdhui(), extension }).texte;
+/**
+ * "ticket-DEP-26-A0042-14-12-2026.pdf" for one record's sheet; "depots-tickets-14-12-2026-14h32.pdf"
+ * for a list or a selection, whose time keeps the day's exports apart.
+ */
+function nomExport(module, fiche = null, extension = 'pdf') {
+  const nom = coeur.nomFichierExport({ module: module.id, fiche: fiche ?? undefined, aujourdhui: aujourdhui(), extension }).texte;
+  if (fiche) return nom;
+  const d = new Date();
+  const heure = `${String(d.getHours()).padStart(2, '0')}h${String(d.getMinutes()).padStart(2, '0')}`;
+  return nom.replace(/\.(\w+)$/, `-${heure}.$1`);
 }
 
 /** The selected rows that the list still shows, in its order. */
@@ -170,7 +176,7 @@ export function imprimerFiche(fiche) {
 export function exporterFiche(fiche) {
   const module = moduleCourant();
   const orientation = orientationFiche();
-  return exporterDocument(decrire(module, [fiche], module.objetCentral, 'fiche', orientation), orientation, nomExport(module, [fiche]));
+  return exporterDocument(decrire(module, [fiche], module.objetCentral, 'fiche', orientation), orientation, nomExport(module, fiche));
 }
 
 /**
@@ -203,6 +209,8 @@ export function documentDuVisualiseur(dialogue) {
 export function actionsDuVisualiseur(dialogue) {
   const module = moduleCourant();
   const courant = () => documentDuVisualiseur(dialogue);
+  // Only a record's sheet is named by its number: a list of one row is still a list.
+  const ficheSeule = dialogue.genre === 'fiche' && dialogue.fiches.length === 1 ? dialogue.fiches[0] : null;
   return {
     changerOrientation: (o) => changerOrientation(dialogue.genre, o),
     imprimer: () => {
@@ -211,10 +219,10 @@ export function actionsDuVisualiseur(dialogue) {
     },
     enregistrer: (ouvrirApres = false) => {
       const { documentA4, orientation } = courant();
-      return exporterDocument(documentA4, orientation, nomExport(module, dialogue.fiches), ouvrirApres);
+      return exporterDocument(documentA4, orientation, nomExport(module, ficheSeule), ouvrirApres);
     },
     partager: dialogue.fiches.length === 1 ? () => recapitulatifWhatsApp(dialogue.fiches[0]) : null,
-    nomFichierPdf: () => nomExport(module, dialogue.fiches),
+    nomFichierPdf: () => nomExport(module, ficheSeule),
     fermer: fermerDialogue,
   };
 }
@@ -234,7 +242,7 @@ async function exporterCsvParHote(module, nomFichier) {
 
 export async function exporterCsv() {
   const module = moduleCourant();
-  if (estPrincipal() && !estAppareilSecondaire()) return exporterCsvParHote(module, nomExport(module, [], 'csv'));
+  if (estPrincipal() && !estAppareilSecondaire()) return exporterCsvParHote(module, nomExport(module, null, 'csv'));
   let fiches;
   try {
     fiches = await lignesVisibles();
@@ -244,7 +252,7 @@ export async function exporterCsv() {
   if (fiches.length === 0) return undefined;
   const { texte } = coeur.ecrireCsv({ module: module.id, fiches });
   const base64 = octetsVersBase64(new TextEncoder().encode(texte));
-  const resultat = await enregistrerFichier(nomExport(module, [], 'csv'), 'text/csv;charset=utf-8', base64, false);
+  const resultat = await enregistrerFichier(nomExport(module, null, 'csv'), 'text/csv;charset=utf-8', base64, false);
   afficherMessage(resultat.ok ? `${fiches.length} ligne(s) CSV exportée(s). ${resultat.message}` : resultat.message);
   return undefined;
 }

@@ -188,7 +188,7 @@ export function VisualiseurA4({ dialogue }) {
   const copierChemin = async () => {
     try {
       await navigator.clipboard.writeText(partage.chemin);
-      setStatut('Chemin du fichier copié : collez-le dans WhatsApp Desktop ou un courriel.');
+      setStatut('Chemin copié : dans WhatsApp ou votre messagerie, choisissez « Joindre un fichier » et collez-le dans la fenêtre d\'ouverture.');
     } catch {
       setStatut(`Copie impossible : ${partage.chemin}`);
     }

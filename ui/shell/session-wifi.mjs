@@ -88,6 +88,7 @@ const structureSur = (recue) => coeur.fusionnerStructure({ stockee: recue ?? nul
 export function oublierSession(message) {
   generation += 1;
   lan.oublierJeton();
+  lan.oublierVerrou();
   recues = {};
   tables = {};
   revision = null;
@@ -116,6 +117,12 @@ function ouvrirSession({ compte, structure, tables: recuesDuServeur, revision: r
 export async function resumerSession() {
   const jeton = lan.jetonStocke();
   if (!jeton) return;
+  // A phone locked before the reload opens nothing without the PIN: the session is closed instead.
+  if (lan.verrouNote()) {
+    await lan.seDeconnecter();
+    oublierSession('Session verrouillée : connectez-vous de nouveau.');
+    return;
+  }
   const depart = generation;
   const reponse = await lan.instantane(jeton);
   if (sessionChangee(depart)) return;
@@ -144,8 +151,15 @@ export async function sessionOuverte(reponse) {
  */
 export async function verrouillerTelephone(raison = MESSAGE_VERROUILLAGE) {
   if (!lire().compte) return;
-  changer({ verrouille: true, raison, panneauModules: false, panneauPlus: false });
-  await lan.verrouiller(lan.jetonStocke());
+  lan.noterVerrou();
+  changer({ verrouille: true, raison, panneauModules: false, panneauPlus: false, verrouTransmis: false });
+  changer({ verrouTransmis: await lan.verrouiller(lan.jetonStocke()) });
+}
+
+/** The principal answered that this session is locked (idle too long on its side). */
+function verrouilleParLePrincipal(raison) {
+  lan.noterVerrou();
+  changer({ verrouille: true, raison, verrouTransmis: true });
 }
 
 /** The PIN typed on the lock screen; `{erreur}` when it stays locked. */
@@ -161,6 +175,7 @@ export async function deverrouillerTelephone(pin, progression) {
     return {};
   }
   if (!reponse.ok) return { erreur: reponse.erreur };
+  lan.oublierVerrou();
   changer({ verrouille: false, raison: '', derniereActivite: Date.now(), cacheDepuis: null, compte: { ...compte, ...reponse.compte } });
   await synchroniser();
   return {};
@@ -185,7 +200,7 @@ export async function rafraichir() {
   if (sessionChangee(depart) || numero < dernierInstantaneApplique || !lire().compte) return;
   dernierInstantaneApplique = numero;
   if (reponse.verrouillee) {
-    changer({ verrouille: true, raison: reponse.erreur });
+    verrouilleParLePrincipal(reponse.erreur);
     return;
   }
   if (reponse.revoque) {
@@ -242,7 +257,7 @@ export async function rejouerFile() {
       const ailleurs = sessionChangee(depart);
       if (reponse.verrouillee) {
         // Kept in the queue: sent once the PIN opens the session again.
-        if (!ailleurs) changer({ verrouille: true, raison: reponse.erreur });
+        if (!ailleurs) verrouilleParLePrincipal(reponse.erreur);
         arret = true;
         break;
       }
@@ -279,6 +294,10 @@ export async function rejouerFile() {
 
 /** The 4-second task, and the banner's "Synchroniser". */
 export function synchroniser() {
+  // Locked: nothing is fetched; a lock the principal has not heard of yet is told again.
+  if (lire().compte && lire().verrouille && !lire().verrouTransmis && lan.verrouNote()) {
+    return lan.verrouiller(lan.jetonStocke()).then((transmis) => changer({ verrouTransmis: transmis }));
+  }
   if (!lire().compte || lire().verrouille) return undefined;
   return lan.lireFile(compteId()).length > 0 ? rejouerFile() : rafraichir();
 }
@@ -310,8 +329,11 @@ export async function envoyerChangement({ type, table, record, id, base_version 
   if (reponse.verrouillee) {
     // Queued like a change without network: sent once the PIN opens the session again.
     const mise = lan.mettreEnFile(auteur, changement);
-    if (!ailleurs) changer({ verrouille: true, raison: reponse.erreur });
-    return mise.ok ? { ok: true, horsLigne: true, record: changement.record, message: reponse.erreur } : { ok: false, message: mise.erreur };
+    if (ailleurs) return { ok: false, message: MESSAGE_SESSION_CHANGEE };
+    verrouilleParLePrincipal(reponse.erreur);
+    if (!mise.ok) return { ok: false, message: mise.erreur };
+    donneesChangees();
+    return { ok: true, horsLigne: true, record: changement.record, message: 'Téléphone verrouillé : la modification attend dans la file et partira après votre code PIN.' };
   }
   if (reponse.revoque) {
     if (!ailleurs) oublierSession(reponse.erreur || 'Session révoquée ou expirée par le Propriétaire.');
@@ -370,7 +392,7 @@ export async function resoudreConflit(conflit, choix) {
       return { ok: false, message: MESSAGE_SESSION_CHANGEE };
     }
     if (reponse.verrouillee) {
-      changer({ verrouille: true, raison: reponse.erreur });
+      verrouilleParLePrincipal(reponse.erreur);
       return { ok: false, message: reponse.erreur };
     }
     if (reponse.revoque) {

@@ -4,7 +4,7 @@
 import { useState } from 'preact/hooks';
 import { html, Icone, NOM_APPLICATION } from '../commun/html.mjs';
 import { filtrerPin } from './premier-demarrage.mjs';
-import { deconnecter, deverrouillerTelephone } from './session-wifi.mjs';
+import { deconnecter, deverrouillerTelephone, MESSAGE_VERROUILLAGE } from './session-wifi.mjs';
 import { deverrouiller, lireEtat } from './shell.mjs';
 
 function statutPin(n, verification) {
@@ -49,14 +49,14 @@ function VerrouillageTelephone() {
   return html`<form class="carte carte-accueil" id="verrouillage" data-telephone="" onSubmit=${soumettre}>
     <img class="logo-carte" src="/medias/logos/logo-blanvello.svg" alt="" />
     <h1 class="titre-carte" id="titre-verrouillage">${NOM_APPLICATION}</h1>
-    <p class="sous-titre" role="status">${raison || 'Téléphone verrouillé : saisissez votre code PIN pour reprendre.'}</p>
+    <p class="sous-titre" role="status">${raison || MESSAGE_VERROUILLAGE}</p>
     <p class="compte-verrouille"><strong>${compte?.nom_complet || compte?.identifiant}</strong> (${compte?.identifiant})</p>
     <${ChampPin} pin=${pin} verification=${verification} message=${message} autocomplete="off"
       changer=${(v) => { setPin(v); setMessage(''); }} />
     <button class="bouton principal large" type="submit" disabled=${verification || pin.length !== 6}>
       <${Icone} nom="cadenas" /> ${verification ? 'Vérification...' : 'Déverrouiller'}
     </button>
-    <button class="bouton large" type="button" onClick=${() => deconnecter()}>Se déconnecter (autre collaborateur)</button>
+    <button class="bouton large" type="button" onClick=${() => deconnecter()}>Changer de compte (se déconnecter)</button>
   </form>`;
 }
 

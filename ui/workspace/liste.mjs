@@ -170,7 +170,7 @@ function BoutonTri({ libelle }) {
 
 function contenuCellule(champ, fiche, premiere, badgeExemple) {
   const valeur = fiche[champ.cle];
-  const contenu = html`${premiere && fiche.est_exemple === true && html`<span class="badge gris exemple">${badgeExemple}</span> `}${
+  const contenu = html`${premiere && badgeExemple && fiche.est_exemple === true && html`<span class="badge gris exemple">${badgeExemple}</span> `}${
     champ.type === 'statut' && valeur ? html`<${BadgeStatut} statut=${valeur} />` : texteCellule(champ, valeur)}`;
   // A name or a designation takes two lines rather than losing its end; the number stays on one.
   return !premiere && (champ.type === 'texte' || champ.type === 'select') ? html`<div class="deux-lignes">${contenu}</div>` : contenu;
@@ -253,7 +253,7 @@ function TableTelephone({ module }) {
       <td class="colonne-selection"><${CaseSelection} id=${fiche.id} /></td>
       ${colonnes.map((c, k) => {
         // The sample badge goes under the number, beside the name: the number keeps its room.
-        const contenu = contenuCellule({ ...c.champ, estMontant: c.montant }, fiche, false, 'EX');
+        const contenu = contenuCellule({ ...c.champ, estMontant: c.montant }, fiche, k === 0, k === 0 ? '' : 'EX');
         // The first cell holds a real button, for the keyboard and screen readers; touching any
         // other cell of the row opens the record all the same.
         return k === 0
