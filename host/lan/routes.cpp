@@ -164,6 +164,36 @@ bool invitationValable(const EtatWifi& etat, std::string_view code, std::string_
   return false;
 }
 
+// ---- guesses at an account's secrets, the same counts for a sign-in and a locked phone's PIN
+
+//! The count of one device's guesses at one account: its lower-cased identifier and the client address.
+std::string cleDEssais(std::string_view identifiant, std::string_view adresse) {
+  return std::string(identifiant) + "\n" + std::string(adresse);
+}
+
+//! Why this device must wait before another guess, or nothing: its own failures first, then the
+//! common budget, which stops strangers but not a device that signed in to this account lately.
+std::optional<std::string> attenteAvantEssai(EtatWifi& etat, const std::string& cle, std::int64_t maintenant) {
+  if (const std::int64_t attente = attenteRestanteMs(etat.tentativesConnexion, cle, maintenant)) {
+    return messageAttente(attente);
+  }
+  if (const std::int64_t attente = attenteBudgetMs(etat.echecsConnexion, maintenant);
+      attente > 0 && !appareilReconnu(etat, cle, maintenant)) {
+    return messageAttenteCommune(attente);
+  }
+  return std::nullopt;
+}
+
+void noterEssaiManque(EtatWifi& etat, const std::string& cle, std::int64_t maintenant) {
+  noterEchec(etat.tentativesConnexion, cle, maintenant);
+  noterEchec(etat.echecsConnexion, maintenant);
+}
+
+void noterEssaiReussi(EtatWifi& etat, const std::string& cle, std::int64_t maintenant) {
+  noterSucces(etat.tentativesConnexion, cle);
+  reconnaitreAppareil(etat, cle, maintenant);
+}
+
 bool hashEgal(std::string_view envoye, std::string_view attendu) {
   return !envoye.empty() && egauxEnTempsConstant(envoye, attendu);
 }
@@ -186,18 +216,12 @@ Reponse connexion(WifiRuntime& runtime, const Requete& requete) {
                  "Le compte Propriétaire s'ouvre sur le PC principal. Sur un téléphone, connectez-vous avec un "
                  "compte collaborateur.");
   }
-  const std::string cleEssais = identifiant + "\n" + requete.adresseDistante;
-  if (const std::int64_t attente = attenteRestanteMs(etat.tentativesConnexion, cleEssais, maintenant)) {
-    return refus(429, messageAttente(attente));
-  }
-  // The common budget stops strangers; a device that signed in to this account lately goes on.
-  if (const std::int64_t attente = attenteBudgetMs(etat.echecsConnexion, maintenant);
-      attente > 0 && !appareilReconnu(etat, cleEssais, maintenant)) {
-    return refus(429, messageAttenteCommune(attente));
+  const std::string cleEssais = cleDEssais(identifiant, requete.adresseDistante);
+  if (const std::optional<std::string> attendre = attenteAvantEssai(etat, cleEssais, maintenant)) {
+    return refus(429, *attendre);
   }
   const auto echec = [&](std::string_view message) {
-    noterEchec(etat.tentativesConnexion, cleEssais, maintenant);
-    noterEchec(etat.echecsConnexion, maintenant);
+    noterEssaiManque(etat, cleEssais, maintenant);
     return refus(401, message);
   };
   if (!hashEgal(texteOu(corps, "pin_hash_hex"), texteOu(compte, "pin_hash_hex"))) return echec("Code PIN incorrect.");
@@ -205,8 +229,7 @@ Reponse connexion(WifiRuntime& runtime, const Requete& requete) {
       !egauxEnTempsConstant(texteOu(corps, "mot_de_passe_hash_hex"), texteOu(compte, "mot_de_passe_hash_hex"))) {
     return echec("Mot de passe incorrect.");
   }
-  noterSucces(etat.tentativesConnexion, cleEssais);
-  reconnaitreAppareil(etat, cleEssais, maintenant);
+  noterEssaiReussi(etat, cleEssais, maintenant);
   const json::object avant = compte;
   const bool comptesModifies = etat.comptes_modifies;
   const json::array invitations = etat.invitations;
@@ -413,17 +436,13 @@ Reponse deverrouillage(WifiRuntime& runtime, const Requete& requete) {
     persisterEtat(runtime);
     return refus(401, "Ce compte a été révoqué par le Propriétaire.");
   }
-  const std::string cleEssais = identifiantCompare(texteOu(*compte, "identifiant")) + "\n" + requete.adresseDistante;
-  if (const std::int64_t attente = attenteRestanteMs(etat.tentativesConnexion, cleEssais, maintenant)) {
-    return enJson(429, {{"ok", false}, {"erreur", messageAttente(attente)}, {"verrouillee", true}});
-  }
-  if (const std::int64_t attente = attenteBudgetMs(etat.echecsConnexion, maintenant);
-      attente > 0 && !appareilReconnu(etat, cleEssais, maintenant)) {
-    return enJson(429, {{"ok", false}, {"erreur", messageAttenteCommune(attente)}, {"verrouillee", true}});
+  const std::string cleEssais =
+      cleDEssais(identifiantCompare(texteOu(*compte, "identifiant")), requete.adresseDistante);
+  if (const std::optional<std::string> attendre = attenteAvantEssai(etat, cleEssais, maintenant)) {
+    return enJson(429, {{"ok", false}, {"erreur", *attendre}, {"verrouillee", true}});
   }
   if (!hashEgal(texteOu(corps, "pin_hash_hex"), texteOu(*compte, "pin_hash_hex"))) {
-    noterEchec(etat.tentativesConnexion, cleEssais, maintenant);
-    noterEchec(etat.echecsConnexion, maintenant);
+    noterEssaiManque(etat, cleEssais, maintenant);
     // A PIN alone opens a locked phone: a token carried off to other addresses gets a few guesses,
     // never the 24 hours' worth, and then has to sign in with the password too.
     const std::int64_t echecs = entierPositif(session->if_contains("echecs_pin")).value_or(0) + 1;
@@ -435,9 +454,8 @@ Reponse deverrouillage(WifiRuntime& runtime, const Requete& requete) {
     }
     return enJson(401, {{"ok", false}, {"erreur", "Code PIN incorrect."}, {"verrouillee", true}});
   }
-  noterSucces(etat.tentativesConnexion, cleEssais);
+  noterEssaiReussi(etat, cleEssais, maintenant);
   session->erase("echecs_pin");
-  reconnaitreAppareil(etat, cleEssais, maintenant);
   (*session)["verrouillee"] = false;
   (*session)["derniere_activite_ms"] = maintenant;
   persisterEtat(runtime);
