@@ -148,13 +148,15 @@ test('les en-têtes de tri sont des boutons et la cellule dit l\'ordre par aria-
     await page.click('th[data-cle=date_retrait_prevue] button');
     await page.waitForSelector('th[data-cle=date_retrait_prevue][aria-sort=ascending]');
     assert.equal((await ordres()).client_nom, 'none');
-    assert.deepEqual(await page.locator('td[data-cle=date_retrait_prevue]').allTextContents(), ['29/11/2026', '30/11/2026', '01/12/2026']);
+    // The header says its order at once; the rows follow once the sorted page is read.
+    const dates = (attendues) => page.waitForFunction((a) => JSON.stringify([...document.querySelectorAll('td[data-cle=date_retrait_prevue]')].map((td) => td.textContent)) === JSON.stringify(a), attendues);
+    await dates(['29/11/2026', '30/11/2026', '01/12/2026']);
 
     // The keyboard sorts as the mouse does: the other way, then another column.
     await page.focus('th[data-cle=date_retrait_prevue] button');
     await page.keyboard.press('Enter');
     await page.waitForSelector('th[data-cle=date_retrait_prevue][aria-sort=descending]');
-    assert.deepEqual(await page.locator('td[data-cle=date_retrait_prevue]').allTextContents(), ['01/12/2026', '30/11/2026', '29/11/2026']);
+    await dates(['01/12/2026', '30/11/2026', '29/11/2026']);
     assert.match(await page.textContent('th[data-cle=date_retrait_prevue]'), /\[Z-A\]$/);
     await page.focus('th[data-cle=client_nom] button');
     await page.keyboard.press('Enter');
