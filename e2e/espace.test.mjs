@@ -87,8 +87,9 @@ test('un ticket de dépôt : création contrôlée, modification, recherche, tri
 
     await page.click('th:has-text("Date de retrait promise")');
     await page.waitForSelector('th:has-text("Date de retrait promise [A-Z]")');
-    const dates = await page.locator('.table-liste tbody td[data-cle=date_retrait_prevue]').allTextContents();
-    assert.deepEqual(dates, ['29/11/2026', '30/11/2026', '01/12/2026', '02/12/2026']);
+    // The header says its order at once; the rows follow once the sorted page is read.
+    await page.waitForFunction((a) => JSON.stringify([...document.querySelectorAll('.table-liste tbody td[data-cle=date_retrait_prevue]')].map((td) => td.textContent)) === JSON.stringify(a),
+      ['29/11/2026', '30/11/2026', '01/12/2026', '02/12/2026']);
 
     // Three selected, one left shown by a search: the three are deleted.
     for (const k of [0, 1, 2]) await lignes(page).nth(k).locator('input[type=checkbox]').check();
