@@ -76,7 +76,7 @@ std::string fichierDixMille() {
 }
 
 void Reference_DixMilleEnregistrementsUnParUn(benchmark::State& s) {
-  const LectureCsv lue = lireCsv(*moduleParId("module1"), fichierDixMille(), "13/12/2026", 1'797'120'000'000);
+  const LectureCsv lue = lireCsv(*moduleParId("module1"), fichierDixMille(), "13/12/2026");
   for (auto _ : s) {
     s.PauseTiming();
     Magasin_ m;
@@ -94,7 +94,7 @@ void ImportDixMilleLignesParLots(benchmark::State& s) {
     s.PauseTiming();
     Magasin_ m;
     s.ResumeTiming();
-    const LectureCsv lue = lireCsv(*moduleParId("module1"), texte, "13/12/2026", 1'797'120'000'000);
+    const LectureCsv lue = lireCsv(*moduleParId("module1"), texte, "13/12/2026");
     for (std::size_t debut = 0; debut < lue.fiches.size(); debut += lotImport) {
       json::array lot;
       for (std::size_t i = debut; i < std::min(lue.fiches.size(), debut + lotImport); ++i)

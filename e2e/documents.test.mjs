@@ -70,7 +70,7 @@ test('CSV : octets du fichier, import du même fichier, virgules, clés en capit
     assert.equal(hotel.prix_unitaire, 1250.5);
     assert.equal(hotel.quantite, 0);
     assert.equal(hotel.est_exemple, false);
-    assert.match(hotel.numero_ticket, /^DEP-\d{4}-\d{4}$/);
+    assert.match(hotel.numero_ticket, /^DEP-\d\d-A\d{4}$/);
 
     await page.click('#outil-csv');
     const [, chemin] = await attendreBanniere(page, /^4 ligne\(s\) CSV exportée\(s\)\. Fichier enregistré dans : (.*depots-tickets-\d\d-\d\d-\d{4}-\d\dh\d\d\.csv)$/);

@@ -124,6 +124,9 @@ test('téléphone : lien d\'invitation, premier accès, nouvelle connexion, tick
     await tel.waitForSelector('[data-vue=liste]');
     await tel.click('button.plus');
     await tel.waitForSelector('.vue-formulaire');
+    // The phone numbers its ticket itself, under its own device code: the PC's is "A".
+    const numero = await tel.inputValue('#champ-numero_ticket');
+    assert.match(numero, /^DEP-\d\d-B0001$/);
     await tel.fill('#champ-client_nom', 'Cliente du téléphone');
     await tel.fill('#champ-telephone_client', '+242 06 000 00 00');
     await tel.fill('#champ-designation', '3 chemises');
@@ -151,6 +154,7 @@ test('téléphone : lien d\'invitation, premier accès, nouvelle connexion, tick
     await tel.waitForSelector('.va-feuille', { state: 'detached' });
     const ecrite = (await fichesProprietaire(page)).find((f) => f.client_nom === 'Cliente du téléphone');
     assert.equal(ecrite.montant_total, 3000);
+    assert.equal(ecrite.numero_ticket, numero);
 
     // Revoked on the team screen: the next refresh brings the join screen with the server's words.
     const { data: equipe } = await commande(page, 'lire_equipe');

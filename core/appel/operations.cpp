@@ -12,9 +12,11 @@
 #include <map>
 #include <optional>
 #include "catalogue/formats.hpp"
+#include "catalogue/numeros.hpp"
 #include "catalogue/regles.hpp"
 #include "commun/empreintes.hpp"
 #include "commun/lecture.hpp"
+#include "commun/nombres.hpp"
 #include "documents/csv.hpp"
 #include "documents/document.hpp"
 #include "documents/recapitulatif.hpp"
@@ -106,7 +108,21 @@ json::object opValeursInitiales(const Arguments& a) {
   if (!validerDateFr(a.texte("aujourdhui")).valide) {
     return echec("L'argument « aujourdhui » doit être une date JJ/MM/AAAA valide.");
   }
-  return {{"ok", true}, {"valeurs", valeursInitiales(*m, a.texte("aujourdhui"), a.entier("maintenant_ms"))}};
+  return {{"ok", true}, {"valeurs", valeursInitiales(*m, a.texte("aujourdhui"), a.texte("numero"))}};
+}
+
+json::object opNumeroSuivant(const Arguments& a) {
+  const Module* m = moduleNomme(a.texte("module"));
+  if (m == nullptr) return moduleInconnu(a.texte("module"));
+  const std::optional<int> annee = anneeDeNumero(a.texte("aujourdhui"));
+  if (!annee) return echec("L'argument « aujourdhui » doit être une date JJ/MM/AAAA valide.");
+  if (!estCodeAppareil(a.texte("appareil"))) return echec("Code d'appareil invalide.");
+  json::object derniers = a.objet("derniers");
+  NumeroReference numero{std::string(m->prefixe), *annee, std::string(a.texte("appareil")), 0};
+  const std::string cle = cleCompteur(numero.prefixe, numero.annee);
+  numero.compteur = static_cast<std::int64_t>(std::max(0.0, nombreOuZero(derniers.if_contains(cle)))) + 1;
+  derniers[cle] = numero.compteur;
+  return {{"ok", true}, {"numero", ecrireNumero(numero)}, {"derniers", std::move(derniers)}};
 }
 
 json::object opCalculerChamps(const Arguments& a) {
@@ -524,7 +540,7 @@ json::object opEcrireCsv(const Arguments& a) {
 json::object opLireCsv(const Arguments& a) {
   const Module* m = moduleNomme(a.texte("module"));
   if (m == nullptr) return moduleInconnu(a.texte("module"));
-  LectureCsv lecture = lireCsv(*m, a.texte("texte"), a.texte("aujourdhui"), a.entier("maintenant_ms"));
+  LectureCsv lecture = lireCsv(*m, a.texte("texte"), a.texte("aujourdhui"));
   // Nothing to import is an answer, not a fault: the screen shows the message as it is.
   if (!lecture.erreur.empty()) return {{"ok", true}, {"fiches", json::array()}, {"message", lecture.erreur}};
   json::array fiches;
@@ -804,9 +820,17 @@ const std::vector<Operation>& operationsDuCoeur() {
        "Valeurs initiales d'une nouvelle fiche.",
        {{"module", A::texte, true, roleModule},
         {"aujourdhui", A::texte, true, "date locale du jour, JJ/MM/AAAA"},
-        {"maintenant_ms", A::entier, true, "instant courant en ms depuis 1970 (codes de référence)"}},
+        {"numero", A::texte, false, "code de référence attribué par l'appareil (vide : donné à l'enregistrement)"}},
        "{ok, valeurs}",
        opValeursInitiales},
+      {"numeroSuivant",
+       "Prochain code de référence d'un appareil qui numérote seul (un téléphone) et ses compteurs mis à jour.",
+       {{"module", A::texte, true, roleModule},
+        {"aujourdhui", A::texte, true, "date locale du jour, JJ/MM/AAAA"},
+        {"appareil", A::texte, true, "code de l'appareil (\"B\", …)"},
+        {"derniers", A::objet, false, "dernier compteur par préfixe et année ({\"DEP-26\": 41})"}},
+       "{ok, numero, derniers}",
+       opNumeroSuivant},
       {"calculerChamps",
        "Copie des valeurs avec chaque champ calculé mis à jour, dans l'ordre des champs.",
        {{"module", A::texte, true, roleModule}, {"valeurs", A::objet, true, "valeurs de la fiche"}},
@@ -1114,8 +1138,7 @@ const std::vector<Operation>& operationsDuCoeur() {
        "Fiches nouvelles lues d'un fichier CSV pour un module, champs calculés et automatiques remplis.",
        {{"module", A::texte, true, roleModule},
         {"texte", A::texte, true, "contenu du fichier"},
-        {"aujourdhui", A::texte, true, "date du jour JJ/MM/AAAA"},
-        {"maintenant_ms", A::entier, true, "instant en ms"}},
+        {"aujourdhui", A::texte, true, "date du jour JJ/MM/AAAA"}},
        "{ok, fiches, message?}",
        opLireCsv},
       {"recapitulatifWhatsApp",

@@ -5,28 +5,14 @@
 #include "commun/texte.hpp"
 
 #include <array>
-#include <cstdio>
 
 namespace tavrin {
 
-namespace {
-
-std::string codeReference(std::string_view prefixe, std::string_view aujourdhui, std::int64_t maintenantMs) {
-  const std::optional<DateCivile> date = lireDateFr(aujourdhui);
-  const int annee = date ? date->annee : 1970;
-  const auto quatreChiffres = static_cast<int>(((maintenantMs % 10000) + 10000) % 10000);
-  std::array<char, 48> tampon{};
-  std::snprintf(tampon.data(), tampon.size(), "-%04d-%04d", annee, quatreChiffres);
-  return std::string(prefixe) + tampon.data();
-}
-
-}  // namespace
-
-json::object valeursInitiales(const Module& module, std::string_view aujourdhui, std::int64_t maintenantMs) {
+json::object valeursInitiales(const Module& module, std::string_view aujourdhui, std::string_view numero) {
   json::object valeurs;
   for (const Champ& champ : module.champs) {
     if (champ.automatique == Generateur::codeReference) {
-      valeurs[champ.cle] = codeReference(module.prefixe, aujourdhui, maintenantMs);
+      valeurs[champ.cle] = numero;
     } else if (champ.automatique == Generateur::aujourdhui || champ.type == TypeChamp::date) {
       valeurs[champ.cle] = aujourdhui;
     } else if ((champ.type == TypeChamp::statut || champ.type == TypeChamp::select) && !champ.options.empty()) {

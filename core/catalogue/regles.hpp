@@ -14,9 +14,9 @@
 
 namespace tavrin {
 
-//! Initial values of a new record. The local date (JJ/MM/AAAA) and the instant in ms are given:
-//! reference codes are prefix, local year and the last four digits of the ms clock.
-json::object valeursInitiales(const Module& module, std::string_view aujourdhui, std::int64_t maintenantMs);
+//! Initial values of a new record for the local date (JJ/MM/AAAA). `numero` is the reference code
+//! the device handed out for it (numeros.hpp); empty, the store gives one when it saves the record.
+json::object valeursInitiales(const Module& module, std::string_view aujourdhui, std::string_view numero = {});
 
 //! A copy of the values with every computed field set, in field order.
 json::object calculerChamps(const Module& module, const json::object& valeurs);

@@ -238,8 +238,7 @@ std::vector<std::string> lignesCsv(std::string_view texte) {
   return decouperLignes(texte);
 }
 
-LectureCsv lireCsv(const Module& module, std::string_view texte, std::string_view aujourdhui,
-                   std::int64_t maintenantMs) {
+LectureCsv lireCsv(const Module& module, std::string_view texte, std::string_view aujourdhui) {
   LectureCsv lecture;
   const std::vector<std::string> lignes = lignesCsv(texte);
   if (lignes.size() < 2) {
@@ -294,8 +293,7 @@ LectureCsv lireCsv(const Module& module, std::string_view texte, std::string_vie
     for (const Champ& champ : module.champs) {
       const json::value* lue = lues.if_contains(champ.cle);
       if (champ.automatique != Generateur::aucun && estVide(lue)) {
-        if (!initiales)
-          initiales = valeursInitiales(module, aujourdhui, maintenantMs + static_cast<std::int64_t>(n - 1));
+        if (!initiales) initiales = valeursInitiales(module, aujourdhui);
         fiche[champ.cle] = initiales->at(champ.cle);
       } else if (lue != nullptr) {
         fiche[champ.cle] = *lue;

@@ -44,10 +44,8 @@ struct LectureCsv {
 };
 
 //! The records of a file for `module`: header cells matched to a field key or label in any case,
-//! numbers read with a comma or a point and spaces, computed and automatic fields filled (the
-//! automatic code of the line at position i is made at `maintenantMs` + i, as if each line were
-//! typed a moment after the one before).
-LectureCsv lireCsv(const Module& module, std::string_view texte, std::string_view aujourdhui,
-                   std::int64_t maintenantMs);
+//! numbers read with a comma or a point and spaces, computed and automatic fields filled. A line
+//! without its reference code keeps it empty: the store that saves it hands out the next one.
+LectureCsv lireCsv(const Module& module, std::string_view texte, std::string_view aujourdhui);
 
 }  // namespace tavrin

@@ -145,6 +145,8 @@ struct Destination {
   //! Sets the status of the stored invitations with that code made for that account.
   std::function<Resultat<bool>(std::string_view code, std::string_view compteId, std::string_view statut)>
       marquerInvitation;
+  //! The device code and counters of the phone with that device identifier (Magasin::numerotationAppareil).
+  std::function<Resultat<json::object>(std::string_view idAppareil)> numerotation;
 };
 
 //! One per host process, shared by the bridge's commands and the server's threads.

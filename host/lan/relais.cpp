@@ -31,7 +31,8 @@ Relais::Relais(Magasin& magasin, ServeurWifi& serveur, JournalErreurs& erreurs, 
                   [this](std::string_view id, const json::object& champs) { return fusionnerCompte(id, champs); },
                   [this](std::string_view code, std::string_view compteId, std::string_view statut) {
                     return marquerInvitation(code, compteId, statut);
-                  }};
+                  },
+                  [this](std::string_view idAppareil) { return magasin_.numerotationAppareil(idAppareil); }};
   magasin_.observerEcritures([this](const EcritureMagasin& ecriture) { observer(ecriture); });
   boucle_ = std::thread([this] { boucle(); });
 }

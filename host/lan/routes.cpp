@@ -515,6 +515,24 @@ Reponse instantane(WifiRuntime& runtime, const Requete& requete) {
   return {200, "application/json; charset=utf-8", std::move(corps), {}, std::move(place)};
 }
 
+//! The phone's device code and counters: it numbers its new records itself, offline included,
+//! under a code no other device holds ("DEP-26-B0007").
+Reponse numerotation(WifiRuntime& runtime, const Requete& requete) {
+  {
+    std::lock_guard verrou(runtime.verrou);
+    const Resultat<SessionValidee> session = validerSession(runtime.etat, requete.jeton, runtime.maintenantMs());
+    if (!session) return refusDeSession(session);
+  }
+  if (!runtime.destination || !runtime.destination->numerotation) {
+    return refus(503, "La numérotation n'est pas disponible sur cet appareil maître.");
+  }
+  const Resultat<json::object> tenue = runtime.destination->numerotation(requete.parametre("appareil").value_or(""));
+  if (!tenue) return refus(tenue.codeErreur() == codePanneBase ? 503 : 400, tenue.erreur());
+  json::object reponse = *tenue;
+  reponse["ok"] = true;
+  return enJson(200, reponse);
+}
+
 //! The prepared change committed to the principal's store; the phone hears 200 only once it is there.
 Reponse mutationEnregistree(WifiRuntime& runtime, const json::object& corps, ReponseEtat reponse) {
   const json::value* baseDonnee = corps.if_contains("base_version");
@@ -746,6 +764,7 @@ Reponse router(WifiRuntime& runtime, const Requete& requete, const FichiersInter
   if (m == "POST" && p == "/api/wifi/deverrouiller") return deverrouillage(runtime, requete);
   if (m == "GET" && p == "/api/wifi/snapshot") return instantane(runtime, requete);
   if (m == "POST" && p == "/api/wifi/mutate") return mutation(runtime, requete);
+  if (m == "GET" && p == "/api/wifi/numerotation") return numerotation(runtime, requete);
   if (m == "POST" && p == "/api/wifi/pdf") return pdf(runtime, requete);
   if (m == "GET" || m == "HEAD") return statique(requete, fichiers);
   return enTexte(405, "Method Not Allowed");

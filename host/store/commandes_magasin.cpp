@@ -75,6 +75,10 @@ Resultat<json::object> enregistrerFiche(Pont& pont, const Arguments& a) {
   return json::object{{"fiche", std::move(fiche).valeur()}};
 }
 
+Resultat<json::object> reserverNumero(Pont& pont, const Arguments& a) {
+  return avec("numero", pont.magasin().reserverNumero(a.texte("table"), a.texte("aujourdhui")));
+}
+
 Resultat<json::object> importerFiches(Pont& pont, const Arguments& a) {
   Resultat<Magasin::Lot> lot =
       pont.magasin().enregistrerLot(a.texte("table"), a.liste("fiches"), auteurConnecte(pont), a.booleen("formation"));
@@ -233,6 +237,13 @@ std::vector<CommandeHote> commandesMagasin() {
        Acces::ecriture,
        "{ok, fiche}",
        enregistrerFiche},
+      {"reserver_numero",
+       "Prochain code de référence de ce PC pour un registre (\"DEP-26-A0042\"), retenu avant d'être rendu : "
+       "aucun autre appareil ni aucune fiche enregistrée ne le porte.",
+       {{"table", A::texte, true, roleTable}, {"aujourdhui", A::texte, true, "date locale du jour, JJ/MM/AAAA"}},
+       Acces::ecriture,
+       "{ok, numero}",
+       reserverNumero},
       {"importer_fiches",
        "Enregistre un lot de fiches nouvelles (import CSV) en une transaction, une entrée de journal par fiche.",
        {{"table", A::texte, true, roleTable},

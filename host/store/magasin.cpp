@@ -10,6 +10,7 @@
 #include "exchange/versions.hpp"
 #include "shell/identite.hpp"
 #include "store/enveloppe.hpp"
+#include "store/magasin_interne.hpp"
 #include "store/schema.hpp"
 #include "store/sqlite.hpp"
 
@@ -27,6 +28,8 @@ namespace tavrin {
 
 namespace {
 
+using interne::Curseur;
+using interne::protege;
 using sqlite::identifiant;
 
 constexpr std::string_view hashInitial = "0000000000000000000000000000000000000000000000000000000000000000";
@@ -56,20 +59,6 @@ constexpr std::string_view messageFicheReelle =
     "Cette fiche appartient aux données réelles : le mode formation ne peut ni la modifier ni la supprimer.";
 constexpr std::string_view messageFicheFormation =
     "Cette fiche appartient à l'espace de formation : elle ne se modifie qu'en mode formation.";
-
-//! Resets a cached statement once its user is done with it, so that no read stays open.
-class Curseur {
- public:
-  explicit Curseur(sqlite::Requete& requete) : requete_(requete) {}
-  ~Curseur() { requete_.reinitialiser(); }
-  Curseur(const Curseur&) = delete;
-  Curseur& operator=(const Curseur&) = delete;
-  sqlite::Requete* operator->() { return &requete_; }
-  sqlite::Requete& operator*() { return requete_; }
-
- private:
-  sqlite::Requete& requete_;
-};
 
 Erreur erreurTableInconnue(std::string_view table) { return {"Table inconnue : « " + std::string(table) + " »."}; }
 
@@ -183,21 +172,6 @@ void lireParLots(sqlite::Requete& requete, Traitement&& traiter) {
   }
   lecteur.join();
   if (echec) std::rethrow_exception(echec);
-}
-
-//! Runs one operation of the store; a fault of the database becomes a French refusal for the
-//! person, and its system text (English, technical) goes to the error log with what was under way.
-template <class T, class Fonction>
-Resultat<T> protege(JournalErreurs* erreurs, std::string_view quoi, Fonction&& fonction) {
-  try {
-    return fonction();
-  } catch (const std::exception& e) {
-    if (erreurs != nullptr) erreurs->noter("magasin", std::string(quoi) + " : " + e.what());
-    return Erreur{std::string(quoi) +
-                      " impossible : la base de données a refusé l'opération (le détail est noté dans le journal des "
-                      "erreurs).",
-                  std::string(codePanneBase)};
-  }
 }
 
 }  // namespace
@@ -609,6 +583,7 @@ Resultat<json::object> Magasin::enregistrerFiche(std::string_view table, const j
                         ") : choisissez la version à conserver.",
                     std::string(codeConflit)};
     }
+    if (!stockee) numeroterSiVide(*module, valeursFiche);
     const std::int64_t version = versionSuivante(actuelle);
     const json::object fiche =
         estampiller(*module, valeursFiche, stockee ? &*stockee : nullptr, {id, op, version, maintenant, formation});
@@ -647,6 +622,7 @@ Resultat<Magasin::Lot> Magasin::enregistrerLot(std::string_view table, const jso
       json::object donnees = v.get_object();
       donnees.stable_erase("id");
       donnees.stable_erase("op_uuid");
+      numeroterSiVide(*module, donnees);
       const std::string id = environnement_.nouvelUuid();
       const std::int64_t version = versionSuivante(0);
       json::object fiche =
@@ -979,6 +955,9 @@ Resultat<FusionRecue> Magasin::fusionnerFichesRecues(std::string_view table, con
     for (const json::object& fiche : comparaison.aAjouter) ecrire(fiche);
     for (const json::object& fiche : comparaison.aRemplacer) ecrire(fiche);
     if (fusion.ajoutes + fusion.misAJour == 0) return fusion;
+    std::vector<const json::object*> nouvelles;
+    for (const json::object& fiche : comparaison.aAjouter) nouvelles.push_back(&fiche);
+    quitterCodeSiPris(*module, nouvelles);
     transaction.valider();
     changer(table);
     signaler(EcritureMagasin::deTout());

@@ -10,6 +10,7 @@
 //! deletions are one transaction each, their journal entry included, and appends made outside a
 //! save take the same mutex, so that no two entries ever name the same previous hash.
 
+#include "catalogue/tables.hpp"
 #include "commun/environnement.hpp"
 #include "commun/json.hpp"
 #include "commun/resultat.hpp"
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -197,6 +199,17 @@ class Magasin {
   Resultat<std::int64_t> genererExemples(std::string_view auteur);
   Resultat<std::int64_t> effacerExemples(std::string_view auteur);
 
+  // Reference codes (numerotation.cpp). This PC and each phone number on their own under a device
+  //! code of their own ("DEP-26-A0042", catalogue/numeros.hpp); the store keeps who holds which
+  //! code and how far this PC's counters went, in `meta`, which neither a restore nor a package
+  //! touches. A counter never goes back below a number stored under its code.
+  //! The next code of the register of `table` for the local date `aujourdhui` (JJ/MM/AAAA), kept as
+  //! handed out before it is returned.
+  Resultat<std::string> reserverNumero(std::string_view table, std::string_view aujourdhui);
+  //! A phone's device code, drawn once for its device identifier and kept, with the last counter
+  //! stored under that code for each prefix and year: {appareil: "B", derniers: {"DEP-26": 41}}.
+  Resultat<json::object> numerotationAppareil(std::string_view idAppareil);
+
   // Accounts.
   //! Every account, in the store's key order (by id).
   Resultat<json::array> lireComptes();
@@ -248,6 +261,19 @@ class Magasin {
   void ecrireCleValeur(std::string_view table, std::string_view cle, const json::value& valeur);
   Resultat<bool> ecrireCle(std::string_view table, std::string_view cle, const json::value& valeur);
 
+  //! Highest counter stored by prefix, year and device code ("DEP-26-A"), and the device codes seen.
+  using MaximaNumeros = std::map<std::string, std::int64_t, std::less<>>;
+  const MaximaNumeros& maximaNumeros();
+  void noterNumeroStocke(std::string_view table, const json::object& fiche);
+  json::object etatNumerotation();
+  std::string codeDuPc(json::object& etat);
+  //! Hands out this PC's next code of the module for the two-digit year; within the caller's transaction.
+  std::string numeroSuivant(const Module& module, int annee);
+  //! A new record without a code gets this PC's next one (a CSV line without it); within the transaction.
+  void numeroterSiVide(const Module& module, json::object& fiche);
+  //! After a package brought records numbered under this PC's code: this PC takes another code.
+  void quitterCodeSiPris(const Module& module, const std::vector<const json::object*>& nouvelles);
+
   std::mutex verrou_;
   std::unique_ptr<sqlite::Connexion> db_;
   std::filesystem::path fichier_;
@@ -257,8 +283,11 @@ class Magasin {
   std::unordered_map<std::string, std::uint64_t> generations_;
   void changer(std::string_view table) { ++generations_[std::string(table)]; }
   void signaler(const EcritureMagasin& ecriture) {
+    if (ecriture.nature == EcritureMagasin::Nature::tout) maximaNumeros_.reset();
+    if (ecriture.nature == EcritureMagasin::Nature::fiche) noterNumeroStocke(ecriture.table, *ecriture.fiche);
     if (observateur_) observateur_(ecriture);
   }
+  std::optional<MaximaNumeros> maximaNumeros_;
   void ecrireCompte(const json::object& compte);
   ObservateurEcritures observateur_;
 };

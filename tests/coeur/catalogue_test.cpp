@@ -160,7 +160,7 @@ TEST(Catalogue, UneNouvelleFicheCommenceAuStatutQueLaBoutiqueAttend) {
                                                           {"module4", "Disponible"},
                                                           {"module5", "Validé"}};
   for (const auto& [module, statut] : attendus) {
-    EXPECT_EQ(valeursInitiales(*moduleParId(module), "14/12/2026", 0).at("statut"), statut) << module;
+    EXPECT_EQ(valeursInitiales(*moduleParId(module), "14/12/2026").at("statut"), statut) << module;
   }
 }
 

@@ -100,7 +100,7 @@ TEST(EcritureCsv, FormulesNeutraliseesNombresIntacts) {
     const std::string csv = ecrireCsv(moduleEssai(), {&fiche});
     EXPECT_EQ(csv.substr(csv.find("\r\n") + 2), std::string(";") + c.ligne + ";;") << c.nom;
     // And the import gives back exactly what was stored.
-    const LectureCsv lue = lireCsv(moduleEssai(), csv, "13/12/2026", 0);
+    const LectureCsv lue = lireCsv(moduleEssai(), csv, "13/12/2026");
     ASSERT_EQ(lue.fiches.size(), 1u) << c.nom;
     EXPECT_EQ(lue.fiches[0].at("client"), c.client) << c.nom;
   }
@@ -113,7 +113,7 @@ TEST(EcritureCsv, LibelleGardeCommeUnTexte) {
   const json::object fiche{{"code", "TK-1"}, {"prix", 15}, {"quantite", 2}};
   const std::string csv = ecrireCsv(module, {&fiche});
   EXPECT_EQ(csv.substr(3, csv.find("\r\n") - 3), "Code;Nom du client;'+ Frais;'-Remise;Total");
-  const LectureCsv lue = lireCsv(module, csv, "13/12/2026", 0);
+  const LectureCsv lue = lireCsv(module, csv, "13/12/2026");
   EXPECT_EQ(lue.fiches.at(0).at("prix"), 15);
   EXPECT_EQ(lue.fiches.at(0).at("quantite"), 2);
 }
@@ -181,7 +181,7 @@ TEST(LectureCsv, VirgulesNombresEtEntetesParCle) {
                                  "Awa,\"1 250,5\",abc,z\n"
                                  "Paul,,2\n"
                                  "Léa,-500,\"3\"",
-                                 "13/12/2026", 1'797'120'001'234);
+                                 "13/12/2026");
   ASSERT_TRUE(lue.erreur.empty());
   ASSERT_EQ(lue.fiches.size(), 3u);
   EXPECT_EQ(lue.fiches[0].at("client"), "Awa");
@@ -192,9 +192,8 @@ TEST(LectureCsv, VirgulesNombresEtEntetesParCle) {
   EXPECT_EQ(lue.fiches[2].at("prix"), -500);
   EXPECT_EQ(lue.fiches[2].at("total"), -1500);
   EXPECT_FALSE(lue.fiches[0].at("est_exemple").as_bool());
-  // The automatic code of each line, made a moment after the line before.
-  EXPECT_EQ(lue.fiches[0].at("code"), "TK-2026-1234");
-  EXPECT_EQ(lue.fiches[1].at("code"), "TK-2026-1235");
+  // A line without its code is numbered by the store that saves it.
+  EXPECT_EQ(lue.fiches[0].at("code"), "");
 }
 
 //! A guarded text read into a number field gives its number; any other apostrophe leaves 0.
@@ -202,14 +201,14 @@ TEST(LectureCsv, NombresGardesParUneApostrophe) {
   const std::pair<const char*, double> cas[] = {{"'-500", -500}, {"'+3", 3},  {"'-1 250", -1250},
                                                 {"'12", 0},      {"''-5", 0}, {"'", 0}};
   for (const auto& [cellule, attendu] : cas) {
-    const LectureCsv lue = lireCsv(moduleEssai(), std::string("Prix unitaire\n") + cellule, "13/12/2026", 0);
+    const LectureCsv lue = lireCsv(moduleEssai(), std::string("Prix unitaire\n") + cellule, "13/12/2026");
     EXPECT_EQ(lue.fiches.at(0).at("prix").to_number<double>(), attendu) << cellule;
   }
 }
 
 TEST(LectureCsv, RienAImporter) {
   for (const char* texte : {"", "\xEF\xBB\xBF", "Code;Nom du client\r\n", "Code;Nom du client\n \n"}) {
-    const LectureCsv lue = lireCsv(moduleEssai(), texte, "13/12/2026", 0);
+    const LectureCsv lue = lireCsv(moduleEssai(), texte, "13/12/2026");
     EXPECT_EQ(lue.erreur, messageCsvVide) << texte;
     EXPECT_TRUE(lue.fiches.empty());
   }
@@ -218,9 +217,9 @@ TEST(LectureCsv, RienAImporter) {
 TEST(LectureCsv, TropDeLignesRefuseAvantToutEnregistrement) {
   std::string texte = "Nom du client";
   for (std::size_t n = 0; n < maxLignesCsv; ++n) texte += "\nA";
-  EXPECT_EQ(lireCsv(moduleEssai(), texte, "13/12/2026", 0).fiches.size(), maxLignesCsv);
+  EXPECT_EQ(lireCsv(moduleEssai(), texte, "13/12/2026").fiches.size(), maxLignesCsv);
   texte += "\nA";
-  const LectureCsv lue = lireCsv(moduleEssai(), texte, "13/12/2026", 0);
+  const LectureCsv lue = lireCsv(moduleEssai(), texte, "13/12/2026");
   EXPECT_EQ(lue.erreur, messageCsvTropLong);
   EXPECT_TRUE(lue.fiches.empty());
 }
@@ -230,13 +229,13 @@ TEST(LectureCsv, EnteteTresLarge) {
   std::string texte = "Nom du client";
   for (int k = 0; k < 100'000; ++k) texte += ";;inconnue";
   texte += "\nAwa";
-  const LectureCsv lue = lireCsv(moduleEssai(), texte, "13/12/2026", 0);
+  const LectureCsv lue = lireCsv(moduleEssai(), texte, "13/12/2026");
   ASSERT_EQ(lue.fiches.size(), 1u);
   EXPECT_EQ(lue.fiches[0].at("client"), "Awa");
 }
 
 TEST(LectureCsv, CodeDonneParLeFichierGarde) {
-  const LectureCsv lue = lireCsv(moduleEssai(), "Code;Nom du client\nTK-9;Awa", "13/12/2026", 0);
+  const LectureCsv lue = lireCsv(moduleEssai(), "Code;Nom du client\nTK-9;Awa", "13/12/2026");
   EXPECT_EQ(lue.fiches.at(0).at("code"), "TK-9");
 }
 
@@ -247,7 +246,7 @@ TEST(AllerRetourCsv, ChaqueExempleDeChaqueModule) {
     for (const json::value& exemple : module.exemples) fiches.push_back(calculerChamps(module, exemple.as_object()));
     std::vector<const json::object*> pointeurs;
     for (const json::object& f : fiches) pointeurs.push_back(&f);
-    const LectureCsv lue = lireCsv(module, ecrireCsv(module, pointeurs), "13/12/2026", 0);
+    const LectureCsv lue = lireCsv(module, ecrireCsv(module, pointeurs), "13/12/2026");
     ASSERT_EQ(lue.fiches.size(), fiches.size()) << module.id;
     for (std::size_t i = 0; i < fiches.size(); ++i) {
       for (const Champ& champ : module.champs) {

@@ -178,7 +178,7 @@ TEST(Liste, VueDUneFiche) {
 
 TEST(Formulaire, ValidationALEnregistrement) {
   const Module& depots = *moduleParId("module1");
-  json::object valeurs = valeursInitiales(depots, "13/12/2026", 1797120000123);
+  json::object valeurs = valeursInitiales(depots, "13/12/2026", "DEP-26-A0042");
   valeurs["client_nom"] = "M. Kabila";
   valeurs["telephone_client"] = "+242 06 000 00 00";
   valeurs["quantite"] = 6;
@@ -207,7 +207,7 @@ TEST(Formulaire, ValidationALEnregistrement) {
 // currency; paying the whole ticket, or nothing yet, is not.
 TEST(Formulaire, AcompteAuDelaDuTotalRefuse) {
   const Module& depots = *moduleParId("module1");
-  json::object valeurs = valeursInitiales(depots, "13/12/2026", 1797120000123);
+  json::object valeurs = valeursInitiales(depots, "13/12/2026", "DEP-26-A0042");
   valeurs["client_nom"] = "Mme Essomba";
   valeurs["telephone_client"] = "+242 06 000 00 00";
   valeurs["designation"] = "3 chemises";
@@ -254,7 +254,7 @@ TEST(Formulaire, CreationRapide) {
   std::string cles;
   for (const Champ* c : champsCreationRapide(depots)) cles += std::string(c->cle) + " ";
   EXPECT_EQ(cles, "numero_ticket date_depot date_retrait_prevue client_nom telephone_client type_client ");
-  json::object valeurs = valeursInitiales(depots, "13/12/2026", 0);
+  json::object valeurs = valeursInitiales(depots, "13/12/2026", "DEP-26-A0001");
   valeurs["date_depot"] = "32/12/2026";
   // Field by field in order: the deposit date comes before the customer.
   EXPECT_EQ(verifierCreationRapide(depots, valeurs),

@@ -78,7 +78,7 @@ TEST(Tableur, AucunTexteExporteNeDevientUneFormule) {
   ASSERT_LT(colonne, entete.size());
   // What the cell shows is the exported text: the guard's apostrophe taken off, or kept by a
   // spreadsheet that shows it, never a computed value.
-  const LectureCsv relu = lireCsv(tickets, exporte, "14/12/2026", 0);
+  const LectureCsv relu = lireCsv(tickets, exporte, "14/12/2026");
   for (std::size_t i = 0; i < textesPieges.size(); ++i) {
     const std::string& affichee = cellules[i + 1].at(colonne);
     EXPECT_NE(affichee, "2") << "évaluée : " << textesPieges[i];

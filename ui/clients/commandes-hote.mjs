@@ -152,6 +152,18 @@ export function enregistrer_fiche(args) {
 }
 
 /**
+ * Prochain code de référence de ce PC pour un registre ("DEP-26-A0042"), retenu avant d'être rendu : aucun autre appareil ni aucune fiche enregistrée ne le porte.
+ * Accès : peutEcrire.
+ * @param {object} args
+ * @param {string} args.table table d'un module ("depots_tickets_linge", …)
+ * @param {string} args.aujourdhui date locale du jour, JJ/MM/AAAA
+ * @returns {Promise<object>} {data: {ok, numero}, error, code}
+ */
+export function reserver_numero(args) {
+  return commandeSansRejet('reserver_numero', args);
+}
+
+/**
  * Enregistre un lot de fiches nouvelles (import CSV) en une transaction, une entrée de journal par fiche.
  * Accès : peutEcrire.
  * @param {object} args

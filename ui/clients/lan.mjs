@@ -290,6 +290,55 @@ export async function deverrouiller(jeton, identifiant, pin, progression) {
   return { revoque: true, erreur: r.json.erreur || 'Session fermée : connectez-vous de nouveau.' };
 }
 
+// ---------------------------------------------------------------- reference codes
+
+/**
+ * This phone numbers its new records itself, offline included, under a device code the principal
+ * gave it once ("DEP-26-B0007"): its identifier and its counters stay in this browser, whoever
+ * signs in, so that a number is never handed out twice by it.
+ */
+const CLE_ID_APPAREIL = 'tavrin-appareil-id';
+const CLE_NUMEROTATION = 'tavrin-numerotation';
+
+export function idAppareil() {
+  let id = localStorage.getItem(CLE_ID_APPAREIL);
+  if (!/^[0-9a-f]{32}$/.test(id ?? '')) {
+    id = versHex(crypto.getRandomValues(new Uint8Array(16)));
+    localStorage.setItem(CLE_ID_APPAREIL, id);
+  }
+  return id;
+}
+
+/** `{appareil, derniers}` kept on this phone, or null before the principal gave a code. */
+export function numerotationGardee() {
+  try {
+    const lue = JSON.parse(localStorage.getItem(CLE_NUMEROTATION) ?? 'null');
+    return lue && typeof lue.appareil === 'string' && lue.derniers && typeof lue.derniers === 'object' ? lue : null;
+  } catch {
+    return null;
+  }
+}
+
+export function garderNumerotation(numerotation) {
+  localStorage.setItem(CLE_NUMEROTATION, JSON.stringify(numerotation));
+}
+
+/**
+ * Asks the principal for this phone's device code and the counters it stored under it, and keeps
+ * the higher of each counter: numbers handed out here but not yet received there stay counted.
+ */
+export async function actualiserNumerotation(jeton) {
+  const r = await appelerServeur('GET', `/api/wifi/numerotation?appareil=${idAppareil()}`, { jeton });
+  if (r === RESEAU || r.statut !== 200 || !r.json?.ok) return numerotationGardee();
+  const { appareil, derniers = {} } = r.json;
+  const gardee = numerotationGardee();
+  const fusion = { ...(gardee?.appareil === appareil ? gardee.derniers : {}) };
+  for (const [cle, n] of Object.entries(derniers)) fusion[cle] = Math.max(Number(fusion[cle]) || 0, Number(n) || 0);
+  const numerotation = { appareil, derniers: fusion };
+  garderNumerotation(numerotation);
+  return numerotation;
+}
+
 /** Forgets the token first: whatever the server says, this device is signed out. */
 export async function seDeconnecter() {
   const jeton = jetonStocke();

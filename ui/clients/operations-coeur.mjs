@@ -27,11 +27,24 @@ export function definitionModule(args) {
  * @param {object} args
  * @param {string} args.module `id` ("module1") ou `table` du module
  * @param {string} args.aujourdhui date locale du jour, JJ/MM/AAAA
- * @param {number} args.maintenant_ms instant courant en ms depuis 1970 (codes de référence)
+ * @param {string} [args.numero] code de référence attribué par l'appareil (vide : donné à l'enregistrement)
  * @returns {object} {ok, valeurs}
  */
 export function valeursInitiales(args) {
   return appeler('valeursInitiales', args);
+}
+
+/**
+ * Prochain code de référence d'un appareil qui numérote seul (un téléphone) et ses compteurs mis à jour.
+ * @param {object} args
+ * @param {string} args.module `id` ("module1") ou `table` du module
+ * @param {string} args.aujourdhui date locale du jour, JJ/MM/AAAA
+ * @param {string} args.appareil code de l'appareil ("B", …)
+ * @param {object} [args.derniers] dernier compteur par préfixe et année ({"DEP-26": 41})
+ * @returns {object} {ok, numero, derniers}
+ */
+export function numeroSuivant(args) {
+  return appeler('numeroSuivant', args);
 }
 
 /**
@@ -571,7 +584,6 @@ export function ecrireCsv(args) {
  * @param {string} args.module `id` ("module1") ou `table` du module
  * @param {string} args.texte contenu du fichier
  * @param {string} args.aujourdhui date du jour JJ/MM/AAAA
- * @param {number} args.maintenant_ms instant en ms
  * @returns {object} {ok, fiches, message?}
  */
 export function lireCsv(args) {

@@ -340,7 +340,7 @@ async function lireEtEnregistrer(fichier) {
   try {
     // A file that is not UTF-8 is refused rather than imported with its accents replaced.
     const texte = new TextDecoder('utf-8', { fatal: true }).decode(await fichier.arrayBuffer());
-    const lecture = coeur.lireCsv({ module: module.id, texte, aujourdhui: aujourdhui(), maintenant_ms: Date.now() });
+    const lecture = coeur.lireCsv({ module: module.id, texte, aujourdhui: aujourdhui() });
     if (lecture.message) {
       afficherMessage(lecture.message);
       return;

@@ -111,6 +111,8 @@ function ouvrirSession({ compte, structure, tables: recuesDuServeur, revision: r
   epoque = recuesDuServeur ? e ?? null : null;
   changer({ messageRejoindre: '', enLigne: true, refusees: lan.lireRefuses(compte.id) });
   donneesChangees();
+  // This phone's device code, for the numbers of the records it creates, offline included.
+  lan.actualiserNumerotation(lan.jetonStocke());
 }
 
 /** The stored token of this tab, checked against the principal. */

@@ -4,6 +4,7 @@
 
 import * as hote from '../clients/commandes-hote.mjs';
 import * as coeur from '../clients/operations-coeur.mjs';
+import * as lan from '../clients/lan.mjs';
 import { envoyerChangement } from '../shell/session-wifi.mjs';
 import { lireEtat } from '../shell/shell.mjs';
 
@@ -51,6 +52,24 @@ export async function ecrireFiche(table, valeurs, { formation = false, versionDe
   }
   if (error) return { ok: false, message: error, conflit: null };
   return { ok: true, fiche: data.fiche };
+}
+
+/**
+ * The reference code of a new record of `module` for the local date `aujourdhui`: the principal's
+ * next one, kept there before it comes back; on a phone, this phone's next one under its own device
+ * code, offline included. Empty when none can be had: the principal then gives one at the save.
+ */
+export async function reserverNumero(module, aujourdhui) {
+  if (surTelephone()) {
+    const gardee = lan.numerotationGardee();
+    if (!gardee) return '';
+    const r = coeur.numeroSuivant({ module: module.id, aujourdhui, appareil: gardee.appareil, derniers: gardee.derniers });
+    if (!r.ok) return '';
+    lan.garderNumerotation({ appareil: gardee.appareil, derniers: r.derniers });
+    return r.numero;
+  }
+  const { data } = await hote.reserver_numero({ table: module.table, aujourdhui });
+  return data?.numero ?? '';
 }
 
 /** In training (`formation`), only practice records go, with neither tombstone nor journal entry. */

@@ -9,7 +9,7 @@ import {
   surChangementDonnees,
 } from '../shell/shell.mjs';
 import { lirePreference, ecrirePreference } from '../shell/preferences.mjs';
-import { ecrireFiche, pageListe, supprimerFiches } from './donnees.mjs';
+import { ecrireFiche, pageListe, reserverNumero, supprimerFiches } from './donnees.mjs';
 
 export const TAILLE_BLOC = 100;
 export const MESSAGE_CHARGEMENT = 'Chargement des données locales...';
@@ -352,18 +352,22 @@ function aujourdhui() {
   return coeur.aujourdhuiFr({ annee: d.getFullYear(), mois: d.getMonth() + 1, jour: d.getDate() }).texte;
 }
 
-export function valeursInitiales(moduleId) {
-  return coeur.valeursInitiales({ module: moduleId, aujourdhui: aujourdhui(), maintenant_ms: Date.now() }).valeurs;
+/** A new record's values, its reference code handed out by this device (never one already given). */
+export async function valeursInitiales(moduleId) {
+  const module = lireShell().modules.find((m) => m.id === moduleId);
+  const jour = aujourdhui();
+  const numero = module ? await reserverNumero(module, jour) : '';
+  return coeur.valeursInitiales({ module: moduleId, aujourdhui: jour, numero }).valeurs;
 }
 
 function vueCalculee(valeurs) {
   return coeur.calculerChamps({ module: etat.moduleId, valeurs }).valeurs;
 }
 
-export function nouveauFormulaire() {
+export async function nouveauFormulaire() {
   if (!permissions().peutEcrire) return afficherMessage("Rôle Lecteur : la création d'enregistrements n'est pas autorisée.");
   memoriser();
-  const initiales = valeursInitiales(etat.moduleId);
+  const initiales = await valeursInitiales(etat.moduleId);
   const brouillon = lirePreference(cleBrouillon());
   const valeurs = { ...initiales };
   if (brouillon && typeof brouillon === 'object') {
@@ -472,10 +476,10 @@ export function abandonnerFormulaire() {
 
 // ---------------------------------------------------------------- quick creation
 
-export function ouvrirCreationRapide(champ) {
+export async function ouvrirCreationRapide(champ) {
   if (!permissions().peutEcrire) return afficherMessage('Rôle Lecteur : création refusée.');
   const cible = lireShell().modules.find((m) => m.table === champ.reference);
-  ouvrirDialogue({ type: 'creationRapide', cible, champ: champ.cle, valeurs: valeursInitiales(cible.id), erreur: '' });
+  ouvrirDialogue({ type: 'creationRapide', cible, champ: champ.cle, valeurs: await valeursInitiales(cible.id), erreur: '' });
   return undefined;
 }
 
