@@ -331,3 +331,62 @@ test('visualiseur : pages de 10 et de 16 lignes, totaux et signature en dernièr
 });
 
 mkdirSync(sortie, { recursive: true });
+
+test('ticket à lignes : trois lignes au clavier, remise, totaux en direct, fiche, CSV et PDF relus', async () => {
+  const ouvertures = ouvertureEnregistree();
+  await avecTavrin(async ({ page }) => {
+    await avecExemples(page);
+    await ouvrirModule(page, 'module1');
+    await page.click('button.plus');
+    await page.waitForSelector('.vue-formulaire');
+    // The PC hands out its own numbers: the samples' older codes are not its.
+    const numero = await page.inputValue('#champ-numero_ticket');
+    assert.match(numero, /^DEP-\d\d-A0001$/);
+    await page.fill('#champ-client_nom', 'M. Mabiala');
+    await page.fill('#champ-telephone_client', '+242 06 614 27 53');
+    const lignesSaisies = [
+      ['Costume 2 pièces', 'Nettoyage à sec (Costumes / Robes)', '1', 'pièce', '3500'],
+      ['Chemise', 'Repassage manuel seul', '4', 'pièce', '700'],
+      ['Linge au kilo', 'Blanchisserie au poids / Lots pro', '2,5', 'kg', '1000'],
+    ];
+    for (const [i, [article, traitement, quantite, unite, prix]] of lignesSaisies.entries()) {
+      await page.click('.lignes-ticket button:has-text("Ajouter une ligne")');
+      const n = i + 1;
+      await page.fill(`[aria-label="Article de la ligne ${n}"]`, article);
+      await page.selectOption(`[aria-label="Traitement de la ligne ${n}"]`, traitement);
+      await page.fill(`[aria-label="Quantité de la ligne ${n}"]`, quantite);
+      await page.selectOption(`[aria-label="Unité de la ligne ${n}"]`, unite);
+      await page.fill(`[aria-label="Prix unitaire de la ligne ${n}"]`, prix);
+    }
+    await page.fill('#champ-remise', '300');
+    await page.fill('#champ-montant_verse', '2000');
+    assert.equal(await page.textContent('#champ-montant_total'), '8 500 FCFA');
+    assert.equal(await page.textContent('#champ-reste_a_payer'), '6 500 FCFA');
+    assert.deepEqual(await page.locator('.montant-ligne').allTextContents(), ['3 500 FCFA', '2 800 FCFA', '2 500 FCFA']);
+    await page.screenshot({ path: join(sortie, 'ticket-lignes-formulaire.png'), fullPage: true });
+    await page.click('button[type=submit]');
+    await page.waitForSelector('[data-vue=liste]');
+
+    const ticket = (await fichesDe(page, 'depots_tickets_linge')).find((f) => f.client_nom === 'M. Mabiala');
+    assert.equal(ticket.numero_ticket, numero);
+    assert.equal(ticket.designation, '1 Costume 2 pièces + 4 Chemise + 2,5 kg Linge au kilo');
+    assert.deepEqual(ticket.lignes.map((l) => [l.article, l.quantite, l.unite, l.prix_unitaire, l.montant]),
+      [['Costume 2 pièces', 1, 'pièce', 3500, 3500], ['Chemise', 4, 'pièce', 700, 2800], ['Linge au kilo', 2.5, 'kg', 1000, 2500]]);
+    assert.deepEqual([ticket.quantite, ticket.remise, ticket.montant_total, ticket.reste_a_payer, ticket.statut],
+      [7.5, 300, 8500, 6500, 'Reçu — À trier']);
+
+    // An article's name finds its ticket; the sheet lists the lines.
+    await page.fill('.recherche', 'kilo');
+    await page.waitForFunction(() => document.querySelector('.compte-lignes')?.textContent === '1 élément');
+    await page.locator('.table-liste tbody tr[data-id]', { hasText: 'M. Mabiala' }).locator('button:has-text("Ouvrir")').click();
+    await page.waitForSelector('[data-vue=fiche]');
+    assert.match(await page.textContent('[data-vue=fiche] [data-cle=lignes] dd'), /4 pièce\(s\) · Chemise · Repassage manuel seul · 700 FCFA → 2 800 FCFA/);
+    await page.screenshot({ path: join(sortie, 'ticket-lignes-fiche.png'), fullPage: true });
+    await page.click('#fiche-pdf');
+    const [, pdf] = await attendreBanniere(page, /^Fichier enregistré dans : (.*ticket-[A-Za-z0-9-]+-\d\d-\d\d-\d{4}\.pdf) \(Portrait \(A4 vertical\)\)$/);
+    const lu = execFileSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' });
+    for (const motif of [/Costume 2 pièces/, /Chemise · Repassage manuel seul · 700 FCFA → 2 800 FCFA/, /2,5 kg · Linge au kilo/, /8 500 FCFA/]) {
+      assert.match(lu, motif);
+    }
+  }, { env: ouvertures.env });
+});

@@ -119,7 +119,7 @@ test('une case de montant remplie se remplace à la frappe, et un acompte au-del
     assert.equal(await page.inputValue('#champ-montant_verse'), '7 500');
 
     // Entering by the keyboard, then by a click (or a tap): what is typed replaces the amount.
-    await page.focus('#champ-prix_unitaire');
+    await page.focus('#champ-remise');
     await page.keyboard.press('Tab');
     await page.keyboard.type('9000');
     assert.equal(await page.inputValue('#champ-montant_verse'), '9000');

@@ -87,6 +87,8 @@ test('chaque dialogue prend le focus, se ferme sur Échap et rend le focus à ce
     await page.click('button.plus');
     const plus = '[aria-label="Créer rapidement : Ticket dépôt linge"]';
     await page.click(plus);
+    // The dialog opens once its record's number is handed out.
+    await page.waitForSelector('.creation-rapide');
     assert.deepEqual(await dialogueOuvert(page), { modal: true, focus: true, nom: 'Création rapide — Ticket dépôt linge' });
     // A calendar inside the dialog closes alone on Escape; the dialog stays.
     await page.click('dialog[open] [data-cle=date_depot] .bouton-calendrier');

@@ -79,6 +79,7 @@ json::object definitionEnJson(const Module& m) {
           {"triDefaut", {{"colonne", m.triDefaut.colonne}, {"sens", m.triDefaut.sens}}},
           {"indicateurs", std::move(indicateurs)},
           {"documents", std::move(documents)},
+          {"remplisParLignes", textes(m.remplisParLignes)},
           {"exemples", m.exemples}};
 }
 
@@ -120,7 +121,9 @@ json::object opNumeroSuivant(const Arguments& a) {
   json::object derniers = a.objet("derniers");
   NumeroReference numero{std::string(m->prefixe), *annee, std::string(a.texte("appareil")), 0};
   const std::string cle = cleCompteur(numero.prefixe, numero.annee);
-  numero.compteur = static_cast<std::int64_t>(std::max(0.0, nombreOuZero(derniers.if_contains(cle)))) + 1;
+  const std::optional<std::int64_t> compteur = compteurSuivant(nombreOuZero(derniers.if_contains(cle)));
+  if (!compteur) return echec("Numérotation épuisée pour cette année sur cet appareil.");
+  numero.compteur = *compteur;
   derniers[cle] = numero.compteur;
   return {{"ok", true}, {"numero", ecrireNumero(numero)}, {"derniers", std::move(derniers)}};
 }
@@ -145,7 +148,7 @@ json::object opEvaluerIndicateurs(const Arguments& a) {
 std::optional<TypeChamp> typeNomme(std::string_view nom) {
   for (const TypeChamp t :
        {TypeChamp::texte, TypeChamp::textarea, TypeChamp::date, TypeChamp::select, TypeChamp::statut, TypeChamp::entier,
-        TypeChamp::montant, TypeChamp::calcule, TypeChamp::reference}) {
+        TypeChamp::montant, TypeChamp::calcule, TypeChamp::reference, TypeChamp::lignes}) {
     if (nomType(t) == nom) return t;
   }
   return std::nullopt;

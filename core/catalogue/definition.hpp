@@ -10,8 +10,8 @@
 
 namespace tavrin {
 
-//! The nine field kinds.
-enum class TypeChamp { texte, textarea, date, select, statut, entier, montant, calcule, reference };
+//! The field kinds. `lignes` holds a list of objects (a ticket's lines, catalogue/lignes.hpp).
+enum class TypeChamp { texte, textarea, date, select, statut, entier, montant, calcule, reference, lignes };
 
 std::string_view nomType(TypeChamp type);
 
@@ -88,6 +88,11 @@ struct Module {
   std::vector<Indicateur> indicateurs;
   std::vector<DocumentModule> documents;
   json::array exemples;  //!< computed fields absent: they are computed at loading
+  //! Sets the members that follow from others before the computed fields are (a ticket's lines
+  //! give its quantity); none for most registers.
+  void (*preparer)(json::object& valeurs) = nullptr;
+  //! Fields that a record's lines fill or make needless: not required of a record that has lines.
+  std::vector<std::string_view> remplisParLignes = {};
 
   const Champ* champ(std::string_view cle) const;
 };

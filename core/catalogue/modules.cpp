@@ -3,6 +3,7 @@
 
 #include "catalogue/definition.hpp"
 
+#include "catalogue/lignes.hpp"
 #include "commun/nombres.hpp"
 #include "commun/texte.hpp"
 
@@ -83,16 +84,11 @@ Module depots() {
                {"Lavage industriel + Repassage manuel", "Nettoyage à sec (Costumes / Robes)", "Repassage manuel seul",
                 "Blanchisserie au poids / Lots pro", "Couettes, Rideaux & Gros linge"}},
               {"designation", "Détail des pièces déposées", T::texte, true, false},
+              {"lignes", "Lignes du ticket", T::lignes},
               {"quantite", "Nombre de pièces ou kg", T::entier, true, true},
               {"prix_unitaire", "Tarif unitaire (FCFA)", T::montant, true, true},
-              {"montant_total",
-               "Montant total (FCFA)",
-               T::calcule,
-               false,
-               true,
-               G::aucun,
-               {},
-               [](const Valeurs& v) { return produitPositif(v, "quantite", "prix_unitaire"); }},
+              {"remise", "Remise (FCFA)", T::montant, false, true},
+              {"montant_total", "Montant total (FCFA)", T::calcule, false, true, G::aucun, {}, totalDuTicket},
               {"montant_verse",
                "Acompte / total versé (FCFA)",
                T::montant,
@@ -110,9 +106,7 @@ Module depots() {
                true,
                G::aucun,
                {},
-               [](const Valeurs& v) {
-                 return std::max(0.0, produitPositif(v, "quantite", "prix_unitaire") - nz(v, "montant_verse"));
-               }},
+               [](const Valeurs& v) { return std::max(0.0, totalDuTicket(v) - nz(v, "montant_verse")); }},
               {"statut",
                "Statut linge",
                T::statut,
@@ -144,22 +138,24 @@ Module depots() {
 {"numero_ticket": "BLV-2026-101", "date_depot": "28/11/2026", "date_retrait_prevue": "30/11/2026",
  "client_nom": "M. Arsène Nkouka", "telephone_client": "+242 06 614 27 53", "type_client": "Particulier",
  "type_service": "Nettoyage à sec (Costumes / Robes)",
- "designation": "2 costumes complets 3 pièces + 4 chemises blanches", "quantite": 6, "prix_unitaire": 2500,
+ "designation": "2 costumes complets 3 pièces + 4 chemises blanches", "quantite": 6, "prix_unitaire": 2500, "remise": 0,
  "montant_verse": 15000, "statut": "Prêt pour retrait",
  "observations": "Livrés sur cintres sous housse plastique. Plis pantalons soignés au fer vapeur."},
 {"numero_ticket": "BLV-2026-102", "date_depot": "28/11/2026", "date_retrait_prevue": "29/11/2026",
  "client_nom": "Restaurant Le Fleuve", "telephone_client": "+242 05 532 18 46", "type_client": "Restaurant / Traiteur",
  "type_service": "Lavage industriel + Repassage manuel",
- "designation": "20 nappes blanches grand format + 60 serviettes de table", "quantite": 80, "prix_unitaire": 500,
+ "designation": "20 nappes blanches grand format + 60 serviettes de table", "quantite": 80, "prix_unitaire": 500, "remise": 0,
  "montant_verse": 25000, "statut": "En repassage manuel",
  "observations": "Traitement détachant gras avant lavage 60°C. Solde 15 000 FCFA à la livraison."},
 {"numero_ticket": "BLV-2026-103", "date_depot": "29/11/2026", "date_retrait_prevue": "01/12/2026",
  "client_nom": "Salon Élégance Poto-Poto", "telephone_client": "+242 06 987 40 12", "type_client": "Salon de coiffure / Spa",
  "type_service": "Blanchisserie au poids / Lots pro",
- "designation": "35 serviettes éponge noires et blanches + 8 peignoirs", "quantite": 43, "prix_unitaire": 350,
+ "designation": "35 serviettes éponge noires et blanches + 8 peignoirs", "quantite": 43, "prix_unitaire": 350, "remise": 0,
  "montant_verse": 15050, "statut": "En lavage machine",
  "observations": "Séparer serviettes noires et blanches. Désinfection à 60°C + séchoir."}
 ])json"),
+      .preparer = appliquerLignes,
+      .remplisParLignes = {"designation", "quantite", "prix_unitaire"},
   };
 }
 
@@ -557,6 +553,7 @@ std::string_view nomType(TypeChamp type) {
     case TypeChamp::montant: return "montant";
     case TypeChamp::calcule: return "calcule";
     case TypeChamp::reference: return "reference";
+    case TypeChamp::lignes: return "lignes";
   }
   return "texte";
 }

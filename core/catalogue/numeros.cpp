@@ -47,7 +47,7 @@ std::optional<NumeroReference> lireNumero(std::string_view code) {
   if (n == 0 || n > longueurAppareilMax) return std::nullopt;
   numero.appareil = std::string(reste.substr(0, n));
   const std::string_view chiffres = reste.substr(n);
-  if (chiffres.size() < 4 || chiffres.size() > 12) return std::nullopt;
+  if (chiffres.size() < 4 || chiffres.size() > 6) return std::nullopt;
   for (char c : chiffres) {
     if (!estChiffre(c)) return std::nullopt;
   }
@@ -67,11 +67,28 @@ std::string codeAppareil(std::size_t rang) {
   return code;
 }
 
-std::string codeLibre(const std::set<std::string, std::less<>>& pris) {
-  for (std::size_t rang = 0;; ++rang) {
+std::optional<std::int64_t> compteurSuivant(double dernier) {
+  if (!(dernier >= 0)) dernier = 0;  // NaN too
+  if (dernier >= static_cast<double>(compteurMax)) return std::nullopt;
+  return static_cast<std::int64_t>(dernier) + 1;
+}
+
+std::optional<std::string> codeLibre(const std::set<std::string, std::less<>>& pris) {
+  for (std::size_t rang = 0; rang < nombreCodesAppareil; ++rang) {
     std::string code = codeAppareil(rang);
     if (!pris.contains(code)) return code;
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> codeLibreAuHasard(const std::set<std::string, std::less<>>& pris, std::uint32_t tirage) {
+  constexpr std::size_t premierATroisLettres = 26 + 26 * 26;
+  constexpr std::size_t aTroisLettres = 26 * 26 * 26;
+  for (std::size_t k = 0; k < aTroisLettres; ++k) {
+    std::string code = codeAppareil(premierATroisLettres + (tirage + k) % aTroisLettres);
+    if (!pris.contains(code)) return code;
+  }
+  return std::nullopt;
 }
 
 bool estCodeAppareil(std::string_view code) {

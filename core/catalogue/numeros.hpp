@@ -21,17 +21,32 @@ struct NumeroReference {
   std::int64_t compteur = 0;
 };
 
+//! The highest counter a device hands out for one prefix and year: six digits at most.
+inline constexpr std::int64_t compteurMax = 999'999;
+
 //! Counters are written with four digits at least: "A0042", and "A12345" past 9 999.
 std::string ecrireNumero(const NumeroReference& numero);
 
-//! The parts of a code of this shape, or none (the codes of older versions, typed codes).
+//! The parts of a code of this shape, or none (the codes of older versions, typed codes, and
+//! counters past compteurMax, which no device of ours writes).
 std::optional<NumeroReference> lireNumero(std::string_view code);
 
-//! The device code of a rank: 0 → "A", 25 → "Z", 26 → "AA", 27 → "AB", …
-std::string codeAppareil(std::size_t rang);
+//! The counter after `dernier` (read as a number: a damaged value counts as 0), or none once
+//! compteurMax is reached.
+std::optional<std::int64_t> compteurSuivant(double dernier);
 
-//! The first device code, in the order of codeAppareil, that is not in `pris`.
-std::string codeLibre(const std::set<std::string, std::less<>>& pris);
+//! The device code of a rank: 0 → "A", 25 → "Z", 26 → "AA", 27 → "AB", … up to "ZZZ".
+std::string codeAppareil(std::size_t rang);
+//! How many device codes there are (one to three letters).
+inline constexpr std::size_t nombreCodesAppareil = 26 + 26 * 26 + 26 * 26 * 26;
+
+//! The first device code, in the order of codeAppareil, that is not in `pris`; none when all are.
+std::optional<std::string> codeLibre(const std::set<std::string, std::less<>>& pris);
+
+//! A three-letter code not in `pris`, the first free one from the place `tirage` points to: what a
+//! device takes once another device numbered under its code, so that two PCs that part after
+//! sharing one do not both take the next free one. None when all are taken.
+std::optional<std::string> codeLibreAuHasard(const std::set<std::string, std::less<>>& pris, std::uint32_t tirage);
 
 //! True for a device code as codeAppareil writes them (one to three capital letters).
 bool estCodeAppareil(std::string_view code);

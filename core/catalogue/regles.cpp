@@ -2,8 +2,11 @@
 #include "catalogue/definition.hpp"
 
 #include "catalogue/formats.hpp"
+#include "catalogue/lignes.hpp"
+#include "catalogue/numeros.hpp"
 #include "commun/texte.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace tavrin {
@@ -24,8 +27,31 @@ json::object valeursInitiales(const Module& module, std::string_view aujourdhui,
   return valeurs;
 }
 
+const Champ* champNumero(const Module& module) {
+  for (const Champ& champ : module.champs) {
+    if (champ.automatique == Generateur::codeReference) return &champ;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> appareilDuNumero(const Module& module, const json::object& fiche) {
+  const Champ* champ = champNumero(module);
+  const json::value* code = champ != nullptr ? fiche.if_contains(champ->cle) : nullptr;
+  if (code == nullptr || !code->is_string()) return std::nullopt;
+  std::optional<NumeroReference> numero = lireNumero(code->get_string());
+  if (!numero || numero->prefixe != module.prefixe) return std::nullopt;
+  return std::move(numero->appareil);
+}
+
+bool masqueParLignes(const Module& module, const Champ& champ, const json::object& fiche) {
+  const auto& remplis = module.remplisParLignes;
+  return champ.type == TypeChamp::montant && std::find(remplis.begin(), remplis.end(), champ.cle) != remplis.end() &&
+         aDesLignes(fiche);
+}
+
 json::object calculerChamps(const Module& module, const json::object& valeurs) {
   json::object resultat = valeurs;
+  if (module.preparer != nullptr) module.preparer(resultat);
   for (const Champ& champ : module.champs) {
     if (champ.type == TypeChamp::calcule && champ.calcule != nullptr) {
       resultat[champ.cle] = valeurNombre(champ.calcule(resultat));

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,9 +15,22 @@
 
 namespace tavrin {
 
+struct Champ;
+
 //! Initial values of a new record for the local date (JJ/MM/AAAA). `numero` is the reference code
 //! the device handed out for it (numeros.hpp); empty, the store gives one when it saves the record.
 json::object valeursInitiales(const Module& module, std::string_view aujourdhui, std::string_view numero = {});
+
+//! The field that carries the register's reference code, or none.
+const Champ* champNumero(const Module& module);
+
+//! The code of the device that numbered a record ("B" for "DEP-26-B0007"); none for a code of
+//! another shape.
+std::optional<std::string> appareilDuNumero(const Module& module, const json::object& fiche);
+
+//! True for an amount that a record's lines make needless (a ticket's one unit price): the sheet
+//! and the document leave it out rather than show a price nobody typed.
+bool masqueParLignes(const Module& module, const Champ& champ, const json::object& fiche);
 
 //! A copy of the values with every computed field set, in field order.
 json::object calculerChamps(const Module& module, const json::object& valeurs);

@@ -135,6 +135,11 @@ std::string ecrireCsv(const Module& module, const std::vector<const json::object
       premiere = false;
       const json::value* valeur = fiche->if_contains(champ.cle);
       if (valeur == nullptr) continue;
+      // A ticket's lines go in one cell as their JSON text, which the import reads back as it was.
+      if (champ.type == TypeChamp::lignes && valeur->is_array()) {
+        if (!valeur->get_array().empty()) ajouterCellule(sortie, json::serialize(*valeur));
+        continue;
+      }
       // Numbers stay numbers: "-500" in an amount column is a value, never a formula.
       ajouterCellule(sortie, texteBrut(*valeur, !valeur->is_number()));
     }
@@ -281,7 +286,18 @@ LectureCsv lireCsv(const Module& module, std::string_view texte, std::string_vie
       const Champ* champ = colonnes[k];
       if (champ == nullptr) continue;
       if (estChampNombre(*champ)) {
+        // An optional amount left empty (a ticket's discount) stays empty, as in a form.
+        if (!champ->obligatoire && rogner(cellules[k]).empty()) continue;
         lues[champ->cle] = valeurNombre(lireNombreCsv(cellules[k]));
+      } else if (champ->type == TypeChamp::lignes) {
+        // Lines that are not a JSON list stay as the text they were, for a person to see.
+        const std::string cellule = lireTexteCsv(cellules[k]);
+        const std::optional<json::value> liste = cellule.empty() ? std::nullopt : lireJson(cellule);
+        if (liste && liste->is_array()) {
+          lues[champ->cle] = *liste;
+        } else if (!cellule.empty()) {
+          lues[champ->cle] = cellule;
+        }
       } else {
         lues[champ->cle] = lireTexteCsv(cellules[k]);
       }

@@ -2,6 +2,7 @@
 #include "catalogue/definition.hpp"
 
 #include "catalogue/formats.hpp"
+#include "catalogue/lignes.hpp"
 #include "catalogue/regles.hpp"
 #include "commun/lecture.hpp"
 #include "commun/nombres.hpp"
@@ -55,6 +56,14 @@ json::object decrireFiche(const Module& module, const json::object& fiche, std::
                           std::string_view orientation, const ContexteDocument& contexte) {
   std::vector<std::pair<std::string, std::string>> paires;
   for (const Champ& champ : module.champs) {
+    if (masqueParLignes(module, champ, fiche)) continue;
+    if (champ.type == TypeChamp::lignes) {
+      // One text line per ticket line, in the row of the lines; a ticket without them shows no row.
+      const json::value* lignes = fiche.if_contains(champ.cle);
+      const std::string texte = lignes != nullptr ? texteDesLignes(*lignes, devise(contexte.structure)) : std::string();
+      if (!texte.empty()) paires.emplace_back(std::string(champ.libelle), texte);
+      continue;
+    }
     std::string valeur = estChampMontant(champ.cle, champ.type) ? montant(fiche, champ.cle, contexte.structure)
                                                                 : std::string(rogner(valeurTexte(fiche, champ.cle)));
     paires.emplace_back(std::string(champ.libelle), valeur.empty() ? "—" : valeur);

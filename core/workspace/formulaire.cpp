@@ -2,10 +2,12 @@
 #include "catalogue/definition.hpp"
 
 #include "catalogue/formats.hpp"
+#include "catalogue/lignes.hpp"
 #include "catalogue/regles.hpp"
 #include "commun/nombres.hpp"
 #include "commun/texte.hpp"
 
+#include <algorithm>
 #include <optional>
 
 namespace tavrin {
@@ -14,6 +16,14 @@ namespace {
 
 bool estVide(const json::value* valeur) {
   return valeur == nullptr || valeur->is_null() || (valeur->is_string() && rogner(valeur->get_string()).empty());
+}
+
+//! A required field, unless the record's lines fill it or make it needless, or the store fills it.
+bool exige(const Module& module, const Champ& champ, const json::object& vue) {
+  // A reference code left empty is given by the store that saves the record.
+  if (!champ.obligatoire || champ.automatique == Generateur::codeReference) return false;
+  const auto& remplis = module.remplisParLignes;
+  return std::find(remplis.begin(), remplis.end(), champ.cle) == remplis.end() || !aDesLignes(vue);
 }
 
 std::string obligatoire(const Champ& champ) {
@@ -41,7 +51,7 @@ std::vector<std::pair<std::string_view, std::string>> validerFormulaire(const Mo
   std::vector<std::pair<std::string_view, std::string>> erreurs;
   for (const Champ& champ : module.champs) {
     const json::value* valeur = vue.if_contains(champ.cle);
-    if (champ.obligatoire && estVide(valeur)) {
+    if (exige(module, champ, vue) && estVide(valeur)) {
       erreurs.emplace_back(champ.cle, obligatoire(champ));
       continue;
     }
@@ -103,7 +113,7 @@ std::string verifierCreationRapide(const Module& module, const json::object& val
   const json::object vue = calculerChamps(module, valeurs);
   for (const Champ& champ : module.champs) {
     const json::value* valeur = vue.if_contains(champ.cle);
-    if (champ.obligatoire && estVide(valeur)) return obligatoire(champ);
+    if (exige(module, champ, vue) && estVide(valeur)) return obligatoire(champ);
     if (champ.type == TypeChamp::date && !estVide(valeur)) {
       const VerificationDate date = validerDateFr(texteDe(*valeur));
       if (!date.valide) return std::string(champ.libelle) + " : " + date.message;

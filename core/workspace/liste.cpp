@@ -2,6 +2,7 @@
 #include "catalogue/definition.hpp"
 
 #include "catalogue/formats.hpp"
+#include "catalogue/lignes.hpp"
 #include "catalogue/regles.hpp"
 #include "commun/nombres.hpp"
 #include "commun/texte.hpp"
@@ -20,6 +21,19 @@ namespace {
 
 std::string texteDeValeur(const json::value& v) {
   if (v.is_null()) return "null";
+  // A ticket's lines are searched by their texts and numbers ("chemise" finds its tickets).
+  if (v.is_array()) {
+    std::string joint;
+    for (const json::value& element : v.get_array()) {
+      if (!joint.empty()) joint += ',';
+      if (!element.is_object()) {
+        joint += texteDe(element);
+        continue;
+      }
+      for (const auto& membre : element.get_object()) joint += texteDe(membre.value()) + ' ';
+    }
+    return joint;
+  }
   return texteDe(v);
 }
 
@@ -285,16 +299,25 @@ VueFiche vueFiche(const Module& module, const json::object& fiche, std::string_v
   const json::value* statut = fiche.if_contains("statut");
   if (statut != nullptr && statut->is_string()) vue.statut = statut->get_string();
   for (const Champ& champ : module.champs) {
+    if (masqueParLignes(module, champ, fiche)) continue;
     const json::value* valeur = fiche.if_contains(champ.cle);
     std::string texte;
-    if (champ.estMontant()) {
+    if (champ.type == TypeChamp::entier && valeur != nullptr && valeur->is_double()) {
+      // 7.5 kg reads "7,5" in French.
+      texte = texteDe(*valeur);
+      std::replace(texte.begin(), texte.end(), '.', ',');
+    } else if (champ.estMontant()) {
       texte = formaterMontant(valeur != nullptr ? *valeur : json::value(0), devise);
+    } else if (champ.type == TypeChamp::lignes) {
+      texte = valeur != nullptr ? texteDesLignes(*valeur, devise) : std::string();
+      if (texte.empty()) continue;
     } else if (valeur == nullptr || valeur->is_null()) {
       texte = "—";
     } else {
       texte = texteDe(*valeur);
     }
-    const bool large = champ.type == TypeChamp::textarea || versCodePoints(texte).size() > 26;
+    const bool large =
+        champ.type == TypeChamp::textarea || champ.type == TypeChamp::lignes || versCodePoints(texte).size() > 26;
     vue.champs.push_back({champ.cle, presentationChamp(champ, devise).libelleCourt, std::move(texte), large});
   }
   return vue;

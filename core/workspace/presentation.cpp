@@ -296,7 +296,7 @@ std::pair<Profil, int> profilEtPoids(const Champ& champ) {
   const std::string cle = minusculesAscii(champ.cle);
   const std::string libelle = versUtf8(cleComparaison(u(champ.libelle)));
   const auto commencePar = [&](std::string_view prefixe) { return cle.rfind(prefixe, 0) == 0; };
-  if (champ.type == TypeChamp::textarea ||
+  if (champ.type == TypeChamp::textarea || champ.type == TypeChamp::lignes ||
       contientUnDe(cle, {"observation", "commentaire", "remarque", "consignes", "protocole"})) {
     return {Profil::pleine, 100};
   }

@@ -243,6 +243,7 @@ void Magasin::ecrireFiche(std::string_view table, std::string_view id, const jso
   Curseur c(requete("INSERT OR REPLACE INTO " + identifiant(table) + " (id, enregistrement) VALUES (?1, ?2)"));
   c->lier(1, id).lier(2, json::serialize(fiche));
   c->executer();
+  noterNumeroStocke(table, fiche);
 }
 
 // ---------------------------------------------------------------- journal
@@ -583,7 +584,9 @@ Resultat<json::object> Magasin::enregistrerFiche(std::string_view table, const j
                         ") : choisissez la version à conserver.",
                     std::string(codeConflit)};
     }
-    if (!stockee) numeroterSiVide(*module, valeursFiche);
+    if (!stockee) {
+      if (Resultat<bool> numerote = numeroterSiVide(*module, valeursFiche); !numerote) return Erreur{numerote.erreur()};
+    }
     const std::int64_t version = versionSuivante(actuelle);
     const json::object fiche =
         estampiller(*module, valeursFiche, stockee ? &*stockee : nullptr, {id, op, version, maintenant, formation});
@@ -622,7 +625,7 @@ Resultat<Magasin::Lot> Magasin::enregistrerLot(std::string_view table, const jso
       json::object donnees = v.get_object();
       donnees.stable_erase("id");
       donnees.stable_erase("op_uuid");
-      numeroterSiVide(*module, donnees);
+      if (Resultat<bool> numerote = numeroterSiVide(*module, donnees); !numerote) return Erreur{numerote.erreur()};
       const std::string id = environnement_.nouvelUuid();
       const std::int64_t version = versionSuivante(0);
       json::object fiche =
@@ -871,6 +874,8 @@ Resultat<BilanRestauration> Magasin::restaurerSauvegarde(const json::object& con
       }
       ++bilan.tables;
     }
+    maximaNumeros_.reset();
+    quitterCodeSiDepasse();
     if (structure != nullptr && structure->is_object()) {
       ecrireCleValeur("parametres", "structure", *structure);
       bilan.structure = structure->get_object();
@@ -923,6 +928,7 @@ Resultat<FusionRecue> Magasin::fusionnerFichesRecues(std::string_view table, con
     ComparaisonVersions comparaison = comparerVersions(table, lireFichesSousVerrou(table, false, {}), entrantes);
     FusionRecue fusion;
     fusion.conflits = std::move(comparaison.conflits);
+    std::set<std::string, std::less<>> codesRecus;  //!< device codes of the records written that were not here
     const auto ecrire = [&](const json::object& entrante) {
       const std::string id(idRecu(entrante));
       const std::optional<json::object> stockee = ficheStockee(table, id);
@@ -948,6 +954,9 @@ Resultat<FusionRecue> Magasin::fusionnerFichesRecues(std::string_view table, con
       // No device of this business writes one: whatever made it, it is not taken.
       if (json::serialize(fiche).size() > maxOctetsFiche) return;
       ecrireFiche(table, id, fiche);
+      if (std::optional<std::string> code = appareilDuNumero(*module, fiche); code && !stockee) {
+        codesRecus.insert(std::move(*code));
+      }
       ajouterAuJournal(auteur, stockee ? "SYNC_MODIFICATION" : "SYNC_CREATION", std::string(table) + ":" + id,
                        "version=" + std::to_string(fiche.at("version_enregistrement").as_int64()));
       ++(stockee ? fusion.misAJour : fusion.ajoutes);
@@ -955,9 +964,7 @@ Resultat<FusionRecue> Magasin::fusionnerFichesRecues(std::string_view table, con
     for (const json::object& fiche : comparaison.aAjouter) ecrire(fiche);
     for (const json::object& fiche : comparaison.aRemplacer) ecrire(fiche);
     if (fusion.ajoutes + fusion.misAJour == 0) return fusion;
-    std::vector<const json::object*> nouvelles;
-    for (const json::object& fiche : comparaison.aAjouter) nouvelles.push_back(&fiche);
-    quitterCodeSiPris(*module, nouvelles);
+    quitterCodeSiPris(codesRecus);
     transaction.valider();
     changer(table);
     signaler(EcritureMagasin::deTout());

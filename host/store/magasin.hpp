@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -200,9 +201,9 @@ class Magasin {
   Resultat<std::int64_t> effacerExemples(std::string_view auteur);
 
   // Reference codes (numerotation.cpp). This PC and each phone number on their own under a device
-  //! code of their own ("DEP-26-A0042", catalogue/numeros.hpp); the store keeps who holds which
-  //! code and how far this PC's counters went, in `meta`, which neither a restore nor a package
-  //! touches. A counter never goes back below a number stored under its code.
+  // code of their own ("DEP-26-A0042", catalogue/numeros.hpp); the store keeps who holds which
+  // code and how far this PC's counters went, in `meta`, which neither a restore nor a package
+  // touches. A counter never goes back below a number stored under its code.
   //! The next code of the register of `table` for the local date `aujourdhui` (JJ/MM/AAAA), kept as
   //! handed out before it is returned.
   Resultat<std::string> reserverNumero(std::string_view table, std::string_view aujourdhui);
@@ -261,18 +262,27 @@ class Magasin {
   void ecrireCleValeur(std::string_view table, std::string_view cle, const json::value& valeur);
   Resultat<bool> ecrireCle(std::string_view table, std::string_view cle, const json::value& valeur);
 
-  //! Highest counter stored by prefix, year and device code ("DEP-26-A"), and the device codes seen.
+  //! Highest counter stored by prefix, year and device code ("DEP-26-A"); built on first use.
   using MaximaNumeros = std::map<std::string, std::int64_t, std::less<>>;
   const MaximaNumeros& maximaNumeros();
+  void noterNumero(const Module& module, std::string_view code);
   void noterNumeroStocke(std::string_view table, const json::object& fiche);
   json::object etatNumerotation();
-  std::string codeDuPc(json::object& etat);
+  //! Every device code used in the records, held by a device, or given up.
+  std::set<std::string, std::less<>> codesPris(json::object& etat);
+  std::optional<std::string> nouveauCode(json::object& etat);
+  std::optional<std::string> codeDuPc(json::object& etat);
+  //! Gives up this PC's code and forgets the phones' codes that are among `utilises`.
+  void quitterCode(json::object& etat, const std::set<std::string, std::less<>>& utilises);
   //! Hands out this PC's next code of the module for the two-digit year; within the caller's transaction.
-  std::string numeroSuivant(const Module& module, int annee);
+  Resultat<std::string> numeroSuivant(const Module& module, int annee);
   //! A new record without a code gets this PC's next one (a CSV line without it); within the transaction.
-  void numeroterSiVide(const Module& module, json::object& fiche);
-  //! After a package brought records numbered under this PC's code: this PC takes another code.
-  void quitterCodeSiPris(const Module& module, const std::vector<const json::object*>& nouvelles);
+  Resultat<bool> numeroterSiVide(const Module& module, json::object& fiche);
+  //! After a package brought new records numbered under these device codes: this PC, or a phone
+  //! of this PC, that holds one of them takes another code.
+  void quitterCodeSiPris(const std::set<std::string, std::less<>>& recus);
+  //! After a restore: records under this PC's code past what it handed out were numbered by another PC.
+  void quitterCodeSiDepasse();
 
   std::mutex verrou_;
   std::unique_ptr<sqlite::Connexion> db_;
@@ -284,7 +294,6 @@ class Magasin {
   void changer(std::string_view table) { ++generations_[std::string(table)]; }
   void signaler(const EcritureMagasin& ecriture) {
     if (ecriture.nature == EcritureMagasin::Nature::tout) maximaNumeros_.reset();
-    if (ecriture.nature == EcritureMagasin::Nature::fiche) noterNumeroStocke(ecriture.table, *ecriture.fiche);
     if (observateur_) observateur_(ecriture);
   }
   std::optional<MaximaNumeros> maximaNumeros_;

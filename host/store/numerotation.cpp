@@ -4,8 +4,10 @@
 #include "catalogue/definition.hpp"
 #include "catalogue/formats.hpp"
 #include "catalogue/numeros.hpp"
+#include "catalogue/regles.hpp"
 #include "commun/instants.hpp"
 #include "commun/nombres.hpp"
+#include "commun/texte.hpp"
 #include "store/magasin.hpp"
 #include "store/magasin_interne.hpp"
 
@@ -23,13 +25,10 @@ constexpr std::string_view cleNumerotation = "numerotation";
 //! Device identifiers are drawn by the phones themselves: a short text of letters, digits and dashes.
 constexpr std::size_t longueurIdAppareilMin = 8;
 constexpr std::size_t longueurIdAppareilMax = 64;
-
-const Champ* champNumero(const Module& module) {
-  for (const Champ& champ : module.champs) {
-    if (champ.automatique == Generateur::codeReference) return &champ;
-  }
-  return nullptr;
-}
+//! Phones given a code: far more than a shop ever has, few enough that the list stays small.
+constexpr std::size_t appareilsNumerotesMax = 1000;
+constexpr std::string_view messageCodesEpuises =
+    "Plus aucun code d'appareil libre pour la numérotation : contactez l'assistance.";
 
 std::string cleMaximum(const NumeroReference& numero) {
   return cleCompteur(numero.prefixe, numero.annee) + "-" + numero.appareil;
@@ -58,21 +57,22 @@ bool idAppareilValide(std::string_view id) {
 
 const Magasin::MaximaNumeros& Magasin::maximaNumeros() {
   if (maximaNumeros_) return *maximaNumeros_;
-  MaximaNumeros maxima;
+  maximaNumeros_.emplace();
   for (const Module& module : catalogue()) {
     const Champ* champ = champNumero(module);
     if (champ == nullptr) continue;
     Curseur c(requete("SELECT json_extract(enregistrement, '$." + std::string(champ->cle) + "') FROM " +
                       sqlite::identifiant(module.table)));
-    while (c->ligne()) {
-      const std::optional<NumeroReference> numero = lireNumero(c->texte(0));
-      if (!numero) continue;
-      std::int64_t& maximum = maxima[cleMaximum(*numero)];
-      maximum = std::max(maximum, numero->compteur);
-    }
+    while (c->ligne()) noterNumero(module, c->texte(0));
   }
-  maximaNumeros_ = std::move(maxima);
   return *maximaNumeros_;
+}
+
+void Magasin::noterNumero(const Module& module, std::string_view code) {
+  const std::optional<NumeroReference> numero = lireNumero(code);
+  if (!numero || numero->prefixe != module.prefixe) return;
+  std::int64_t& maximum = (*maximaNumeros_)[cleMaximum(*numero)];
+  maximum = std::max(maximum, numero->compteur);
 }
 
 void Magasin::noterNumeroStocke(std::string_view table, const json::object& fiche) {
@@ -80,11 +80,7 @@ void Magasin::noterNumeroStocke(std::string_view table, const json::object& fich
   const Module* module = moduleParTable(table);
   const Champ* champ = module != nullptr ? champNumero(*module) : nullptr;
   const json::value* code = champ != nullptr ? fiche.if_contains(champ->cle) : nullptr;
-  if (code == nullptr || !code->is_string()) return;
-  const std::optional<NumeroReference> numero = lireNumero(code->get_string());
-  if (!numero) return;
-  std::int64_t& maximum = (*maximaNumeros_)[cleMaximum(*numero)];
-  maximum = std::max(maximum, numero->compteur);
+  if (code != nullptr && code->is_string()) noterNumero(*module, code->get_string());
 }
 
 json::object Magasin::etatNumerotation() {
@@ -92,62 +88,121 @@ json::object Magasin::etatNumerotation() {
   return lu && lu->is_object() ? lu->get_object() : json::object();
 }
 
-std::string Magasin::codeDuPc(json::object& etat) {
+std::set<std::string, std::less<>> Magasin::codesPris(json::object& etat) {
+  std::set<std::string, std::less<>> pris;
+  if (const json::value* code = etat.if_contains("appareil"); code != nullptr && code->is_string()) {
+    pris.emplace(code->get_string());
+  }
+  for (const auto& [cle, maximum] : maximaNumeros()) pris.emplace(appareilDeCle(cle));
+  for (const auto& [cle, dernier] : membreObjet(etat, "derniers")) pris.emplace(appareilDeCle(cle));
+  for (const auto& [id, code] : membreObjet(etat, "appareils")) {
+    if (code.is_string()) pris.emplace(code.get_string());
+  }
+  const json::value* quittes = etat.if_contains("quittes");
+  if (quittes != nullptr && quittes->is_array()) {
+    for (const json::value& code : quittes->get_array()) {
+      if (code.is_string()) pris.emplace(code.get_string());
+    }
+  }
+  return pris;
+}
+
+std::optional<std::string> Magasin::nouveauCode(json::object& etat) {
+  const std::set<std::string, std::less<>> pris = codesPris(etat);
+  // Once another device numbered under a code of ours, the next free code is no longer one that
+  // nobody else would take: the PC that parted from us would take it too.
+  const json::value* quittes = etat.if_contains("quittes");
+  if (quittes != nullptr && quittes->is_array() && !quittes->get_array().empty()) {
+    return codeLibreAuHasard(pris, environnement_.aleatoire32());
+  }
+  return codeLibre(pris);
+}
+
+std::optional<std::string> Magasin::codeDuPc(json::object& etat) {
   const json::value* code = etat.if_contains("appareil");
-  if (code != nullptr && code->is_string() && estCodeAppareil(code->get_string()))
+  if (code != nullptr && code->is_string() && estCodeAppareil(code->get_string())) {
     return std::string(code->get_string());
+  }
   // A code nobody has used in the records here nor holds: a PC set up from another's backup or
   // package never numbers under that PC's code.
-  std::set<std::string, std::less<>> pris;
-  for (const auto& [cle, maximum] : maximaNumeros()) pris.emplace(appareilDeCle(cle));
-  for (const auto& [id, codePhone] : membreObjet(etat, "appareils")) {
-    if (codePhone.is_string()) pris.emplace(codePhone.get_string());
-  }
-  std::string choisi = codeLibre(pris);
-  etat["appareil"] = choisi;
+  std::optional<std::string> choisi = nouveauCode(etat);
+  if (choisi) etat["appareil"] = *choisi;
   return choisi;
 }
 
-std::string Magasin::numeroSuivant(const Module& module, int annee) {
+void Magasin::quitterCode(json::object& etat, const std::set<std::string, std::less<>>& utilises) {
+  bool change = false;
+  const json::value* code = etat.if_contains("appareil");
+  if (code != nullptr && code->is_string() && utilises.contains(code->get_string())) {
+    json::value& quittes = etat["quittes"];
+    if (!quittes.is_array()) quittes = json::array();
+    quittes.get_array().emplace_back(code->get_string());
+    etat.erase("appareil");
+    change = true;
+  }
+  // A phone numbering under a code another PC's device uses gets a new one when it asks next.
+  json::object& appareils = membreObjet(etat, "appareils");
+  for (auto it = appareils.begin(); it != appareils.end();) {
+    if (it->value().is_string() && utilises.contains(it->value().get_string())) {
+      it = appareils.erase(it);
+      change = true;
+    } else {
+      ++it;
+    }
+  }
+  if (change) ecrireCleValeur("meta", cleNumerotation, etat);
+}
+
+void Magasin::quitterCodeSiPris(const std::set<std::string, std::less<>>& recus) {
+  if (recus.empty()) return;
   json::object etat = etatNumerotation();
-  NumeroReference numero{std::string(module.prefixe), annee, codeDuPc(etat), 0};
+  quitterCode(etat, recus);
+}
+
+void Magasin::quitterCodeSiDepasse() {
+  json::object etat = etatNumerotation();
+  const json::value* code = etat.if_contains("appareil");
+  if (code == nullptr || !code->is_string()) return;
+  const json::object& derniers = membreObjet(etat, "derniers");
+  for (const auto& [cle, maximum] : maximaNumeros()) {
+    if (appareilDeCle(cle) != code->get_string()) continue;
+    // More numbers under this code than this PC ever handed out: another PC used it.
+    if (maximum > entierDe(derniers, cle)) {
+      quitterCode(etat, {std::string(code->get_string())});
+      return;
+    }
+  }
+}
+
+Resultat<std::string> Magasin::numeroSuivant(const Module& module, int annee) {
+  json::object etat = etatNumerotation();
+  const std::optional<std::string> code = codeDuPc(etat);
+  if (!code) return Erreur{std::string(messageCodesEpuises)};
+  NumeroReference numero{std::string(module.prefixe), annee, *code, 0};
   const std::string cle = cleMaximum(numero);
   json::object& derniers = membreObjet(etat, "derniers");
   const MaximaNumeros& maxima = maximaNumeros();
   const auto stocke = maxima.find(cle);
-  numero.compteur = std::max(entierDe(derniers, cle), stocke != maxima.end() ? stocke->second : 0) + 1;
+  const std::optional<std::int64_t> compteur = compteurSuivant(
+      static_cast<double>(std::max(entierDe(derniers, cle), stocke != maxima.end() ? stocke->second : 0)));
+  if (!compteur) return Erreur{"Numérotation épuisée pour cette année sur ce PC (" + cle + ")."};
+  numero.compteur = *compteur;
   derniers[cle] = numero.compteur;
   ecrireCleValeur("meta", cleNumerotation, etat);
   return ecrireNumero(numero);
 }
 
-void Magasin::numeroterSiVide(const Module& module, json::object& fiche) {
+Resultat<bool> Magasin::numeroterSiVide(const Module& module, json::object& fiche) {
   const Champ* champ = champNumero(module);
-  if (champ == nullptr) return;
+  if (champ == nullptr) return true;
   const json::value* code = fiche.if_contains(champ->cle);
-  if (code != nullptr && !(code->is_string() && code->get_string().empty()) && !code->is_null()) return;
+  if (code != nullptr && !code->is_null() && !(code->is_string() && rogner(code->get_string()).empty())) return true;
   // The host reads no local date: the UTC year is the local one but for a few hours a year.
   const int annee = std::stoi(isoDepuisMs(environnement_.maintenantMs()).substr(0, 4)) % 100;
-  fiche[champ->cle] = numeroSuivant(module, annee);
-}
-
-void Magasin::quitterCodeSiPris(const Module& module, const std::vector<const json::object*>& nouvelles) {
-  const Champ* champ = champNumero(module);
-  if (champ == nullptr || nouvelles.empty()) return;
-  json::object etat = etatNumerotation();
-  const json::value* code = etat.if_contains("appareil");
-  if (code == nullptr || !code->is_string()) return;
-  for (const json::object* fiche : nouvelles) {
-    const json::value* recu = fiche->if_contains(champ->cle);
-    const std::optional<NumeroReference> numero =
-        recu != nullptr && recu->is_string() ? lireNumero(recu->get_string()) : std::nullopt;
-    if (numero && numero->appareil == code->get_string()) {
-      // Another PC numbers under the same code: the next number here is drawn under a free one.
-      etat.erase("appareil");
-      ecrireCleValeur("meta", cleNumerotation, etat);
-      return;
-    }
-  }
+  Resultat<std::string> numero = numeroSuivant(module, annee);
+  if (!numero) return Erreur{numero.erreur()};
+  fiche[champ->cle] = *numero;
+  return true;
 }
 
 Resultat<std::string> Magasin::reserverNumero(std::string_view table, std::string_view aujourdhui) {
@@ -160,8 +215,8 @@ Resultat<std::string> Magasin::reserverNumero(std::string_view table, std::strin
   std::lock_guard verrou(verrou_);
   return protege<std::string>(erreurs_, "Attribution d'un numéro", [&]() -> Resultat<std::string> {
     sqlite::Transaction transaction(*db_);
-    std::string numero = numeroSuivant(*module, *annee);
-    transaction.valider();
+    Resultat<std::string> numero = numeroSuivant(*module, *annee);
+    if (numero) transaction.valider();
     return numero;
   });
 }
@@ -172,23 +227,24 @@ Resultat<json::object> Magasin::numerotationAppareil(std::string_view idAppareil
   return protege<json::object>(erreurs_, "Attribution d'un code d'appareil", [&]() -> Resultat<json::object> {
     sqlite::Transaction transaction(*db_);
     json::object etat = etatNumerotation();
-    const std::string codePc = codeDuPc(etat);
+    const json::object avant = etat;
+    if (!codeDuPc(etat)) return Erreur{std::string(messageCodesEpuises)};
     json::object& appareils = membreObjet(etat, "appareils");
     const json::value* tenu = appareils.if_contains(idAppareil);
     std::string code;
     if (tenu != nullptr && tenu->is_string() && estCodeAppareil(tenu->get_string())) {
       code = std::string(tenu->get_string());
     } else {
-      std::set<std::string, std::less<>> pris{codePc};
-      for (const auto& [cle, maximum] : maximaNumeros()) pris.emplace(appareilDeCle(cle));
-      for (const auto& [id, autre] : appareils) {
-        if (autre.is_string()) pris.emplace(autre.get_string());
-      }
-      code = codeLibre(pris);
-      appareils[idAppareil] = code;
+      if (appareils.size() >= appareilsNumerotesMax) return Erreur{std::string(messageCodesEpuises)};
+      const std::optional<std::string> nouveau = nouveauCode(etat);
+      if (!nouveau) return Erreur{std::string(messageCodesEpuises)};
+      code = *nouveau;
+      membreObjet(etat, "appareils")[idAppareil] = code;
     }
-    ecrireCleValeur("meta", cleNumerotation, etat);
-    transaction.valider();
+    if (etat != avant) {
+      ecrireCleValeur("meta", cleNumerotation, etat);
+      transaction.valider();
+    }
     json::object derniers;
     for (const auto& [cle, maximum] : maximaNumeros()) {
       if (appareilDeCle(cle) == code) derniers[cle.substr(0, cle.rfind('-'))] = maximum;

@@ -2,6 +2,7 @@
 // and the samples' computed values are the ones the workshop's documents show.
 
 #include "catalogue/definition.hpp"
+#include "catalogue/numeros.hpp"
 #include "catalogue/regles.hpp"
 #include "commun/nombres.hpp"
 
@@ -33,7 +34,7 @@ TEST(Catalogue, CinqModulesDansLOrdreAvecLeursTables) {
 
 TEST(Catalogue, ChampsColonnesEtTrisSeTiennent) {
   const std::map<std::string_view, std::size_t> nombreDeChamps = {
-      {"module1", 15}, {"module2", 12}, {"module3", 13}, {"module4", 12}, {"module5", 9}};
+      {"module1", 17}, {"module2", 12}, {"module3", 13}, {"module4", 12}, {"module5", 9}};
   for (const Module& m : catalogue()) {
     SCOPED_TRACE(std::string(m.id));
     EXPECT_EQ(m.champs.size(), nombreDeChamps.at(m.id));
@@ -80,8 +81,9 @@ TEST(Catalogue, LesExemplesRemplissentLeursChampsSansLesCalcules) {
           EXPECT_TRUE(membre.value().is_int64()) << membre.key();
         }
       }
+      // The sample tickets are one-line tickets, as every ticket made before lines.
       std::size_t nonCalcules = 0;
-      for (const Champ& c : m.champs) nonCalcules += c.type != TypeChamp::calcule;
+      for (const Champ& c : m.champs) nonCalcules += c.type != TypeChamp::calcule && c.type != TypeChamp::lignes;
       EXPECT_EQ(remplis, nonCalcules);
     }
   }
@@ -144,10 +146,11 @@ TEST(Catalogue, ChampsMontantDuCatalogue) {
       if (c.estMontant()) montants.insert(std::string(m.id) + "." + std::string(c.cle));
     }
   }
-  const std::set<std::string> attendus = {"module1.prix_unitaire",   "module1.montant_total", "module1.montant_verse",
-                                          "module1.reste_a_payer",   "module2.prix_unitaire", "module2.montant_total",
-                                          "module3.montant_attendu", "module3.montant_verse", "module3.reste_a_payer",
-                                          "module4.prix_unitaire",   "module4.valeur_stock",  "module5.montant_mvt"};
+  const std::set<std::string> attendus = {"module1.prix_unitaire", "module1.montant_total",   "module1.montant_verse",
+                                          "module1.reste_a_payer", "module1.remise",          "module2.prix_unitaire",
+                                          "module2.montant_total", "module3.montant_attendu", "module3.montant_verse",
+                                          "module3.reste_a_payer", "module4.prix_unitaire",   "module4.valeur_stock",
+                                          "module5.montant_mvt"};
   EXPECT_EQ(montants, attendus);
 }
 
@@ -162,6 +165,48 @@ TEST(Catalogue, UneNouvelleFicheCommenceAuStatutQueLaBoutiqueAttend) {
   for (const auto& [module, statut] : attendus) {
     EXPECT_EQ(valeursInitiales(*moduleParId(module), "14/12/2026").at("statut"), statut) << module;
   }
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+TEST(Numeros, LectureDesCodesEtLimites) {
+  struct Cas {
+    std::string_view code;
+    std::optional<std::int64_t> compteur;
+    std::string_view appareil = {};
+  };
+  const std::vector<Cas> cas = {
+      {"DEP-26-A0042", 42, "A"}, {"CAI-27-AB0001", 1, "AB"}, {"DEP-26-ZZZ999999", 999'999, "ZZZ"},
+      {"DEP-26-A1234567", {}},   {"DEP-26-ABCD0001", {}},    {"DEP-26-a0042", {}},
+      {"DEP-2026-0042", {}},     {"BLV-2026-101", {}},       {"DEP-26-A042", {}},
+      {"-26-A0042", {}},         {"DEP-26-0042", {}},        {"", {}},
+  };
+  for (const Cas& c : cas) {
+    const std::optional<NumeroReference> lu = lireNumero(c.code);
+    ASSERT_EQ(lu.has_value(), c.compteur.has_value()) << c.code;
+    if (!lu) continue;
+    EXPECT_EQ(lu->compteur, *c.compteur) << c.code;
+    EXPECT_EQ(lu->appareil, c.appareil) << c.code;
+    EXPECT_EQ(ecrireNumero(*lu), c.code);
+  }
+  EXPECT_EQ(compteurSuivant(41), 42);
+  EXPECT_EQ(compteurSuivant(-3), 1);
+  EXPECT_EQ(compteurSuivant(compteurMax), std::nullopt);
+  EXPECT_EQ(compteurSuivant(1e300), std::nullopt);
+  EXPECT_EQ(codeAppareil(0), "A");
+  EXPECT_EQ(codeAppareil(26), "AA");
+  EXPECT_EQ(codeAppareil(nombreCodesAppareil - 1), "ZZZ");
+  std::set<std::string, std::less<>> tous;
+  for (std::size_t k = 0; k < nombreCodesAppareil; ++k) tous.insert(codeAppareil(k));
+  EXPECT_EQ(tous.size(), nombreCodesAppareil);
+  EXPECT_EQ(codeLibre(tous), std::nullopt);
+  EXPECT_EQ(codeLibreAuHasard(tous, 7), std::nullopt);
+  tous.erase("AAB");
+  EXPECT_EQ(codeLibreAuHasard(tous, 0), "AAB");
 }
 
 }  // namespace

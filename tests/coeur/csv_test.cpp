@@ -187,7 +187,7 @@ TEST(LectureCsv, VirgulesNombresEtEntetesParCle) {
   EXPECT_EQ(lue.fiches[0].at("client"), "Awa");
   EXPECT_EQ(lue.fiches[0].at("prix").to_number<double>(), 1250.5);
   EXPECT_EQ(lue.fiches[0].at("quantite"), 0);
-  EXPECT_EQ(lue.fiches[1].at("prix"), 0);
+  EXPECT_FALSE(lue.fiches[1].contains("prix"));  // an optional amount left empty stays empty
   EXPECT_EQ(lue.fiches[1].at("total"), 0);
   EXPECT_EQ(lue.fiches[2].at("prix"), -500);
   EXPECT_EQ(lue.fiches[2].at("total"), -1500);
@@ -244,6 +244,15 @@ TEST(AllerRetourCsv, ChaqueExempleDeChaqueModule) {
   for (const Module& module : catalogue()) {
     std::vector<json::object> fiches;
     for (const json::value& exemple : module.exemples) fiches.push_back(calculerChamps(module, exemple.as_object()));
+    if (module.champ("lignes") != nullptr) {
+      // And a ticket with lines, whose lines come back as they were.
+      json::object avecLignes = module.exemples.front().as_object();
+      avecLignes["lignes"] = json::parse(
+          R"([{"article": "Chemise; col \"italien\"", "traitement": "Repassage manuel seul", "quantite": 2.5,)"
+          R"( "unite": "kg", "prix_unitaire": 700}])");
+      avecLignes["remise"] = 150;
+      fiches.push_back(calculerChamps(module, avecLignes));
+    }
     std::vector<const json::object*> pointeurs;
     for (const json::object& f : fiches) pointeurs.push_back(&f);
     const LectureCsv lue = lireCsv(module, ecrireCsv(module, pointeurs), "13/12/2026");
@@ -252,6 +261,11 @@ TEST(AllerRetourCsv, ChaqueExempleDeChaqueModule) {
       for (const Champ& champ : module.champs) {
         const json::value* avant = fiches[i].if_contains(champ.cle);
         const json::value* apres = lue.fiches[i].if_contains(champ.cle);
+        // A ticket without lines has no lines, in the file as in the record.
+        if (champ.type == TypeChamp::lignes && avant == nullptr) {
+          EXPECT_EQ(apres, nullptr);
+          continue;
+        }
         ASSERT_NE(apres, nullptr) << module.id << " " << champ.cle;
         if (avant == nullptr) continue;
         if (avant->is_number()) {

@@ -167,11 +167,14 @@ TEST(Liste, VueDUneFiche) {
   EXPECT_EQ(vue.titre, "Fiche Ticket dépôt linge — BLV-2026-101");
   EXPECT_EQ(vue.version, "Version 2");
   EXPECT_EQ(vue.statut, "Prêt pour retrait");
-  ASSERT_EQ(vue.champs.size(), depots.champs.size());
-  EXPECT_EQ(vue.champs[10].libelle, "Montant total (FCFA)");
-  EXPECT_EQ(vue.champs[10].valeur, "15 000 FCFA");
-  EXPECT_EQ(vue.champs[14].valeur, "—");
-  EXPECT_TRUE(vue.champs[14].pleineLargeur);
+  // A ticket without lines shows no row of lines.
+  ASSERT_EQ(vue.champs.size(), depots.champs.size() - 1);
+  EXPECT_EQ(vue.champs[10].libelle, "Remise (FCFA)");
+  EXPECT_EQ(vue.champs[10].valeur, "0 FCFA");
+  EXPECT_EQ(vue.champs[11].libelle, "Montant total (FCFA)");
+  EXPECT_EQ(vue.champs[11].valeur, "15 000 FCFA");
+  EXPECT_EQ(vue.champs[15].valeur, "—");
+  EXPECT_TRUE(vue.champs[15].pleineLargeur);
   EXPECT_TRUE(vue.champs[7].pleineLargeur);  // 49 characters
   EXPECT_FALSE(vue.champs[1].pleineLargeur);
 }

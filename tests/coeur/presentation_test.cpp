@@ -86,8 +86,8 @@ TEST(Presentation, RangsDesFormulairesDuCatalogue) {
   const std::pair<const char*, const char*> attendus[] = {
       {"module1",
        "numero_ticket 20, date_depot 20, date_retrait_prevue 20, client_nom 40 / telephone_client 25, type_client 38, "
-       "type_service 37 / designation 45, quantite 11, prix_unitaire 22, montant_total 22 / montant_verse 34, "
-       "reste_a_payer 33, statut 33 / observations 100"},
+       "type_service 37 / designation 100 / lignes 100 / quantite 14, prix_unitaire 29, remise 29, montant_total 28 / "
+       "montant_verse 34, reste_a_payer 33, statut 33 / observations 100"},
       {"module2",
        "reference_lot 22, numero_ticket 22, date_traitement 22, poste_machine 34 / operateur_nom 25, "
        "programme_temperature 38, quantite 12, prix_unitaire 25 / montant_total 29, emplacement_rayon 43, statut 28 / "

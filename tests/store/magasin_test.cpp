@@ -4,6 +4,7 @@
 #include "commun/dossier_temporaire.hpp"
 #include "commun/environnement_fictif.hpp"
 #include "commun/instants.hpp"
+#include "commun/magasin_essai.hpp"
 #include "store/enveloppe.hpp"
 #include "store/schema.hpp"
 #include "store/sqlite.hpp"
@@ -20,15 +21,8 @@ namespace {
 constexpr std::string_view tickets = "depots_tickets_linge";
 const std::string zeros(64, '0');
 
-class MagasinTest : public ::testing::Test {
+class MagasinTest : public test::MagasinEssai {
  protected:
-  void SetUp() override { ouvrir(); }
-  void ouvrir() {
-    magasin.reset();
-    auto ouvert = Magasin::ouvrir(dossier.chemin() / "donnees", environnement);
-    ASSERT_TRUE(ouvert.ok()) << ouvert.erreur();
-    magasin = std::move(ouvert).valeur();
-  }
   json::object enregistrer(json::object valeurs, std::string_view table = tickets) {
     auto resultat = magasin->enregistrerFiche(table, valeurs, "proprietaire");
     EXPECT_TRUE(resultat.ok()) << resultat.erreur();
@@ -42,10 +36,6 @@ class MagasinTest : public ::testing::Test {
     sqlite::Connexion connexion(magasin->fichier().string());
     connexion.executer(sql);
   }
-
-  test::DossierTemporaire dossier;
-  test::EnvironnementFictif environnement;
-  std::unique_ptr<Magasin> magasin;
 };
 
 TEST_F(MagasinTest, LeFichierPorteLeNomDeLaBaseEtSurvitALaReouverture) {

@@ -2,8 +2,7 @@
 // ever given twice, across restarts, restores and packages.
 
 #include "appel/appel.hpp"
-#include "commun/dossier_temporaire.hpp"
-#include "commun/environnement_fictif.hpp"
+#include "commun/magasin_essai.hpp"
 #include "store/magasin.hpp"
 #include "store/sqlite.hpp"
 
@@ -18,15 +17,8 @@ namespace {
 constexpr std::string_view tickets = "depots_tickets_linge";
 constexpr std::string_view caisse = "caisse_charges_atelier";
 
-class NumerotationTest : public ::testing::Test {
+class NumerotationTest : public test::MagasinEssai {
  protected:
-  void SetUp() override { ouvrir(); }
-  void ouvrir() {
-    magasin.reset();
-    auto ouvert = Magasin::ouvrir(dossier.chemin() / "donnees", environnement);
-    ASSERT_TRUE(ouvert.ok()) << ouvert.erreur();
-    magasin = std::move(ouvert).valeur();
-  }
   std::string reserver(std::string_view table = tickets, std::string_view jour = "14/12/2026") {
     Resultat<std::string> numero = magasin->reserverNumero(table, jour);
     EXPECT_TRUE(numero.ok()) << numero.erreur();
@@ -51,10 +43,6 @@ class NumerotationTest : public ::testing::Test {
     }
     return codes;
   }
-
-  test::DossierTemporaire dossier;
-  test::EnvironnementFictif environnement;
-  std::unique_ptr<Magasin> magasin;
 };
 
 TEST_F(NumerotationTest, LePcCompteParRegistreEtParAnneeEtReprendApresUnRedemarrage) {
@@ -109,26 +97,68 @@ TEST_F(NumerotationTest, ChaqueTelephoneGardeSonCodeEtApprendSesDerniersNumeros)
   }
 }
 
-// Two PCs that began alone both number under "A": the first package that brings the other's
-// records moves this PC to a code nobody holds, so that they part from then on.
-TEST_F(NumerotationTest, UnPaquetNumeroteSousLeMemeCodeFaitChangerDeCode) {
+// Two PCs that began alone both number under "A", and each gave its first phone "B". The first
+// package that brings the other's records moves this PC to a code drawn among the three-letter
+// ones (the next free one would be the other PC's choice too) and makes the phone ask again.
+TEST_F(NumerotationTest, UnPaquetNumeroteSousLesMemesCodesFaitChangerDeCode) {
   EXPECT_EQ(reserver(), "DEP-26-A0001");
   EXPECT_EQ(codePhone("telephone-1"), "B");
-  const json::object autrePc{{"id", "autre-1"},
-                             {"op_uuid", "op-1"},
-                             {"version_enregistrement", 1},
-                             {"numero_ticket", "DEP-26-A0009"},
-                             {"cree_le", "2026-12-14T08:00:00.000Z"},
-                             {"modifie_le", "2026-12-14T08:00:00.000Z"}};
-  ASSERT_TRUE(magasin->fusionnerFichesRecues(tickets, json::array{autrePc}, "proprietaire").ok());
-  EXPECT_EQ(reserver(), "DEP-26-C0001");
+  const auto recue = [](std::string_view id, std::string_view numero) {
+    return json::object{{"id", id},
+                        {"op_uuid", "op-" + std::string(id)},
+                        {"version_enregistrement", 1},
+                        {"numero_ticket", numero},
+                        {"cree_le", "2026-12-14T08:00:00.000Z"},
+                        {"modifie_le", "2026-12-14T08:00:00.000Z"}};
+  };
+  environnement.tirer(28);  // the 29th three-letter code: "ABC"
+  ASSERT_TRUE(
+      magasin
+          ->fusionnerFichesRecues(
+              tickets, json::array{recue("autre-1", "DEP-26-A0009"), recue("autre-2", "DEP-26-B0003")}, "proprietaire")
+          .ok());
+  EXPECT_EQ(reserver(), "DEP-26-ABC0001");
+  const std::string nouveau = codePhone("telephone-1");
+  EXPECT_EQ(nouveau.size(), 3u);
+  EXPECT_NE(nouveau, "ABC");
+  // A record of this PC's own, sent back by the other, moves nothing.
+  const auto propre = magasin->lireFiches(tickets);
+  ASSERT_TRUE(magasin->fusionnerFichesRecues(tickets, *propre, "proprietaire").ok());
+  EXPECT_EQ(reserver(), "DEP-26-ABC0002");
 }
 
-TEST_F(NumerotationTest, UnPcMontéDepuisLaSauvegardeDUnAutrePrendUnCodeLibre) {
+// A backup put back on this PC that holds more numbers under its code than it ever handed out
+// was made by another PC: this one takes another code. Its own older backup moves nothing.
+TEST_F(NumerotationTest, UneSauvegardeDUnAutrePcSousLeMemeCodeFaitChangerDeCode) {
+  EXPECT_EQ(reserver(), "DEP-26-A0001");
+  ASSERT_TRUE(magasin
+                  ->restaurerSauvegarde(
+                      json::object{{std::string(tickets),
+                                    json::array{json::object{{"id", "t1"}, {"numero_ticket", "DEP-26-A0001"}}}}},
+                      "Awa")
+                  .ok());
+  EXPECT_EQ(reserver(), "DEP-26-A0002");
+  environnement.tirer(0);
+  const json::array autre{json::object{{"id", "t2"}, {"numero_ticket", "DEP-26-A0120"}}};
+  ASSERT_TRUE(magasin->restaurerSauvegarde(json::object{{std::string(tickets), autre}}, "Awa").ok());
+  EXPECT_EQ(reserver(), "DEP-26-AAA0001");
+}
+
+TEST_F(NumerotationTest, UnPcMonteDepuisLaSauvegardeDUnAutrePrendUnCodeLibre) {
   const json::array duPremier{json::object{{"id", "t1"}, {"numero_ticket", "DEP-26-A0120"}},
                               json::object{{"id", "t2"}, {"numero_ticket", "DEP-26-B0004"}}};
   ASSERT_TRUE(magasin->restaurerSauvegarde(json::object{{std::string(tickets), duPremier}}, "Awa").ok());
   EXPECT_EQ(reserver(), "DEP-26-C0001");
+}
+
+// In one batch, a line without its code never takes a number that a line before it carries.
+TEST_F(NumerotationTest, UnLotNeDonnePasDeuxFoisLeMemeNumero) {
+  EXPECT_EQ(reserver(), "DEP-26-A0001");
+  const json::array lignes{json::object{{"client_nom", "a"}}, json::object{{"numero_ticket", "DEP-26-A0003"}},
+                           json::object{{"client_nom", "b"}}};
+  ASSERT_TRUE(magasin->enregistrerLot(tickets, lignes, "proprietaire").ok());
+  std::map<std::string, int> codes = codesStockes();
+  EXPECT_EQ(codes, (std::map<std::string, int>{{"DEP-26-A0002", 1}, {"DEP-26-A0003", 1}, {"DEP-26-A0004", 1}}));
 }
 
 //! A phone's next number, drawn by the core as the page draws it, its counters kept by the phone.

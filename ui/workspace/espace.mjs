@@ -367,7 +367,10 @@ function vueCalculee(valeurs) {
 export async function nouveauFormulaire() {
   if (!permissions().peutEcrire) return afficherMessage("Rôle Lecteur : la création d'enregistrements n'est pas autorisée.");
   memoriser();
-  const initiales = await valeursInitiales(etat.moduleId);
+  const moduleId = etat.moduleId;
+  const initiales = await valeursInitiales(moduleId);
+  // Another register opened meanwhile: this one's form is no longer wanted.
+  if (etat.moduleId !== moduleId) return undefined;
   const brouillon = lirePreference(cleBrouillon());
   const valeurs = { ...initiales };
   if (brouillon && typeof brouillon === 'object') {
@@ -396,9 +399,17 @@ function ouvrirFormulaire(formulaire) {
 }
 
 /** A change of one field: computed view, price copy from a picked linked record, dirty, draft. */
+/** The lines' own summary of a ticket's description: it follows the lines; a typed one stays. */
+function resumeDesLignes(valeurs) {
+  return coeur.calculerChamps({ module: etat.moduleId, valeurs: { lignes: valeurs.lignes ?? [], designation: '' } }).valeurs.designation ?? '';
+}
+
 export function changerChamp(cle, valeur, fichesLiees = null) {
   const f = etat.formulaire;
   let valeurs = { ...f.valeurs, [cle]: valeur };
+  if (cle === 'lignes' && String(f.valeurs.designation ?? '') !== '' && f.valeurs.designation === resumeDesLignes(f.valeurs)) {
+    valeurs.designation = '';
+  }
   if (fichesLiees && String(valeur).trim() !== '') {
     valeurs = coeur.copierPrixReference({ module: etat.moduleId, cle, valeurs, fiches: fichesLiees }).valeurs;
   }

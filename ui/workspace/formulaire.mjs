@@ -51,6 +51,50 @@ function CaseNombre({ id, cle, valeur, surChangement, ...attributs }) {
     }} />`;
 }
 
+const UNITES = ['pièce', 'kg', 'm²'];
+
+/** A quantity: decimals with a comma or a point ("2,5" kg); while typed in, it keeps what is typed. */
+function CaseQuantite({ valeur, surChangement, ...attributs }) {
+  const [saisie, setSaisie] = useState(null);
+  const texte = saisie ?? String(valeur ?? '').replace('.', ',');
+  return html`<input inputmode="decimal" value=${texte} ...${attributs}
+    onInput=${(e) => {
+      const brut = e.currentTarget.value;
+      setSaisie(brut);
+      const nombre = Number(brut.replace(/[\s\u202f\u00a0]/g, '').replace(',', '.'));
+      surChangement(brut.trim() === '' || !Number.isFinite(nombre) ? '' : nombre);
+    }}
+    onBlur=${() => setSaisie(null)} />`;
+}
+
+/**
+ * A ticket's lines: article, treatment, quantity, unit, unit price, and the line's amount as the
+ * core computes it (`calculees`, the lines of the computed record). Totals follow in the form.
+ */
+function EditeurLignes({ id, module, valeur, calculees, surChangement }) {
+  const lignes = Array.isArray(valeur) ? valeur : [];
+  const traitements = module.champs.find((c) => c.cle === 'type_service')?.options ?? [];
+  const modifier = (i, cle, v) => surChangement(lignes.map((l, k) => (k === i ? { ...l, [cle]: v } : l)));
+  const ajouter = () => surChangement([...lignes, { article: '', traitement: traitements[0] ?? '', quantite: 1, unite: UNITES[0], prix_unitaire: '' }]);
+  const montant = (i) => coeur.formaterMontant({ valeur: calculees?.[i]?.montant ?? 0, devise: devise() }).texte;
+  return html`<div class="lignes-ticket" id=${id}>
+    ${lignes.length > 0 && html`<div class="defilement-lignes"><table class="table-lignes">
+      <thead><tr><th>Article</th><th>Traitement</th><th>Qté</th><th>Unité</th><th>Prix unitaire</th><th>Montant</th><th></th></tr></thead>
+      <tbody>${lignes.map((l, i) => html`<tr key=${i}>
+        <td><input aria-label=${`Article de la ligne ${i + 1}`} value=${l.article ?? ''} onInput=${(e) => modifier(i, 'article', e.currentTarget.value)} /></td>
+        <td><select aria-label=${`Traitement de la ligne ${i + 1}`} value=${l.traitement ?? ''} onChange=${(e) => modifier(i, 'traitement', e.currentTarget.value)}>
+          ${traitements.map((o) => html`<option value=${o}>${o}</option>`)}</select></td>
+        <td><${CaseQuantite} aria-label=${`Quantité de la ligne ${i + 1}`} valeur=${l.quantite} surChangement=${(v) => modifier(i, 'quantite', v)} /></td>
+        <td><select aria-label=${`Unité de la ligne ${i + 1}`} value=${l.unite ?? UNITES[0]} onChange=${(e) => modifier(i, 'unite', e.currentTarget.value)}>
+          ${UNITES.map((u) => html`<option value=${u}>${u}</option>`)}</select></td>
+        <td><${CaseNombre} aria-label=${`Prix unitaire de la ligne ${i + 1}`} cle="prix_unitaire" valeur=${l.prix_unitaire} surChangement=${(v) => modifier(i, 'prix_unitaire', v)} /></td>
+        <td class="montant-ligne">${montant(i)}</td>
+        <td><button type="button" class="bouton petit" aria-label=${`Retirer la ligne ${i + 1}`} onClick=${() => surChangement(lignes.filter((_, k) => k !== i))}>×</button></td>
+      </tr>`)}</tbody></table></div>`}
+    <button type="button" class="bouton petit" onClick=${ajouter}>Ajouter une ligne</button>
+  </div>`;
+}
+
 /** Suggestions of a reference field: the display keys of the linked module's records matching the text. */
 function CaseReference({ id, champ, valeur, surChangement }) {
   const [fiches, setFiches] = useState([]);
@@ -80,8 +124,10 @@ function CaseReference({ id, champ, valeur, surChangement }) {
 }
 
 /** props: texteCalcule (what a computed field's box shows), telephone (a telephone field). */
-function Widget({ champ, id, valeur, texteCalcule, telephone, surChangement, sansVide = false }) {
+function Widget({ module, champ, id, valeur, vue, texteCalcule, telephone, surChangement, sansVide = false }) {
   switch (champ.type) {
+    case 'lignes':
+      return html`<${EditeurLignes} id=${id} module=${module} valeur=${valeur} calculees=${vue?.[champ.cle]} surChangement=${surChangement} />`;
     case 'select':
     case 'statut':
       return html`<select id=${id} name=${champ.cle} value=${valeur ?? ''} onChange=${(e) => surChangement(e.currentTarget.value)}>
@@ -97,13 +143,15 @@ function Widget({ champ, id, valeur, texteCalcule, telephone, surChangement, san
     case 'reference':
       return html`<${CaseReference} id=${id} champ=${champ} valeur=${valeur} surChangement=${surChangement} />`;
     default:
+      // A description left empty shows the one the lines write.
       return html`<input id=${id} name=${champ.cle} value=${valeur ?? ''} inputmode=${telephone ? 'tel' : undefined}
+        placeholder=${(valeur ?? '') === '' && Array.isArray(vue?.lignes) && vue.lignes.length > 0 ? vue[champ.cle] ?? '' : undefined}
         type=${telephone ? 'tel' : 'text'} onInput=${(e) => surChangement(e.currentTarget.value)} />`;
   }
 }
 
 /** One field with its label, widget, hint and error; `textes` holds the computed boxes' texts. */
-function Champ({ module, champ, place, valeurs, textes = {}, erreur, surChangement, avecAide = true, sansVide = false, prefixe = '' }) {
+function Champ({ module, champ, place, valeurs, vue, textes = {}, erreur, surChangement, avecAide = true, sansVide = false, prefixe = '' }) {
   const p = coeur.presentationChamp({ module: module.id, cle: champ.cle, devise: devise(), indicatif: indicatif() });
   const id = `${prefixe}champ-${champ.cle}`;
   if (champ.type === 'date') {
@@ -112,7 +160,7 @@ function Champ({ module, champ, place, valeurs, textes = {}, erreur, surChangeme
   }
   return html`<div class="champ-formulaire" style=${place?.style ?? 'width:calc(50% - 12px)'} data-cle=${champ.cle}>
     <label for=${id} title=${p.infobulle}>${p.libelleAffiche}${avecAide && p.aide && html` <span class="aide" title=${p.aide}>?</span>`}</label>
-    <${Widget} champ=${champ} id=${id} valeur=${valeurs[champ.cle]} texteCalcule=${textes[champ.cle]} telephone=${p.telephone}
+    <${Widget} module=${module} champ=${champ} id=${id} valeur=${valeurs[champ.cle]} vue=${vue} texteCalcule=${textes[champ.cle]} telephone=${p.telephone}
       surChangement=${surChangement} sansVide=${sansVide} />
     ${avecAide && p.aide && html`<p class="muted indice">${p.aide}</p>`}
     ${erreur && html`<p class="erreur-champ" role="alert">${erreur}</p>`}
@@ -127,7 +175,10 @@ export function VueFormulaire({ module }) {
     addEventListener('resize', redessiner);
     return () => removeEventListener('resize', redessiner);
   }, []);
-  const cles = module.champs.map((c) => c.cle);
+  // A ticket with lines takes its quantity and price from them: those boxes give way to the lines.
+  const avecLignes = Array.isArray(formulaire.valeurs.lignes) && formulaire.valeurs.lignes.length > 0;
+  const champs = module.champs.filter((c) => !(avecLignes && c.type !== 'texte' && (module.remplisParLignes ?? []).includes(c.cle)));
+  const cles = champs.map((c) => c.cle);
   const placesChamps = places(module, cles);
   const { textes } = coeur.textesCalcules({ module: module.id, valeurs: formulaire.vue, devise: devise() });
   const nouveau = !formulaire.cible;
@@ -136,8 +187,8 @@ export function VueFormulaire({ module }) {
       ${nouveau && !lireEspace().formation && html`<button type="button" class="bouton" onClick=${() => entrainerSurModule(module.id)}>S'entraîner sur ce formulaire</button>`}
     </div>
     <form class="grille-formulaire" onSubmit=${(e) => { e.preventDefault(); enregistrerFormulaire(); }} novalidate>
-      ${module.champs.map((champ) => html`<${Champ} key=${champ.cle} module=${module} champ=${champ} place=${placesChamps.get(champ.cle)}
-        valeurs=${formulaire.valeurs} textes=${textes} erreur=${formulaire.erreurs[champ.cle]}
+      ${champs.map((champ) => html`<${Champ} key=${champ.cle} module=${module} champ=${champ} place=${placesChamps.get(champ.cle)}
+        valeurs=${formulaire.valeurs} vue=${formulaire.vue} textes=${textes} erreur=${formulaire.erreurs[champ.cle]}
         surChangement=${(valeur, liees) => changerChamp(champ.cle, valeur, liees)} />`)}
       <div class="actions pied-formulaire">
         <button type="button" class="bouton" onClick=${quitterFormulaire}>Annuler</button>
