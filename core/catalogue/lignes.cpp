@@ -5,6 +5,7 @@
 #include "commun/texte.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavrin {
 
@@ -15,8 +16,12 @@ const json::array* lignesDe(const json::object& fiche) {
   return lignes != nullptr && lignes->is_array() ? &lignes->get_array() : nullptr;
 }
 
+double positif(const json::value* valeur) { return std::max(0.0, nombreOuZero(valeur)); }
+
+//! Whole francs, half up: 2.3 kg at 750 is 1 725, never 1 724.999…, which no payment could settle.
 double montantDeLigne(const json::object& ligne) {
-  return std::max(0.0, nombreOuZero(ligne.if_contains("quantite")) * nombreOuZero(ligne.if_contains("prix_unitaire")));
+  const double montant = positif(ligne.if_contains("quantite")) * positif(ligne.if_contains("prix_unitaire"));
+  return std::isfinite(montant) ? std::floor(montant + 0.5) : 0.0;
 }
 
 std::string texteDe(const json::object& objet, std::string_view cle) {
@@ -24,14 +29,13 @@ std::string texteDe(const json::object& objet, std::string_view cle) {
   return valeur != nullptr && valeur->is_string() ? std::string(rogner(valeur->get_string())) : std::string();
 }
 
-//! 2.5 → "2,5": quantities are read by French speakers.
-std::string quantiteLisible(double quantite) {
+}  // namespace
+
+std::string texteQuantite(double quantite) {
   std::string texte = texteNombre(quantite);
   std::replace(texte.begin(), texte.end(), '.', ',');
   return texte;
 }
-
-}  // namespace
 
 bool aDesLignes(const json::object& fiche) {
   const json::array* lignes = lignesDe(fiche);
@@ -49,7 +53,7 @@ double totalDuTicket(const json::object& fiche) {
     base =
         std::max(0.0, nombreOuZero(fiche.if_contains("quantite")) * nombreOuZero(fiche.if_contains("prix_unitaire")));
   }
-  return std::max(0.0, base - nombreOuZero(fiche.if_contains("remise")));
+  return std::max(0.0, base - positif(fiche.if_contains("remise")));
 }
 
 std::string texteDesLignes(const json::value& lignes, std::string_view devise) {
@@ -59,7 +63,7 @@ std::string texteDesLignes(const json::value& lignes, std::string_view devise) {
     if (!valeur.is_object()) continue;
     const json::object& ligne = valeur.get_object();
     const std::string unite = texteDe(ligne, "unite");
-    std::string morceau = quantiteLisible(nombreOuZero(ligne.if_contains("quantite"))) + " " +
+    std::string morceau = texteQuantite(nombreOuZero(ligne.if_contains("quantite"))) + " " +
                           (unite.empty() || unite == "pièce" ? std::string("pièce(s)") : unite);
     for (const char* cle : {"article", "traitement"}) {
       const std::string partie = texteDe(ligne, cle);
@@ -78,7 +82,7 @@ std::string resumeDesLignes(const json::array& lignes) {
   for (const json::value& valeur : lignes) {
     if (!valeur.is_object()) continue;
     const json::object& ligne = valeur.get_object();
-    std::string morceau = quantiteLisible(nombreOuZero(ligne.if_contains("quantite")));
+    std::string morceau = texteQuantite(nombreOuZero(ligne.if_contains("quantite")));
     const std::string unite = texteDe(ligne, "unite");
     if (!unite.empty() && unite != "pièce") morceau += " " + unite;
     const std::string article = texteDe(ligne, "article");
@@ -97,9 +101,10 @@ void appliquerLignes(json::object& fiche) {
     if (!valeur.is_object()) continue;
     json::object& ligne = valeur.get_object();
     ligne["montant"] = valeurNombre(montantDeLigne(ligne));
-    quantite += std::max(0.0, nombreOuZero(ligne.if_contains("quantite")));
+    quantite += positif(ligne.if_contains("quantite"));
   }
-  fiche["quantite"] = valeurNombre(quantite);
+  // 1.2 + 2.4 kg is 3.6, not 3.5999…: quantities are kept to the gram.
+  fiche["quantite"] = valeurNombre(std::isfinite(quantite) ? std::round(quantite * 1000) / 1000 : 0.0);
   const json::value* designation = fiche.if_contains("designation");
   if (designation == nullptr || designation->is_null() ||
       (designation->is_string() && rogner(designation->get_string()).empty())) {

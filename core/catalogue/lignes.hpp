@@ -11,6 +11,9 @@
 
 namespace tavrin {
 
+//! A quantity as French speakers read it: 2.5 → "2,5".
+std::string texteQuantite(double quantite);
+
 //! True when `lignes` holds at least one line (an object); other members of the list count for nothing.
 bool aDesLignes(const json::object& fiche);
 

@@ -85,7 +85,7 @@ std::optional<std::string> codeLibreAuHasard(const std::set<std::string, std::le
   constexpr std::size_t premierATroisLettres = 26 + 26 * 26;
   constexpr std::size_t aTroisLettres = 26 * 26 * 26;
   for (std::size_t k = 0; k < aTroisLettres; ++k) {
-    std::string code = codeAppareil(premierATroisLettres + (tirage + k) % aTroisLettres);
+    std::string code = codeAppareil(premierATroisLettres + (tirage % aTroisLettres + k) % aTroisLettres);
     if (!pris.contains(code)) return code;
   }
   return std::nullopt;

@@ -30,6 +30,7 @@ std::string montant(const json::object& fiche, std::string_view cle, const json:
 
 std::string valeurTexte(const json::object& fiche, std::string_view cle) {
   const json::value* v = fiche.if_contains(cle);
+  if (v != nullptr && v->is_double()) return texteQuantite(v->get_double());  // 7,5 kg
   return v != nullptr ? texteDe(*v) : std::string();
 }
 

@@ -303,9 +303,7 @@ VueFiche vueFiche(const Module& module, const json::object& fiche, std::string_v
     const json::value* valeur = fiche.if_contains(champ.cle);
     std::string texte;
     if (champ.type == TypeChamp::entier && valeur != nullptr && valeur->is_double()) {
-      // 7.5 kg reads "7,5" in French.
-      texte = texteDe(*valeur);
-      std::replace(texte.begin(), texte.end(), '.', ',');
+      texte = texteQuantite(valeur->get_double());
     } else if (champ.estMontant()) {
       texte = formaterMontant(valeur != nullptr ? *valeur : json::value(0), devise);
     } else if (champ.type == TypeChamp::lignes) {

@@ -584,9 +584,8 @@ Resultat<json::object> Magasin::enregistrerFiche(std::string_view table, const j
                         ") : choisissez la version à conserver.",
                     std::string(codeConflit)};
     }
-    if (!stockee) {
-      if (Resultat<bool> numerote = numeroterSiVide(*module, valeursFiche); !numerote) return Erreur{numerote.erreur()};
-    }
+    // A record without a code gets one, a new one as one whose code was cleared.
+    if (Resultat<bool> numerote = numeroterSiVide(*module, valeursFiche); !numerote) return Erreur{numerote.erreur()};
     const std::int64_t version = versionSuivante(actuelle);
     const json::object fiche =
         estampiller(*module, valeursFiche, stockee ? &*stockee : nullptr, {id, op, version, maintenant, formation});
@@ -615,6 +614,11 @@ Resultat<Magasin::Lot> Magasin::enregistrerLot(std::string_view table, const jso
     Lot lot;
     lot.fiches.reserve(valeurs.size());
     sqlite::Transaction transaction(*db_);
+    // The codes the batch carries count before any line is numbered, wherever they stand in it.
+    maximaNumeros();
+    for (const json::value& v : valeurs) {
+      if (v.is_object()) noterNumeroStocke(table, v.get_object());
+    }
     for (const json::value& v : valeurs) {
       if (!v.is_object()) {
         ++lot.echecs;

@@ -36,10 +36,18 @@ std::string cleMaximum(const NumeroReference& numero) {
 
 std::string_view appareilDeCle(std::string_view cle) { return cle.substr(cle.rfind('-') + 1); }
 
+//! The object under `cle`, made when missing. Making it may move the other members: a pointer
+//! into `objet` taken before does not survive the call.
 json::object& membreObjet(json::object& objet, std::string_view cle) {
-  json::value& membre = objet[cle];
-  if (!membre.is_object()) membre = json::object();
-  return membre.get_object();
+  json::value* membre = objet.if_contains(cle);
+  if (membre == nullptr) membre = &objet.emplace(cle, json::object()).first->value();
+  if (!membre->is_object()) *membre = json::object();
+  return membre->get_object();
+}
+
+std::string texteOuVide(const json::object& objet, std::string_view cle) {
+  const json::value* valeur = objet.if_contains(cle);
+  return valeur != nullptr && valeur->is_string() ? std::string(valeur->get_string()) : std::string();
 }
 
 std::int64_t entierDe(const json::object& objet, std::string_view cle) {
@@ -131,26 +139,28 @@ std::optional<std::string> Magasin::codeDuPc(json::object& etat) {
 }
 
 void Magasin::quitterCode(json::object& etat, const std::set<std::string, std::less<>>& utilises) {
-  bool change = false;
-  const json::value* code = etat.if_contains("appareil");
-  if (code != nullptr && code->is_string() && utilises.contains(code->get_string())) {
-    json::value& quittes = etat["quittes"];
-    if (!quittes.is_array()) quittes = json::array();
-    quittes.get_array().emplace_back(code->get_string());
+  std::vector<std::string> quittes;
+  const std::string code = texteOuVide(etat, "appareil");
+  if (!code.empty() && utilises.contains(code)) {
+    quittes.push_back(code);
     etat.erase("appareil");
-    change = true;
   }
   // A phone numbering under a code another PC's device uses gets a new one when it asks next.
   json::object& appareils = membreObjet(etat, "appareils");
   for (auto it = appareils.begin(); it != appareils.end();) {
     if (it->value().is_string() && utilises.contains(it->value().get_string())) {
+      quittes.emplace_back(it->value().get_string());
       it = appareils.erase(it);
-      change = true;
     } else {
       ++it;
     }
   }
-  if (change) ecrireCleValeur("meta", cleNumerotation, etat);
+  if (quittes.empty()) return;
+  // Once any code had to be given up, new codes are drawn at random (nouveauCode).
+  json::value* liste = etat.if_contains("quittes");
+  if (liste == nullptr || !liste->is_array()) liste = &(etat["quittes"] = json::array());
+  for (std::string& quitte : quittes) liste->get_array().emplace_back(std::move(quitte));
+  ecrireCleValeur("meta", cleNumerotation, etat);
 }
 
 void Magasin::quitterCodeSiPris(const std::set<std::string, std::less<>>& recus) {
@@ -161,14 +171,14 @@ void Magasin::quitterCodeSiPris(const std::set<std::string, std::less<>>& recus)
 
 void Magasin::quitterCodeSiDepasse() {
   json::object etat = etatNumerotation();
-  const json::value* code = etat.if_contains("appareil");
-  if (code == nullptr || !code->is_string()) return;
-  const json::object& derniers = membreObjet(etat, "derniers");
+  const std::string code = texteOuVide(etat, "appareil");
+  if (code.empty()) return;
+  const json::object derniers = membreObjet(etat, "derniers");
   for (const auto& [cle, maximum] : maximaNumeros()) {
-    if (appareilDeCle(cle) != code->get_string()) continue;
+    if (appareilDeCle(cle) != code) continue;
     // More numbers under this code than this PC ever handed out: another PC used it.
     if (maximum > entierDe(derniers, cle)) {
-      quitterCode(etat, {std::string(code->get_string())});
+      quitterCode(etat, {code});
       return;
     }
   }
@@ -176,20 +186,28 @@ void Magasin::quitterCodeSiDepasse() {
 
 Resultat<std::string> Magasin::numeroSuivant(const Module& module, int annee) {
   json::object etat = etatNumerotation();
-  const std::optional<std::string> code = codeDuPc(etat);
-  if (!code) return Erreur{std::string(messageCodesEpuises)};
-  NumeroReference numero{std::string(module.prefixe), annee, *code, 0};
-  const std::string cle = cleMaximum(numero);
-  json::object& derniers = membreObjet(etat, "derniers");
-  const MaximaNumeros& maxima = maximaNumeros();
-  const auto stocke = maxima.find(cle);
-  const std::optional<std::int64_t> compteur = compteurSuivant(
-      static_cast<double>(std::max(entierDe(derniers, cle), stocke != maxima.end() ? stocke->second : 0)));
-  if (!compteur) return Erreur{"Numérotation épuisée pour cette année sur ce PC (" + cle + ")."};
-  numero.compteur = *compteur;
-  derniers[cle] = numero.compteur;
-  ecrireCleValeur("meta", cleNumerotation, etat);
-  return ecrireNumero(numero);
+  // A counter at its end (a number typed or imported at the top of the range) sends this PC to
+  // another code rather than stopping the counter.
+  for (int essai = 0; essai < 2; ++essai) {
+    const std::optional<std::string> code = codeDuPc(etat);
+    if (!code) return Erreur{std::string(messageCodesEpuises)};
+    NumeroReference numero{std::string(module.prefixe), annee, *code, 0};
+    const std::string cle = cleMaximum(numero);
+    const MaximaNumeros& maxima = maximaNumeros();
+    const auto stocke = maxima.find(cle);
+    const std::int64_t dernier =
+        std::max(entierDe(membreObjet(etat, "derniers"), cle), stocke != maxima.end() ? stocke->second : 0);
+    const std::optional<std::int64_t> compteur = compteurSuivant(static_cast<double>(dernier));
+    if (!compteur) {
+      quitterCode(etat, {*code});
+      continue;
+    }
+    numero.compteur = *compteur;
+    membreObjet(etat, "derniers")[cle] = numero.compteur;
+    ecrireCleValeur("meta", cleNumerotation, etat);
+    return ecrireNumero(numero);
+  }
+  return Erreur{std::string(messageCodesEpuises)};
 }
 
 Resultat<bool> Magasin::numeroterSiVide(const Module& module, json::object& fiche) {

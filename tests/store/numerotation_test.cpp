@@ -151,14 +151,28 @@ TEST_F(NumerotationTest, UnPcMonteDepuisLaSauvegardeDUnAutrePrendUnCodeLibre) {
   EXPECT_EQ(reserver(), "DEP-26-C0001");
 }
 
-// In one batch, a line without its code never takes a number that a line before it carries.
+// In one batch, a line without its code never takes a number that another line carries, before
+// or after it.
 TEST_F(NumerotationTest, UnLotNeDonnePasDeuxFoisLeMemeNumero) {
   EXPECT_EQ(reserver(), "DEP-26-A0001");
-  const json::array lignes{json::object{{"client_nom", "a"}}, json::object{{"numero_ticket", "DEP-26-A0003"}},
-                           json::object{{"client_nom", "b"}}};
+  const json::array lignes{json::object{{"client_nom", "a"}}, json::object{{"client_nom", "b"}},
+                           json::object{{"numero_ticket", "DEP-26-A0003"}}};
   ASSERT_TRUE(magasin->enregistrerLot(tickets, lignes, "proprietaire").ok());
-  std::map<std::string, int> codes = codesStockes();
-  EXPECT_EQ(codes, (std::map<std::string, int>{{"DEP-26-A0002", 1}, {"DEP-26-A0003", 1}, {"DEP-26-A0004", 1}}));
+  EXPECT_EQ(codesStockes(),
+            (std::map<std::string, int>{{"DEP-26-A0003", 1}, {"DEP-26-A0004", 1}, {"DEP-26-A0005", 1}}));
+}
+
+// A ticket whose number was cleared gets one again; a number at the end of the range (typed, or
+// from a file) sends this PC to another code instead of stopping it.
+TEST_F(NumerotationTest, UnNumeroEffaceRevientEtUnCompteurAuBoutFaitChangerDeCode) {
+  const json::object fiche = enregistrer({{"numero_ticket", reserver()}});
+  json::object effacee = fiche;
+  effacee["numero_ticket"] = "";
+  effacee.erase("op_uuid");  // a new change, not the same one sent again
+  EXPECT_EQ(enregistrer(effacee).at("numero_ticket"), "DEP-26-A0002");
+  enregistrer({{"numero_ticket", "DEP-26-A999999"}});
+  environnement.tirer(0);
+  EXPECT_EQ(reserver(), "DEP-26-AAA0001");
 }
 
 //! A phone's next number, drawn by the core as the page draws it, its counters kept by the phone.

@@ -398,16 +398,17 @@ function ouvrirFormulaire(formulaire) {
   signalerModification(false);
 }
 
-/** A change of one field: computed view, price copy from a picked linked record, dirty, draft. */
-/** The lines' own summary of a ticket's description: it follows the lines; a typed one stays. */
-function resumeDesLignes(valeurs) {
+/** The description a ticket's lines write for it (empty without lines). */
+function descriptionDesLignes(valeurs) {
   return coeur.calculerChamps({ module: etat.moduleId, valeurs: { lignes: valeurs.lignes ?? [], designation: '' } }).valeurs.designation ?? '';
 }
 
+/** A change of one field: computed view, price copy from a picked linked record, dirty, draft. */
 export function changerChamp(cle, valeur, fichesLiees = null) {
   const f = etat.formulaire;
   let valeurs = { ...f.valeurs, [cle]: valeur };
-  if (cle === 'lignes' && String(f.valeurs.designation ?? '') !== '' && f.valeurs.designation === resumeDesLignes(f.valeurs)) {
+  if (cle === 'lignes' && String(f.valeurs.designation ?? '') !== '' && f.valeurs.designation === descriptionDesLignes(f.valeurs)) {
+    // A description the lines wrote follows them; a typed one stays.
     valeurs.designation = '';
   }
   if (fichesLiees && String(valeur).trim() !== '') {

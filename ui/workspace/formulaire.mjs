@@ -145,7 +145,7 @@ function Widget({ module, champ, id, valeur, vue, texteCalcule, telephone, surCh
     default:
       // A description left empty shows the one the lines write.
       return html`<input id=${id} name=${champ.cle} value=${valeur ?? ''} inputmode=${telephone ? 'tel' : undefined}
-        placeholder=${(valeur ?? '') === '' && Array.isArray(vue?.lignes) && vue.lignes.length > 0 ? vue[champ.cle] ?? '' : undefined}
+        placeholder=${(valeur ?? '') === '' && (module?.remplisParLignes ?? []).includes(champ.cle) ? vue?.[champ.cle] ?? '' : undefined}
         type=${telephone ? 'tel' : 'text'} onInput=${(e) => surChangement(e.currentTarget.value)} />`;
   }
 }
