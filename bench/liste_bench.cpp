@@ -1,6 +1,7 @@
 // The list of a register of 100 000 tickets, as the owner works it: first opening, a search
 // keystroke, a status filter change and a sort change, each beside a plain scan of the same rows
-// (the baseline, in the same run). Percentiles come out as counters; read the ratios.
+// (the baseline, in the same run); and the keystroke again on a register where three tickets in ten
+// have lines. Percentiles come out as counters; read the ratios.
 
 #include "commun/tickets.hpp"
 #include "store/magasin.hpp"
@@ -23,14 +24,15 @@ class EnvironnementBanc final : public Environnement {
 };
 
 struct Banc {
-  std::filesystem::path dossier = std::filesystem::temp_directory_path() / "tavrin-banc-liste";
+  std::filesystem::path dossier;
   EnvironnementBanc environnement;
   std::unique_ptr<Magasin> magasin;
   std::unique_ptr<MoteurListe> moteur;
-  Banc() {
+  explicit Banc(bool lignes = false)
+      : dossier(std::filesystem::temp_directory_path() / (lignes ? "tavrin-banc-liste-lignes" : "tavrin-banc-liste")) {
     std::filesystem::remove_all(dossier);
     magasin = std::move(Magasin::ouvrir(dossier, environnement)).valeur();
-    banc::remplirTickets(*magasin, 100'000);
+    banc::remplirTickets(*magasin, 100'000, lignes);
     moteur = std::make_unique<MoteurListe>(*magasin);
   }
   ~Banc() {
@@ -42,6 +44,12 @@ struct Banc {
 
 Banc& banc() {
   static Banc instance;
+  return instance;
+}
+
+//! The same register with lines in three tickets in ten.
+Banc& bancAvecLignes() {
+  static Banc instance(true);
   return instance;
 }
 
@@ -84,8 +92,7 @@ void PremiereOuverture_100000(benchmark::State& etat) {
 }
 BENCHMARK(PremiereOuverture_100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void FrappeDeRecherche_100000(benchmark::State& etat) {
-  MoteurListe& moteur = *banc().moteur;
+void frappeDeRecherche(benchmark::State& etat, MoteurListe& moteur) {
   moteur.vue({"module1", "x", "TOUS", {"date_depot", true}, false, 0, 50});  // search texts made once
   const std::string texte = "hotel residence etoile 42";
   mesurer(etat, static_cast<int>(texte.size()), [&](int i) {
@@ -94,7 +101,13 @@ void FrappeDeRecherche_100000(benchmark::State& etat) {
     benchmark::DoNotOptimize(moteur.vue(r));
   });
 }
+void FrappeDeRecherche_100000(benchmark::State& etat) { frappeDeRecherche(etat, *banc().moteur); }
 BENCHMARK(FrappeDeRecherche_100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void FrappeDeRecherche_100000_TrenteSurCentAvecLignes(benchmark::State& etat) {
+  frappeDeRecherche(etat, *bancAvecLignes().moteur);
+}
+BENCHMARK(FrappeDeRecherche_100000_TrenteSurCentAvecLignes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void ChangementDeFiltre_100000(benchmark::State& etat) {
   MoteurListe& moteur = *banc().moteur;

@@ -1,6 +1,6 @@
 // The store at a busy workshop's size, each figure beside a baseline run on the same file:
 // - one save (record + tombstone clean-up + journal entry) on a table of 100 000 records, against a
-//   bare SQLite insert-and-commit of the same row;
+//   bare SQLite insert-and-commit of the same row, and the save of a ticket of 50 lines beside it;
 // - verifierJournal over 1 000 000 entries, against hashing the same texts without the database;
 // - reading and parsing the 100 000 records of one table, against reading their texts only.
 // Percentiles come out as counters (p50_ms, p99_ms); read the ratios, not the absolute times.
@@ -90,6 +90,16 @@ void EnregistrerFiche_Sur100000(benchmark::State& etat) {
   });
 }
 BENCHMARK(EnregistrerFiche_Sur100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A ticket of 50 lines, against the one-line save above: the lines' rule and the bigger record.
+void EnregistrerFiche_CinquanteLignes_Sur100000(benchmark::State& etat) {
+  banc::mesurerUneParUne(etat, 500, [&](int i) {
+    json::object fiche = banc::avecLignes(banc::ticket(i * 89 % 100'000), 50);
+    fiche.erase("op_uuid");
+    if (!banc().magasin->enregistrerFiche(table, fiche, "proprietaire")) etat.SkipWithError("enregistrement");
+  });
+}
+BENCHMARK(EnregistrerFiche_CinquanteLignes_Sur100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void Reference_HachageDUnMillionDeTextes(benchmark::State& etat) {
   CalculSha256 sha;

@@ -127,6 +127,14 @@ test('téléphone : lien d\'invitation, premier accès, nouvelle connexion, tick
     // The phone numbers its ticket itself, under its own device code: the PC's is "A".
     const numero = await tel.inputValue('#champ-numero_ticket');
     assert.match(numero, /^DEP-\d\d-B0001$/);
+    // A line added and taken away again: the editor fits the phone's width, scrolling sideways.
+    await tel.click('.lignes-ticket button:has-text("Ajouter une ligne")');
+    await tel.fill('[aria-label="Article de la ligne 1"]', 'Chemise');
+    await tel.fill('[aria-label="Prix unitaire de la ligne 1"]', '700');
+    await tel.screenshot({ path: join(sortie, 'telephone-ticket-lignes.png') });
+    assert.equal(await tel.evaluate(() => document.documentElement.scrollWidth <= innerWidth), true);
+    await tel.click('[aria-label="Retirer la ligne 1"]');
+    await tel.waitForSelector('#champ-quantite');
     await tel.fill('#champ-client_nom', 'Cliente du téléphone');
     await tel.fill('#champ-telephone_client', '+242 06 000 00 00');
     await tel.fill('#champ-designation', '3 chemises');

@@ -38,13 +38,28 @@ json::object ticket(int n) {
   return fiche;
 }
 
+json::object avecLignes(json::object ticket, int nombre) {
+  static const char* articles[] = {"Costume 2 pièces", "Chemise", "Linge au kilo", "Couette 2 places", "Robe"};
+  json::array lignes;
+  for (int k = 0; k < nombre; ++k) {
+    lignes.emplace_back(json::object{{"article", articles[k % 5]},
+                                     {"traitement", "Repassage manuel seul"},
+                                     {"quantite", 1 + k % 4},
+                                     {"unite", k % 5 == 2 ? "kg" : "pièce"},
+                                     {"prix_unitaire", 500 + 250 * (k % 6)}});
+  }
+  ticket["lignes"] = std::move(lignes);
+  ticket["designation"] = "";
+  return calculerChamps(*moduleParId("module1"), ticket);
+}
+
 //! Writes tickets 0 to nombre - 1 into the store's file in one transaction.
-void remplirTickets(Magasin& magasin, int nombre) {
+void remplirTickets(Magasin& magasin, int nombre, bool lignes) {
   sqlite::Connexion connexion(magasin.fichier().string());
   sqlite::Transaction transaction(connexion);
   sqlite::Requete insertion(connexion, "INSERT INTO depots_tickets_linge (id, enregistrement) VALUES (?1, ?2)");
   for (int n = 0; n < nombre; ++n) {
-    const json::object fiche = ticket(n);
+    const json::object fiche = lignes && n % 10 < 3 ? avecLignes(ticket(n), 3) : ticket(n);
     insertion.lier(1, fiche.at("id").get_string()).lier(2, json::serialize(fiche));
     insertion.executer();
   }

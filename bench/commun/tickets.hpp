@@ -12,7 +12,11 @@ namespace tavrin::banc {
 //! Ticket number n: the samples' texts and varied amounts, statuses, names and dates.
 json::object ticket(int n);
 
-//! Writes tickets 0 to nombre - 1 into the store's file in one transaction.
-void remplirTickets(Magasin& magasin, int nombre);
+//! The ticket's `nombre` lines (a suit, shirts, linen by the kilo, …), its total computed from them.
+json::object avecLignes(json::object ticket, int nombre);
+
+//! Writes tickets 0 to nombre - 1 into the store's file in one transaction; with `lignes`, three
+//! tickets in ten have three lines.
+void remplirTickets(Magasin& magasin, int nombre, bool lignes = false);
 
 }  // namespace tavrin::banc

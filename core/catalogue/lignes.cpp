@@ -93,6 +93,28 @@ std::string resumeDesLignes(const json::array& lignes) {
   return resume;
 }
 
+std::string verifierLignes(const json::object& fiche) {
+  if (!aDesLignes(fiche)) return {};
+  double somme = 0.0;
+  std::size_t rang = 0;
+  for (const json::value& valeur : *lignesDe(fiche)) {
+    ++rang;
+    if (!valeur.is_object()) continue;
+    const json::object& ligne = valeur.get_object();
+    const std::string debut = "Ligne " + std::to_string(rang) + " : ";
+    if (texteDe(ligne, "article").empty()) return debut + "l'article est obligatoire.";
+    if (!(nombreOuZero(ligne.if_contains("quantite")) > 0)) return debut + "la quantité doit être supérieure à 0.";
+    const json::value* prix = ligne.if_contains("prix_unitaire");
+    if (prix == nullptr || prix->is_null() || (prix->is_string() && rogner(prix->get_string()).empty())) {
+      return debut + "le prix unitaire est obligatoire.";
+    }
+    if (nombreOuZero(prix) < 0) return debut + "le prix unitaire ne peut pas être négatif.";
+    somme += montantDeLigne(ligne);
+  }
+  if (nombreOuZero(fiche.if_contains("remise")) > somme) return "La remise dépasse le montant des lignes.";
+  return {};
+}
+
 void appliquerLignes(json::object& fiche) {
   if (!aDesLignes(fiche)) return;
   json::array& lignes = fiche["lignes"].get_array();

@@ -30,6 +30,11 @@ std::string texteDesLignes(const json::value& lignes, std::string_view devise);
 //! the articles, in the lines' order.
 std::string resumeDesLignes(const json::array& lignes);
 
+//! What a form refuses in a ticket's lines, the first fault in the lines' order ("Ligne 2 : …"),
+//! or empty: an article, a quantity above 0 and a unit price on each line, and a discount that
+//! does not exceed what the lines come to.
+std::string verifierLignes(const json::object& fiche);
+
 //! For a ticket with lines: each line's `montant` (quantity × unit price, never below 0), the
 //! ticket's `quantite` (their sum) and, when empty, its `designation` (resumeDesLignes). A ticket
 //! without lines is left as it is.

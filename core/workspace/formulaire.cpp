@@ -67,6 +67,8 @@ std::vector<std::pair<std::string_view, std::string>> validerFormulaire(const Mo
         if (auto message = depassePlafond(module, champ, vue, *nombre, devise))
           erreurs.emplace_back(champ.cle, *message);
       }
+    } else if (champ.type == TypeChamp::lignes) {
+      if (std::string message = verifierLignes(vue); !message.empty()) erreurs.emplace_back(champ.cle, message);
     }
   }
   return erreurs;

@@ -21,7 +21,8 @@ namespace {
 
 std::string texteDeValeur(const json::value& v) {
   if (v.is_null()) return "null";
-  // A ticket's lines are searched by their texts and numbers ("chemise" finds its tickets).
+  // A ticket's lines are searched by their articles ("chemise" finds its tickets): the rest of a line
+  // (treatment, numbers) would lengthen every search text for little.
   if (v.is_array()) {
     std::string joint;
     for (const json::value& element : v.get_array()) {
@@ -30,7 +31,7 @@ std::string texteDeValeur(const json::value& v) {
         joint += texteDe(element);
         continue;
       }
-      for (const auto& membre : element.get_object()) joint += texteDe(membre.value()) + ' ';
+      if (const json::value* article = element.get_object().if_contains("article")) joint += texteDe(*article);
     }
     return joint;
   }
@@ -301,6 +302,11 @@ VueFiche vueFiche(const Module& module, const json::object& fiche, std::string_v
   for (const Champ& champ : module.champs) {
     if (masqueParLignes(module, champ, fiche)) continue;
     const json::value* valeur = fiche.if_contains(champ.cle);
+    // An optional amount never given (the discount of a ticket made before discounts) shows nothing.
+    if (champ.type == TypeChamp::montant && !champ.obligatoire &&
+        (valeur == nullptr || valeur->is_null() || (valeur->is_string() && valeur->get_string().empty()))) {
+      continue;
+    }
     std::string texte;
     if (champ.type == TypeChamp::entier && valeur != nullptr && valeur->is_double()) {
       texte = texteQuantite(valeur->get_double());

@@ -2,6 +2,7 @@
 // screen is open; the person keeps one of them, or puts every pending conflict aside. Nothing is
 // overwritten without this choice.
 
+import * as coeur from '../clients/operations-coeur.mjs';
 import { Dialogue } from '../commun/dialogue.mjs';
 import { html } from '../commun/html.mjs';
 import { lireEtat, reporterConflits, resoudrePremierConflit } from './shell.mjs';
@@ -27,7 +28,17 @@ export function lignesConflit(conflit, module) {
   const champs = (fiche) => (estSuppression(fiche) ? [] : Object.keys(fiche ?? {}));
   const cles = [...new Set([...champs(conflit.local), ...champs(conflit.distant)])]
     .filter((cle) => !MEMBRES_ENVELOPPE.has(cle));
-  const valeur = (fiche, cle) => (estSuppression(fiche) ? 'Supprimée' : texte(fiche?.[cle]));
+  // A ticket's lines read as on its sheet, one text line each, rather than as their JSON.
+  const lignesDe = (fiche) => {
+    if (!module || !Array.isArray(fiche?.lignes)) return null;
+    const vue = coeur.vueFiche({ module: module.id, fiche, devise: lireEtat().structure?.devise ?? 'FCFA' });
+    return vue.champs.find((c) => c.cle === 'lignes')?.valeur ?? null;
+  };
+  const valeur = (fiche, cle) => {
+    if (estSuppression(fiche)) return 'Supprimée';
+    if (module?.champs.find((c) => c.cle === cle)?.type === 'lignes') return lignesDe(fiche) ?? texte(fiche?.[cle]);
+    return texte(fiche?.[cle]);
+  };
   return cles.map((cle) => {
     const local = valeur(conflit.local, cle);
     const distant = valeur(conflit.distant, cle);

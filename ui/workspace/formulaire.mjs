@@ -1,7 +1,7 @@
 // The record form: widgets by kind laid out by the core's rows, live computed boxes, linked-record
 // suggestions with the price copy, errors under their fields, and the quick-creation dialog.
 
-import { useEffect, useReducer, useState } from 'preact/hooks';
+import { useEffect, useReducer, useRef, useState } from 'preact/hooks';
 import * as coeur from '../clients/operations-coeur.mjs';
 import { Dialogue } from '../commun/dialogue.mjs';
 import { html } from '../commun/html.mjs';
@@ -74,13 +74,35 @@ function CaseQuantite({ valeur, surChangement, ...attributs }) {
 function EditeurLignes({ id, module, valeur, calculees, surChangement }) {
   const lignes = Array.isArray(valeur) ? valeur : [];
   const traitements = module.champs.find((c) => c.cle === 'type_service')?.options ?? [];
+  // Rows keep their identity when one above them goes, and the keyboard lands where the work goes
+  // on: in the new row's article, or on the row that takes the removed one's place.
+  const cles = useRef([]);
+  const prochaineCle = useRef(0);
+  while (cles.current.length < lignes.length) cles.current.push(prochaineCle.current++);
+  cles.current.length = lignes.length;
+  const racine = useRef(null);
+  const [aFocaliser, setAFocaliser] = useState(null);
+  useEffect(() => {
+    if (aFocaliser === null) return;
+    const cible = racine.current?.querySelector(aFocaliser);
+    (cible ?? racine.current?.querySelector('.ajouter-ligne'))?.focus();
+    setAFocaliser(null);
+  }, [aFocaliser]);
   const modifier = (i, cle, v) => surChangement(lignes.map((l, k) => (k === i ? { ...l, [cle]: v } : l)));
-  const ajouter = () => surChangement([...lignes, { article: '', traitement: traitements[0] ?? '', quantite: 1, unite: UNITES[0], prix_unitaire: '' }]);
+  const ajouter = () => {
+    surChangement([...lignes, { article: '', traitement: traitements[0] ?? '', quantite: 1, unite: UNITES[0], prix_unitaire: '' }]);
+    setAFocaliser(`[aria-label="Article de la ligne ${lignes.length + 1}"]`);
+  };
+  const retirer = (i) => {
+    cles.current.splice(i, 1);
+    surChangement(lignes.filter((_, k) => k !== i));
+    setAFocaliser(`[aria-label="Article de la ligne ${Math.min(i + 1, lignes.length - 1)}"]`);
+  };
   const montant = (i) => coeur.formaterMontant({ valeur: calculees?.[i]?.montant ?? 0, devise: devise() }).texte;
-  return html`<div class="lignes-ticket" id=${id}>
+  return html`<div class="lignes-ticket" id=${id} ref=${racine}>
     ${lignes.length > 0 && html`<div class="defilement-lignes"><table class="table-lignes">
       <thead><tr><th>Article</th><th>Traitement</th><th>Qté</th><th>Unité</th><th>Prix unitaire</th><th>Montant</th><th></th></tr></thead>
-      <tbody>${lignes.map((l, i) => html`<tr key=${i}>
+      <tbody>${lignes.map((l, i) => html`<tr key=${cles.current[i]}>
         <td><input aria-label=${`Article de la ligne ${i + 1}`} value=${l.article ?? ''} onInput=${(e) => modifier(i, 'article', e.currentTarget.value)} /></td>
         <td><select aria-label=${`Traitement de la ligne ${i + 1}`} value=${l.traitement ?? ''} onChange=${(e) => modifier(i, 'traitement', e.currentTarget.value)}>
           ${traitements.map((o) => html`<option value=${o}>${o}</option>`)}</select></td>
@@ -89,9 +111,9 @@ function EditeurLignes({ id, module, valeur, calculees, surChangement }) {
           ${UNITES.map((u) => html`<option value=${u}>${u}</option>`)}</select></td>
         <td><${CaseNombre} aria-label=${`Prix unitaire de la ligne ${i + 1}`} cle="prix_unitaire" valeur=${l.prix_unitaire} surChangement=${(v) => modifier(i, 'prix_unitaire', v)} /></td>
         <td class="montant-ligne">${montant(i)}</td>
-        <td><button type="button" class="bouton petit" aria-label=${`Retirer la ligne ${i + 1}`} onClick=${() => surChangement(lignes.filter((_, k) => k !== i))}>×</button></td>
+        <td><button type="button" class="bouton petit" aria-label=${`Retirer la ligne ${i + 1}`} onClick=${() => retirer(i)}>×</button></td>
       </tr>`)}</tbody></table></div>`}
-    <button type="button" class="bouton petit" onClick=${ajouter}>Ajouter une ligne</button>
+    <button type="button" class="bouton petit ajouter-ligne" onClick=${ajouter}>Ajouter une ligne</button>
   </div>`;
 }
 
