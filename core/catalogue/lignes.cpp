@@ -1,6 +1,7 @@
 #include "catalogue/lignes.hpp"
 
 #include "catalogue/formats.hpp"
+#include "commun/lecture.hpp"
 #include "commun/nombres.hpp"
 #include "commun/texte.hpp"
 
@@ -24,9 +25,9 @@ double montantDeLigne(const json::object& ligne) {
   return std::isfinite(montant) ? std::floor(montant + 0.5) : 0.0;
 }
 
-std::string texteDe(const json::object& objet, std::string_view cle) {
-  const json::value* valeur = objet.if_contains(cle);
-  return valeur != nullptr && valeur->is_string() ? std::string(rogner(valeur->get_string())) : std::string();
+//! A line's text member, trimmed.
+std::string texteRogne(const json::object& ligne, std::string_view cle) {
+  return std::string(rogner(texteDe(ligne, cle)));
 }
 
 }  // namespace
@@ -62,11 +63,11 @@ std::string texteDesLignes(const json::value& lignes, std::string_view devise) {
   for (const json::value& valeur : lignes.get_array()) {
     if (!valeur.is_object()) continue;
     const json::object& ligne = valeur.get_object();
-    const std::string unite = texteDe(ligne, "unite");
+    const std::string unite = texteRogne(ligne, "unite");
     std::string morceau = texteQuantite(nombreOuZero(ligne.if_contains("quantite"))) + " " +
                           (unite.empty() || unite == "pièce" ? std::string("pièce(s)") : unite);
     for (const char* cle : {"article", "traitement"}) {
-      const std::string partie = texteDe(ligne, cle);
+      const std::string partie = texteRogne(ligne, cle);
       if (!partie.empty()) morceau += " · " + partie;
     }
     morceau += " · " + formaterMontant(valeurNombre(nombreOuZero(ligne.if_contains("prix_unitaire"))), devise) + " → " +
@@ -83,9 +84,9 @@ std::string resumeDesLignes(const json::array& lignes) {
     if (!valeur.is_object()) continue;
     const json::object& ligne = valeur.get_object();
     std::string morceau = texteQuantite(nombreOuZero(ligne.if_contains("quantite")));
-    const std::string unite = texteDe(ligne, "unite");
+    const std::string unite = texteRogne(ligne, "unite");
     if (!unite.empty() && unite != "pièce") morceau += " " + unite;
-    const std::string article = texteDe(ligne, "article");
+    const std::string article = texteRogne(ligne, "article");
     if (!article.empty()) morceau += " " + article;
     if (!resume.empty()) resume += " + ";
     resume += morceau;
@@ -102,7 +103,7 @@ std::string verifierLignes(const json::object& fiche) {
     if (!valeur.is_object()) continue;
     const json::object& ligne = valeur.get_object();
     const std::string debut = "Ligne " + std::to_string(rang) + " : ";
-    if (texteDe(ligne, "article").empty()) return debut + "l'article est obligatoire.";
+    if (texteRogne(ligne, "article").empty()) return debut + "l'article est obligatoire.";
     if (!(nombreOuZero(ligne.if_contains("quantite")) > 0)) return debut + "la quantité doit être supérieure à 0.";
     const json::value* prix = ligne.if_contains("prix_unitaire");
     if (prix == nullptr || prix->is_null() || (prix->is_string() && rogner(prix->get_string()).empty())) {

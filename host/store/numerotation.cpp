@@ -6,6 +6,7 @@
 #include "catalogue/numeros.hpp"
 #include "catalogue/regles.hpp"
 #include "commun/instants.hpp"
+#include "commun/lecture.hpp"
 #include "commun/nombres.hpp"
 #include "commun/texte.hpp"
 #include "store/magasin.hpp"
@@ -43,11 +44,6 @@ json::object& membreObjet(json::object& objet, std::string_view cle) {
   if (membre == nullptr) membre = &objet.emplace(cle, json::object()).first->value();
   if (!membre->is_object()) *membre = json::object();
   return membre->get_object();
-}
-
-std::string texteOuVide(const json::object& objet, std::string_view cle) {
-  const json::value* valeur = objet.if_contains(cle);
-  return valeur != nullptr && valeur->is_string() ? std::string(valeur->get_string()) : std::string();
 }
 
 std::int64_t entierDe(const json::object& objet, std::string_view cle) {
@@ -140,7 +136,7 @@ std::optional<std::string> Magasin::codeDuPc(json::object& etat) {
 
 void Magasin::quitterCode(json::object& etat, const std::set<std::string, std::less<>>& utilises) {
   std::vector<std::string> quittes;
-  const std::string code = texteOuVide(etat, "appareil");
+  const std::string code = texteOu(etat, "appareil");
   if (!code.empty() && utilises.contains(code)) {
     quittes.push_back(code);
     etat.erase("appareil");
@@ -171,7 +167,7 @@ void Magasin::quitterCodeSiPris(const std::set<std::string, std::less<>>& recus)
 
 void Magasin::quitterCodeSiDepasse() {
   json::object etat = etatNumerotation();
-  const std::string code = texteOuVide(etat, "appareil");
+  const std::string code = texteOu(etat, "appareil");
   if (code.empty()) return;
   const json::object derniers = membreObjet(etat, "derniers");
   for (const auto& [cle, maximum] : maximaNumeros()) {
