@@ -1,7 +1,9 @@
 // A collaborator's phone in headless Chromium, measured side by side in one run:
 // - one 600 000-iteration PBKDF2 by the core in a Worker, beside WebCrypto's (the reference);
 // - a search keystroke over 10 000 received tickets with the CPU slowed 4×, beside the same
-//   call over the 15 sample records (the reference).
+//   call over the 15 sample records (the reference);
+// - an article suggestion at the counter from a 2 000-row price list with the CPU slowed 4×,
+//   beside the same over the 16 sample prices (the reference).
 // Usage: node bench/telephone_navigateur.mjs   (needs build/tavrin)
 
 import { lancerTavrin } from '../e2e/commun/tavrin.mjs';
@@ -64,6 +66,29 @@ try {
     return { reference: mesurer(exemples.map((e, i) => ({ ...e, id: `e${i}` }))), dixMille: mesurer(fiches), recopie };
   });
 
+  const suggestions = await page.evaluate(async () => {
+    const coeur = await import('/ui/clients/coeur.mjs');
+    const { module } = coeur.appeler('definitionModule', { module: 'module6' });
+    const matieres = ['Chemise', 'Pantalon', 'Robe', 'Costume', 'Boubou', 'Pagne', 'Drap', 'Couette', 'Rideau', 'Veste'];
+    const grille = Array.from({ length: 2_000 }, (_, i) => ({
+      ...module.exemples[i % module.exemples.length], article: `${matieres[i % matieres.length]} modèle ${i}`, statut: 'Actif',
+    }));
+    const frappes = ['c', 'co', 'cos', 'cost', 'costu', 'costum', 'costume', 'costume m', 'mod', 'modèle 1'];
+    const mesurer = (fiches) => {
+      coeur.appeler('garderTarifs', { fiches });
+      const durees = [];
+      for (let tour = 0; tour < 5; tour++) {
+        for (const texte of frappes) {
+          const debut = performance.now();
+          coeur.appeler('suggererArticles', { texte, nombre: 6 });
+          durees.push(performance.now() - debut);
+        }
+      }
+      return durees;
+    };
+    return { reference: mesurer(module.exemples), deuxMille: mesurer(grille) };
+  });
+
   const w = mediane(derivation.webcrypto);
   const c = mediane(derivation.coeur);
   console.log(`PBKDF2 600 000 itérations : WebCrypto ${w.toFixed(0)} ms, cœur dans un Worker ${c.toFixed(0)} ms, rapport ${(c / w).toFixed(2)}×`);
@@ -71,6 +96,10 @@ try {
   console.log(`Frappe de recherche, CPU ralenti 4× : 10 000 tickets médiane ${mediane(recherche.dixMille).toFixed(1)} ms `
     + `(max ${Math.max(...recherche.dixMille).toFixed(1)}), référence 15 fiches ${mediane(recherche.reference).toFixed(1)} ms, `
     + `fiches recopiées à chaque frappe ${mediane(recherche.recopie).toFixed(1)} ms`);
+  const s = mediane(suggestions.deuxMille);
+  const r = mediane(suggestions.reference);
+  console.log(`Suggestion d'article, CPU ralenti 4× : grille de 2 000 tarifs médiane ${s.toFixed(2)} ms `
+    + `(max ${Math.max(...suggestions.deuxMille).toFixed(1)}), référence 16 tarifs ${r.toFixed(2)} ms, rapport ${(s / r).toFixed(1)}×`);
 } finally {
   await navigateur.close();
   await tavrin.arreter();

@@ -46,7 +46,7 @@ test('tableau de bord, exemples, verrouillage et déverrouillage par PIN, rechar
     await creerProprietaire(page);
     assert.equal(await page.textContent('#total-enregistrements'), '0');
     await page.click('#charger-exemples');
-    await page.waitForFunction(() => document.getElementById('total-enregistrements')?.textContent === '15');
+    await page.waitForFunction(() => document.getElementById('total-enregistrements')?.textContent === '31');
     assert.equal(await page.locator('#charger-exemples').count(), 0);
     assert.equal(await page.textContent('[data-module=module1] .badge'), '3');
 
@@ -136,7 +136,7 @@ test('captures du tableau de bord : bureau, tablette, téléphone, clair et somb
   await avecTavrin(async ({ page }) => {
     await creerProprietaire(page);
     await page.click('#charger-exemples');
-    await page.waitForFunction(() => document.getElementById('total-enregistrements')?.textContent === '15');
+    await page.waitForFunction(() => document.getElementById('total-enregistrements')?.textContent === '31');
     for (const [nom, largeur, hauteur] of [['bureau', 1280, 800], ['tablette', 820, 1000], ['telephone', 390, 844]]) {
       await page.setViewportSize({ width: largeur, height: hauteur });
       for (const theme of ['clair', 'sombre']) {

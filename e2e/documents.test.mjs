@@ -35,7 +35,7 @@ async function ouvrirModule(page, id) {
 async function avecExemples(page) {
   await creerProprietaire(page);
   await page.click('#charger-exemples');
-  await page.waitForFunction(() => document.getElementById('total-enregistrements')?.textContent === '15');
+  await page.waitForFunction(() => document.getElementById('total-enregistrements')?.textContent === '31');
 }
 
 const banniere = (page) => page.locator('.banniere-message span').first();

@@ -33,7 +33,7 @@ test('sauvegarde chiffrée : phrase trop courte, export, phrase fausse, restaura
   await avecTavrin(async ({ page }) => {
     await creerProprietaire(page);
     await page.click('#charger-exemples');
-    await page.waitForFunction(() => document.getElementById('total-enregistrements')?.textContent === '15');
+    await page.waitForFunction(() => document.getElementById('total-enregistrements')?.textContent === '31');
     await page.click('.en-tete [aria-label="Paramètres"]');
     await page.waitForSelector('.parametres');
 
@@ -65,13 +65,13 @@ test('sauvegarde chiffrée : phrase trop courte, export, phrase fausse, restaura
     await attendreTexte(page, '.dialogue-phrase [role=alert]', 'Phrase secrète incorrecte ou fichier de sauvegarde invalide.');
     await page.fill('input[name=phrase]', 'abcdef');
     await page.click('button:has-text("Déchiffrer et restaurer")');
-    await attendreTexte(page, '.message-parametres span', 'Sauvegarde restaurée : 5 module(s), 15 fiche(s).');
+    await attendreTexte(page, '.message-parametres span', 'Sauvegarde restaurée : 6 module(s), 31 fiche(s).');
     await page.screenshot({ path: join(sortie, 'sauvegarde-restauree.png') });
     assert.deepEqual((await commande(page, 'compter_fiches')).data.nombres,
-      { module1: 3, module2: 3, module3: 3, module4: 3, module5: 3 });
+      { module1: 3, module2: 3, module3: 3, module4: 3, module5: 3, module6: 16 });
     const [derniere] = (await commande(page, 'lire_journal', { limite: 1 })).data.entrees;
     assert.equal(derniere.action, 'RESTAURATION_SAUVEGARDE');
-    assert.equal(derniere.details, 'tables=5;lignes=15');
+    assert.equal(derniere.details, 'tables=6;lignes=31');
 
     // Escape closes the dialog without a word.
     await page.click('#exporter-sauvegarde');
@@ -121,12 +121,12 @@ test('paquets entre deux programmes : ajouts, versions, suppressions, quatre con
     await creerProprietaire(pageA);
     await creerProprietaire(pageB, { identifiant: 'Binta' });
     await pageA.click('#charger-exemples');
-    await pageA.waitForFunction(() => document.getElementById('total-enregistrements')?.textContent === '15');
+    await pageA.waitForFunction(() => document.getElementById('total-enregistrements')?.textContent === '31');
     await ouvrirEquipe(pageA);
     await ouvrirEquipe(pageB);
 
     await importerPaquet(pageB, await exporterPaquet(pageA),
-      'Synchronisation : 15 ajouté(s), 0 mis à jour, 0 supprimé(s), 0 conflit(s) à arbitrer.');
+      'Synchronisation : 31 ajouté(s), 0 mis à jour, 0 supprimé(s), 0 conflit(s) à arbitrer.');
 
     // Both sides edit three records from version 1; A also edits another, deletes one, adds one.
     const t = 'depots_tickets_linge';

@@ -21,7 +21,7 @@ async function proprietaireAvecExemples(page) {
   await page.click('button:has-text("Créer le compte et démarrer")');
   await page.waitForSelector('.accueil');
   await page.click('#charger-exemples');
-  await page.waitForFunction(() => document.getElementById('total-enregistrements')?.textContent === '15');
+  await page.waitForFunction(() => document.getElementById('total-enregistrements')?.textContent === '31');
 }
 
 async function ouvrirModule(page, id) {

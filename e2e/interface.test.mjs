@@ -25,7 +25,7 @@ async function proprietaire(page, { pays } = {}) {
 async function avecExemples(page) {
   await proprietaire(page);
   await page.click('#charger-exemples');
-  await page.waitForFunction(() => document.getElementById('total-enregistrements')?.textContent === '15');
+  await page.waitForFunction(() => document.getElementById('total-enregistrements')?.textContent === '31');
 }
 
 async function ouvrirDepots(page) {

@@ -401,14 +401,14 @@ test('exemples : générés puis effacés avec leur nombre, les fiches réelles 
     await creerProprietaire(page);
     await ouvrirParametres(page);
     await page.click('text=Générer des exemples');
-    await attendreMessage(page, '15 exemples créés.');
+    await attendreMessage(page, '31 exemples créés.');
     const module = await page.evaluate(async () => (await import('/ui/clients/operations-coeur.mjs')).catalogue().modules[0]);
     const reelle = await commande(page, 'enregistrer_fiche', { table: module.table, valeurs: { ...module.exemples[1], numero_ticket: 'BLV-REEL-1' } });
     assert.equal(reelle.error, null);
     await page.click('text=Effacer les exemples');
-    await attendreMessage(page, '15 exemples supprimés (vos fiches réelles sont préservées).');
+    await attendreMessage(page, '31 exemples supprimés (vos fiches réelles sont préservées).');
     const nombres = (await commande(page, 'compter_fiches')).data.nombres;
-    assert.deepEqual(Object.values(nombres), [1, 0, 0, 0, 0]);
+    assert.deepEqual(Object.values(nombres), [1, 0, 0, 0, 0, 0]);
     const restante = (await commande(page, 'lire_fiches', { table: module.table })).data.fiches;
     assert.deepEqual(restante.map((f) => f.numero_ticket), ['BLV-REEL-1']);
     assert.equal(await page.isDisabled('button:has-text("Sauvegarde chiffrée")'), false);

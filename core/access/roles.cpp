@@ -1,5 +1,7 @@
 #include "access/roles.hpp"
 
+#include "catalogue/definition.hpp"
+
 namespace tavrin {
 
 const Permissions& permissionsDuRole(std::string_view role) {
@@ -11,6 +13,15 @@ const Permissions& permissionsDuRole(std::string_view role) {
   if (role == "gestionnaire") return gestionnaire;
   if (role == "operateur") return operateur;
   return lecteur;
+}
+
+std::string refusDeModification(const Module& module, const Permissions& permissions) {
+  if (!permissions.peutEcrire) return "Rôle Lecteur : accès strictement en lecture seule.";
+  if (module.reserveAuxGestionnaires && !permissions.peutSupprimer) {
+    return "Rôle " + std::string(permissions.libelle) + " : la modification des « " + std::string(module.nomCourt) +
+           " » est réservée au Gestionnaire ou au Propriétaire.";
+  }
+  return {};
 }
 
 std::string_view libelleDuRole(std::string_view role) { return permissionsDuRole(role).libelle; }

@@ -2,9 +2,12 @@
 //! The four roles and the five permission flags that follow from a role alone. Flags are derived
 //! again whenever the signed-in account changes and are never stored.
 
+#include <string>
 #include <string_view>
 
 namespace tavrin {
+
+struct Module;
 
 struct Permissions {
   std::string_view libelle;
@@ -17,6 +20,10 @@ struct Permissions {
 
 //! The flags of a role; any text other than the first three roles (letter case included) reads as "lecteur".
 const Permissions& permissionsDuRole(std::string_view role);
+
+//! Why a role may not change a register's records, or nothing. A register kept for managers (the
+//! price list) is changed by the roles that may delete; every other by the roles that may write.
+std::string refusDeModification(const Module& module, const Permissions& permissions);
 
 //! "Propriétaire", "Gestionnaire", "Opérateur" or "Lecteur".
 std::string_view libelleDuRole(std::string_view role);

@@ -13,6 +13,7 @@
 #include <optional>
 #include "catalogue/formats.hpp"
 #include "catalogue/numeros.hpp"
+#include "catalogue/operations_comptoir.hpp"
 #include "catalogue/regles.hpp"
 #include "commun/empreintes.hpp"
 #include "commun/lecture.hpp"
@@ -80,6 +81,8 @@ json::object definitionEnJson(const Module& m) {
           {"indicateurs", std::move(indicateurs)},
           {"documents", std::move(documents)},
           {"remplisParLignes", textes(m.remplisParLignes)},
+          {"formation", m.formation},
+          {"reserveAuxGestionnaires", m.reserveAuxGestionnaires},
           {"exemples", m.exemples}};
 }
 
@@ -223,13 +226,18 @@ json::object opLireNombreSaisi(const Arguments& a) {
 
 json::object opPermissionsDuRole(const Arguments& a) {
   const Permissions& p = permissionsDuRole(a.texte("role"));
-  return {{"ok", true},
-          {"libelle", p.libelle},
-          {"peutEcrire", p.peutEcrire},
-          {"peutSupprimer", p.peutSupprimer},
-          {"peutGererEquipe", p.peutGererEquipe},
-          {"peutGererParametres", p.peutGererParametres},
-          {"peutVoirAudit", p.peutVoirAudit}};
+  // Within one register, writing and deleting follow what that register allows the role.
+  const Module* module = a.texte("module").empty() ? nullptr : moduleNomme(a.texte("module"));
+  const std::string refus = module != nullptr ? refusDeModification(*module, p) : std::string();
+  json::object droits{{"ok", true},
+                      {"libelle", p.libelle},
+                      {"peutEcrire", p.peutEcrire && refus.empty()},
+                      {"peutSupprimer", p.peutSupprimer && refus.empty()},
+                      {"peutGererEquipe", p.peutGererEquipe},
+                      {"peutGererParametres", p.peutGererParametres},
+                      {"peutVoirAudit", p.peutVoirAudit}};
+  if (!refus.empty()) droits["refus"] = refus;
+  return droits;
 }
 
 json::object opLibelleDuRole(const Arguments& a) { return {{"ok", true}, {"libelle", libelleDuRole(a.texte("role"))}}; }
@@ -912,9 +920,10 @@ const std::vector<Operation>& operationsDuCoeur() {
        opLireNombreSaisi},
       // Rôles
       {"permissionsDuRole",
-       "Libellé et droits d'un rôle.",
-       {{"role", A::texte, true, "texte du rôle"}},
-       "{ok, libelle, peutEcrire, peutSupprimer, peutGererEquipe, peutGererParametres, peutVoirAudit}",
+       "Libellé et droits d'un rôle, dans un registre quand `module` le nomme (refus : pourquoi il ne s'y "
+       "modifie pas).",
+       {{"role", A::texte, true, "texte du rôle"}, {"module", A::texte, false, "`id` ou `table` d'un registre"}},
+       "{ok, libelle, peutEcrire, peutSupprimer, peutGererEquipe, peutGererParametres, peutVoirAudit, refus?}",
        opPermissionsDuRole},
       {"libelleDuRole",
        "Libellé d'un rôle.",
@@ -1268,6 +1277,7 @@ const std::vector<Operation>& operationsDuCoeur() {
   static const std::vector<Operation> operations = [] {
     std::vector<Operation> toutes = communes;
     for (Operation& o : operationsFormation()) toutes.push_back(std::move(o));
+    for (Operation& o : operationsComptoir()) toutes.push_back(std::move(o));
     return toutes;
   }();
   return operations;

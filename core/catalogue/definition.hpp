@@ -93,11 +93,19 @@ struct Module {
   void (*preparer)(json::object& valeurs) = nullptr;
   //! Fields that a record's lines fill or make needless: not required of a record that has lines.
   std::vector<std::string_view> remplisParLignes = {};
+  //! False for a register the training course leaves out (its five modules are the shop's daily work).
+  bool formation = true;
+  //! True when changing its records is for the roles that may delete (the price list: an operator
+  //! who lowers a price changes every ticket that follows).
+  bool reserveAuxGestionnaires = false;
+  //! The sync package format that first carried this register: a package holding its records says
+  //! at least this format, which a program made before it refuses whole rather than apply in part.
+  int formatPaquet = 1;
 
   const Champ* champ(std::string_view cle) const;
 };
 
-//! The five definitions, in the order of menus, counts, tables and sample loading.
+//! The definitions, in the order of menus, counts, tables and sample loading.
 const std::vector<Module>& catalogue();
 
 }  // namespace tavrin

@@ -1,4 +1,4 @@
-// The five registers of the workshop. Everything here is data of the definitions: keys, labels,
+// The registers of the workshop. Everything here is data of the definitions: keys, labels,
 // option lists, formulas, captions and sample values are what the screens, documents and files show.
 
 #include "catalogue/definition.hpp"
@@ -51,6 +51,13 @@ double produitPositif(const Valeurs& v, std::string_view a, std::string_view b) 
 
 json::array exemples(std::string_view texte) { return json::parse(texte).as_array(); }
 
+//! The treatments a ticket names and the price list prices: one list, so that a price found for a
+//! line names a treatment the ticket knows.
+std::vector<std::string_view> typesDeTraitement() {
+  return {"Lavage industriel + Repassage manuel", "Nettoyage à sec (Costumes / Robes)", "Repassage manuel seul",
+          "Blanchisserie au poids / Lots pro", "Couettes, Rideaux & Gros linge"};
+}
+
 Module depots() {
   return {
       .id = "module1",
@@ -75,14 +82,7 @@ Module depots() {
                G::aucun,
                {"Particulier", "Hôtel / Résidence", "Restaurant / Traiteur", "Salon de coiffure / Spa",
                 "Entreprise / Administration"}},
-              {"type_service",
-               "Type de traitement",
-               T::select,
-               true,
-               true,
-               G::aucun,
-               {"Lavage industriel + Repassage manuel", "Nettoyage à sec (Costumes / Robes)", "Repassage manuel seul",
-                "Blanchisserie au poids / Lots pro", "Couettes, Rideaux & Gros linge"}},
+              {"type_service", "Type de traitement", T::select, true, true, G::aucun, typesDeTraitement()},
               {"designation", "Détail des pièces déposées", T::texte, true, false},
               {"lignes", "Lignes du ticket", T::lignes},
               {"quantite", "Nombre de pièces ou kg", T::entier, true, true},
@@ -496,10 +496,81 @@ Module caisse() {
   };
 }
 
+Module tarifs() {
+  return {
+      .id = "module6",
+      .nom = "Tarifs des articles et traitements",
+      .nomCourt = "Tarifs",
+      .icone = "etiquette",
+      .table = "tarifs_articles",
+      .objetCentral = "Tarif article",
+      .prefixe = "TAR",
+      .champs =
+          {
+              {"code_tarif", "Code tarif", T::texte, true, true, G::codeReference},
+              {"article", "Article", T::texte, true, false},
+              {"type_service", "Type de traitement", T::select, true, true, G::aucun, typesDeTraitement()},
+              {"unite", "Unité", T::select, true, true, G::aucun, {"pièce", "kg", "m²"}},
+              {"prix", "Prix (FCFA)", T::montant, true, true},
+              {"delai_jours", "Délai standard (jours)", T::entier, true, true},
+              {"statut", "Actif", T::statut, true, true, G::aucun, {"Actif", "Inactif"}},
+              {"observations", "Précisions (matière, finition, supplément)", T::textarea},
+          },
+      .colonnes = {"article", "type_service", "unite", "prix", "delai_jours", "statut"},
+      .triDefaut = {"article", "asc"},
+      .indicateurs =
+          {
+              {"Tarifs (Actif)", false, [](const json::object& f) { return siStatut(f, "Actif"); }},
+              {"Tarifs (Inactif)", false, [](const json::object& f) { return siStatut(f, "Inactif"); }},
+              {"Total tarifs", false, uneFiche},
+          },
+      .documents = {{"grille-tarifs", "Grille des tarifs A4", false}},
+      .exemples = exemples(R"json([
+{"code_tarif": "TAR-001", "article": "Chemise", "type_service": "Lavage industriel + Repassage manuel",
+ "unite": "pièce", "prix": 700, "delai_jours": 2, "statut": "Actif"},
+{"code_tarif": "TAR-002", "article": "Chemise (repassage seul)", "type_service": "Repassage manuel seul",
+ "unite": "pièce", "prix": 300, "delai_jours": 1, "statut": "Actif"},
+{"code_tarif": "TAR-003", "article": "Pantalon", "type_service": "Lavage industriel + Repassage manuel",
+ "unite": "pièce", "prix": 700, "delai_jours": 2, "statut": "Actif"},
+{"code_tarif": "TAR-004", "article": "Costume 2 pièces", "type_service": "Nettoyage à sec (Costumes / Robes)",
+ "unite": "pièce", "prix": 3500, "delai_jours": 3, "statut": "Actif"},
+{"code_tarif": "TAR-005", "article": "Costume 3 pièces", "type_service": "Nettoyage à sec (Costumes / Robes)",
+ "unite": "pièce", "prix": 4500, "delai_jours": 3, "statut": "Actif"},
+{"code_tarif": "TAR-006", "article": "Veste ou blazer", "type_service": "Nettoyage à sec (Costumes / Robes)",
+ "unite": "pièce", "prix": 2500, "delai_jours": 3, "statut": "Actif"},
+{"code_tarif": "TAR-007", "article": "Robe simple", "type_service": "Nettoyage à sec (Costumes / Robes)",
+ "unite": "pièce", "prix": 2000, "delai_jours": 3, "statut": "Actif"},
+{"code_tarif": "TAR-008", "article": "Robe de soirée ou de mariée", "type_service": "Nettoyage à sec (Costumes / Robes)",
+ "unite": "pièce", "prix": 10000, "delai_jours": 5, "statut": "Actif",
+ "observations": "Perles et dentelles : contrôle avant et après nettoyage."},
+{"code_tarif": "TAR-009", "article": "Grand boubou", "type_service": "Lavage industriel + Repassage manuel",
+ "unite": "pièce", "prix": 2500, "delai_jours": 3, "statut": "Actif"},
+{"code_tarif": "TAR-010", "article": "Complet pagne 3 pièces", "type_service": "Lavage industriel + Repassage manuel",
+ "unite": "pièce", "prix": 1500, "delai_jours": 2, "statut": "Actif"},
+{"code_tarif": "TAR-011", "article": "Cravate", "type_service": "Nettoyage à sec (Costumes / Robes)",
+ "unite": "pièce", "prix": 500, "delai_jours": 2, "statut": "Actif"},
+{"code_tarif": "TAR-012", "article": "Linge au kilo", "type_service": "Blanchisserie au poids / Lots pro",
+ "unite": "kg", "prix": 1000, "delai_jours": 2, "statut": "Actif", "observations": "Lavé, séché et plié."},
+{"code_tarif": "TAR-013", "article": "Drap 2 places", "type_service": "Couettes, Rideaux & Gros linge",
+ "unite": "pièce", "prix": 1000, "delai_jours": 2, "statut": "Actif"},
+{"code_tarif": "TAR-014", "article": "Couette 2 places", "type_service": "Couettes, Rideaux & Gros linge",
+ "unite": "pièce", "prix": 5000, "delai_jours": 4, "statut": "Actif"},
+{"code_tarif": "TAR-015", "article": "Rideaux", "type_service": "Couettes, Rideaux & Gros linge",
+ "unite": "m²", "prix": 1500, "delai_jours": 4, "statut": "Actif"},
+{"code_tarif": "TAR-016", "article": "Tapis", "type_service": "Couettes, Rideaux & Gros linge",
+ "unite": "m²", "prix": 2500, "delai_jours": 5, "statut": "Inactif",
+ "observations": "Suspendu pendant la saison des pluies : séchage trop long."}
+])json"),
+      .formation = false,
+      .reserveAuxGestionnaires = true,
+      .formatPaquet = 2,
+  };
+}
+
 }  // namespace
 
 const std::vector<Module>& catalogue() {
-  static const std::vector<Module> modules = {depots(), atelier(), clientsPro(), stock(), caisse()};
+  static const std::vector<Module> modules = {depots(), atelier(), clientsPro(), stock(), caisse(), tarifs()};
   return modules;
 }
 

@@ -142,9 +142,9 @@ std::string_view couleurStatut(std::string_view statut) {
 std::string cleAffichage(const json::object& fiche) {
   // The `id` is the last resort only: were it among the preferred names, it would always win over
   // the record's own reference (a workshop lot must read as its `reference_lot`, not its UUID).
-  static constexpr std::array<std::string_view, 11> preferees = {
+  static constexpr std::array<std::string_view, 12> preferees = {
       "numero_evenement", "numero_contrat", "immatriculation", "nom_complet",       "designation", "libelle",
-      "numero_dossier",   "code_client",    "code_produit",    "reference_article", "numero"};
+      "numero_dossier",   "code_client",    "code_produit",    "reference_article", "numero",      "article"};
   const auto texteNonVide = [](const json::value* valeur) -> std::string {
     return valeur == nullptr ? std::string() : std::string(rogner(texteDe(*valeur)));
   };

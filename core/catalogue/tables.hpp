@@ -1,5 +1,5 @@
 #pragma once
-//! The five registers by name, without their definitions: what code needs that stores, copies,
+//! The registers by name, without their definitions: what code needs that stores, copies,
 //! sends or hands on a register's records without reading its fields. Kept apart from
 //! definition.hpp so that a change to that header rebuilds only the code that reads definitions.
 

@@ -146,7 +146,10 @@ json::object vueFormation(std::string_view apprenant, const json::array& fiches,
   const std::string_view cle = apprenantId.empty() ? apprenant : apprenantId;
   json::array cartes;
   std::size_t reussis = 0;
+  std::size_t total = 0;
   for (const Module& m : catalogue()) {
+    if (!m.formation) continue;
+    ++total;
     const json::object* fiche = nullptr;
     for (const json::value& f : fiches) {
       if (f.is_object() && texteDe(f.get_object(), "apprenant_id") == cle &&
@@ -171,7 +174,6 @@ json::object vueFormation(std::string_view apprenant, const json::array& fiches,
     if (fiche != nullptr) carte["fiche"] = *fiche;
     cartes.emplace_back(std::move(carte));
   }
-  const std::size_t total = catalogue().size();
   return {{"titre", "Formation officielle — " + texte(fabricant::produit)},
           {"progression", "Apprenant : " + texte(apprenant) + " · Progression : " + std::to_string(reussis) +
                               " module(s) réussi(s) sur " + std::to_string(total) +

@@ -49,6 +49,13 @@ std::string texteDeRecherche(const json::object& fiche) {
   for (const auto& membre : fiche) {
     if (!joint.empty()) joint += ' ';
     joint += texteDeValeur(membre.value());
+    // A number is found typed as the clerk types it, without the spaces, dots or "+" it was stored with.
+    if (membre.key().starts_with("telephone") && membre.value().is_string()) {
+      joint += ' ';
+      for (char c : membre.value().get_string()) {
+        if (c >= '0' && c <= '9') joint += c;
+      }
+    }
   }
   return normaliserRecherche(joint);
 }

@@ -1,8 +1,10 @@
 #include "exchange/paquet.hpp"
 
+#include "catalogue/definition.hpp"
 #include "catalogue/tables.hpp"
 #include "commun/instants.hpp"
 #include "commun/lecture.hpp"
+#include "commun/nombres.hpp"
 #include "exchange/fichiers_echange.hpp"
 #include "store/magasin.hpp"
 
@@ -15,9 +17,16 @@ namespace tavrin {
 Resultat<PaquetExporte> textePaquet(Magasin& magasin, std::string_view appareil, std::int64_t maintenantMs) {
   PaquetExporte paquet;
   std::string& texte = paquet.texte;
+  int format = 1;
+  for (const Module& module : catalogue()) {
+    if (module.formatPaquet <= format) continue;
+    const Resultat<std::int64_t> nombre = magasin.compterFiches(module.table);
+    if (!nombre) return Erreur{nombre.erreur()};
+    if (*nombre > 0) format = module.formatPaquet;
+  }
   texte = "{\n";
   ecrireCle("version_format", texte, 1);
-  texte += "1,\n";
+  texte += std::to_string(format) + ",\n";
   ecrireCle("appareil_emetteur", texte, 1);
   texte += json::serialize(json::string_view(appareil.data(), appareil.size()));
   texte += ",\n";
@@ -88,6 +97,11 @@ Resultat<BilanImport> importerPaquet(Magasin& magasin, std::string_view texte, s
   const std::optional<json::value> lu = lireJson(texte);
   if (!lu || !lu->is_object()) return Erreur{std::string(messagePaquetInvalide)};
   const json::object& paquet = lu->get_object();
+  if (const json::value* format = paquet.if_contains("version_format");
+      format != nullptr && format->is_number() && nombreOuZero(format) > formatPaquetLu) {
+    return Erreur{"Ce paquet vient d'une version plus récente du logiciel (format " + texteDe(*format) +
+                  ") : mettez ce PC à jour, puis importez-le de nouveau. Rien n'a été importé."};
+  }
   BilanImport bilan;
   const json::value* tombstones = paquet.if_contains("tombstones");
   if (tombstones != nullptr && tombstones->is_array() && !tombstones->get_array().empty()) {

@@ -17,6 +17,11 @@ class Magasin;
 
 inline constexpr std::string_view messagePaquetInvalide = "Fichier de synchronisation invalide.";
 
+//! The newest package format this program reads. A package says the oldest format that holds
+//! what it carries (1 without price list records), so that the programs before a format still
+//! import the packages they can read whole.
+inline constexpr std::int64_t formatPaquetLu = 2;
+
 //! The package text: version_format, appareil_emetteur, genere_le, the records of each module
 //! table that are not practice records (samples included), and the whole tombstone list.
 struct PaquetExporte {
@@ -46,7 +51,8 @@ std::optional<std::string> refusPaquetTropLourd(std::uint64_t octets, std::uint6
 //! Applies a package: its deletions first (but of the records it also carries), then, table by
 //! table in catalogue order, the records to add and the newer versions, through the store's rules
 //! (Magasin::fusionnerFichesRecues). Conflicts are returned, never written. A failure gives
-//! messagePaquetInvalide; what was written before it stays.
+//! messagePaquetInvalide; what was written before it stays. A package of a newer format is refused
+//! before anything is written.
 Resultat<BilanImport> importerPaquet(Magasin& magasin, std::string_view texte, std::string_view auteur);
 
 }  // namespace tavrin

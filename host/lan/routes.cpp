@@ -582,9 +582,13 @@ Reponse mutation(WifiRuntime& runtime, const Requete& requete) {
   if (dejaAppliquee(etat, opUuid))
     return enJson(200, {{"ok", true}, {"idempotent", true}, {"revision", etat.revision}});
   if (type != "upsert" && type != "delete") return refus(400, "Type de mutation inconnu.");
-  if (moduleParTable(table) == nullptr) {
+  const Module* module = moduleParTable(table);
+  if (module == nullptr) {
     return refus(400,
-                 "Table inconnue : seules les fiches des cinq modules se modifient depuis un appareil collaborateur.");
+                 "Table inconnue : seules les fiches des registres se modifient depuis un appareil collaborateur.");
+  }
+  if (const std::string refusModule = refusDeModification(*module, permissions); !refusModule.empty()) {
+    return refus(403, refusModule);
   }
   const std::string horodatage = isoDepuisMs(maintenant);
   ReponseEtat reponse = preparerMutation(etat, corps, auteur, horodatage);

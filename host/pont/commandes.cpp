@@ -4,6 +4,7 @@
 #include "pont/commandes.hpp"
 
 #include "access/roles.hpp"
+#include "catalogue/tables.hpp"
 #include "pont/pont.hpp"
 
 namespace tavrin {
@@ -60,7 +61,13 @@ std::string verifierAcces(Pont& pont, const CommandeHote& commande, const json::
     case Acces::libre:
     case Acces::connecte: return {};
     // Every role may practise: the store lets a training write or deletion touch practice records only.
-    case Acces::ecriture: return p.peutEcrire || enFormation ? "" : "Votre rôle ne permet pas de modifier les fiches.";
+    case Acces::ecriture: {
+      if (enFormation) return {};
+      if (!p.peutEcrire) return "Votre rôle ne permet pas de modifier les fiches.";
+      const json::value* table = arguments.if_contains("table");
+      const Module* module = table != nullptr && table->is_string() ? moduleParTable(table->get_string()) : nullptr;
+      return module != nullptr ? refusDeModification(*module, p) : "";
+    }
     case Acces::suppression:
       return p.peutSupprimer || enFormation ? "" : "Votre rôle ne permet pas de supprimer des fiches.";
     case Acces::parametres: return p.peutGererParametres ? "" : "Votre rôle ne permet pas de gérer les paramètres.";

@@ -5,6 +5,7 @@
 #include "pont/commandes.hpp"
 
 #include "actifs/table.hpp"
+#include "catalogue/definition.hpp"
 #include "catalogue/formats.hpp"
 #include "catalogue/tables.hpp"
 #include "commandes/fichiers.hpp"
@@ -102,7 +103,10 @@ Resultat<json::object> lireFormation(Pont& pont, const Arguments&) {
 //! anyone else's record.
 Resultat<json::object> corrigerEvaluationCommande(Pont& pont, const Arguments& a) {
   const Module* module = moduleParId(a.texte("module"));
-  if (module == nullptr) return Erreur{"Module inconnu : « " + std::string(a.texte("module")) + " »."};
+  // The course has its modules; a register outside it has no evaluation to mark.
+  if (module == nullptr || !module->formation) {
+    return Erreur{"Module inconnu : « " + std::string(a.texte("module")) + " »."};
+  }
   if (!lireDateFr(a.texte("aujourdhui"))) return Erreur{"La date du jour est illisible (JJ/MM/AAAA attendu)."};
   const std::string id = idApprenant(pont);
   if (id.empty()) return Erreur{"Aucun compte connecté."};

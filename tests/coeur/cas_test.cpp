@@ -31,7 +31,7 @@ TEST(CasDeReference, ChaqueCasDonneLeResultatAttendu) {
 
 // The key figures of the fifteen samples, from the catalogue's samples through calculerChamps and
 // evaluerIndicateurs, as a page computes them.
-TEST(CasDeReference, ChiffresClesDesQuinzeExemples) {
+TEST(CasDeReference, ChiffresClesDesExemples) {
   const json::value catalogue = json::parse(appeler("catalogue", "{}"));
   for (const json::value& definition : catalogue.at("modules").get_array()) {
     const std::string id(definition.at("id").get_string());

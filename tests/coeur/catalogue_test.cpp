@@ -1,4 +1,4 @@
-// The five definitions hold together: every key they name exists, every sample fits its fields,
+// The definitions hold together: every key they name exists, every sample fits its fields,
 // and the samples' computed values are the ones the workshop's documents show.
 
 #include "catalogue/definition.hpp"
@@ -15,13 +15,11 @@
 namespace tavrin {
 namespace {
 
-TEST(Catalogue, CinqModulesDansLOrdreAvecLeursTables) {
+TEST(Catalogue, ModulesDansLOrdreAvecLeursTables) {
   const std::vector<std::pair<std::string_view, std::string_view>> attendus = {
-      {"module1", "depots_tickets_linge"},
-      {"module2", "atelier_machines_repassage"},
-      {"module3", "clients_pro_contrats"},
-      {"module4", "stock_produits_entretien_machines"},
-      {"module5", "caisse_charges_atelier"}};
+      {"module1", "depots_tickets_linge"},   {"module2", "atelier_machines_repassage"},
+      {"module3", "clients_pro_contrats"},   {"module4", "stock_produits_entretien_machines"},
+      {"module5", "caisse_charges_atelier"}, {"module6", "tarifs_articles"}};
   ASSERT_EQ(catalogue().size(), attendus.size());
   for (std::size_t i = 0; i < attendus.size(); ++i) {
     EXPECT_EQ(catalogue()[i].id, attendus[i].first);
@@ -29,12 +27,12 @@ TEST(Catalogue, CinqModulesDansLOrdreAvecLeursTables) {
     EXPECT_EQ(moduleParTable(attendus[i].second), &catalogue()[i]);
     EXPECT_EQ(moduleParId(attendus[i].first), &catalogue()[i]);
   }
-  EXPECT_EQ(moduleParId("module6"), nullptr);
+  EXPECT_EQ(moduleParId("module7"), nullptr);
 }
 
 TEST(Catalogue, ChampsColonnesEtTrisSeTiennent) {
-  const std::map<std::string_view, std::size_t> nombreDeChamps = {
-      {"module1", 17}, {"module2", 12}, {"module3", 13}, {"module4", 12}, {"module5", 9}};
+  const std::map<std::string_view, std::size_t> nombreDeChamps = {{"module1", 17}, {"module2", 12}, {"module3", 13},
+                                                                  {"module4", 12}, {"module5", 9},  {"module6", 8}};
   for (const Module& m : catalogue()) {
     SCOPED_TRACE(std::string(m.id));
     EXPECT_EQ(m.champs.size(), nombreDeChamps.at(m.id));
@@ -58,14 +56,14 @@ TEST(Catalogue, ChampsColonnesEtTrisSeTiennent) {
     EXPECT_TRUE(m.triDefaut.sens == "asc" || m.triDefaut.sens == "desc");
     EXPECT_EQ(m.champs.front().automatique, Generateur::codeReference);
     EXPECT_EQ(m.prefixe.size(), 3u);
-    EXPECT_EQ(m.documents.size(), 2u);
+    EXPECT_EQ(m.documents.size(), m.id == "module6" ? 1u : 2u);
   }
 }
 
 TEST(Catalogue, LesExemplesRemplissentLeursChampsSansLesCalcules) {
   for (const Module& m : catalogue()) {
     SCOPED_TRACE(std::string(m.id));
-    ASSERT_EQ(m.exemples.size(), 3u);
+    ASSERT_EQ(m.exemples.size(), m.id == "module6" ? 16u : 3u);
     for (const json::value& exemple : m.exemples) {
       std::size_t remplis = 0;
       for (const auto& membre : exemple.get_object()) {
@@ -81,10 +79,11 @@ TEST(Catalogue, LesExemplesRemplissentLeursChampsSansLesCalcules) {
           EXPECT_TRUE(membre.value().is_int64()) << membre.key();
         }
       }
-      // The sample tickets are one-line tickets, as every ticket made before lines.
+      // The sample tickets are one-line tickets, as every ticket made before lines; a price needs
+      // no remark.
       std::size_t nonCalcules = 0;
       for (const Champ& c : m.champs) nonCalcules += c.type != TypeChamp::calcule && c.type != TypeChamp::lignes;
-      EXPECT_EQ(remplis, nonCalcules);
+      EXPECT_EQ(remplis + (m.id == "module6" && !exemple.get_object().contains("observations")), nonCalcules);
     }
   }
 }
@@ -101,6 +100,7 @@ TEST(Catalogue, ValeursCalculeesDesExemples) {
       {"module5", {{}, {}, {}}},
   };
   for (const Module& m : catalogue()) {
+    if (!attendus.contains(m.id)) continue;
     for (std::size_t i = 0; i < m.exemples.size(); ++i) {
       const json::object fiche = calculerChamps(m, m.exemples[i].get_object());
       for (const auto& [cle, valeur] : attendus.at(m.id)[i]) {
@@ -127,11 +127,9 @@ TEST(Catalogue, UnMemeEtablissementGardeSonNumero) {
 }
 
 TEST(Catalogue, CleAffichageDeChaqueModule) {
-  const std::map<std::string_view, std::string_view> attendues = {{"module1", "designation"},
-                                                                  {"module2", "reference_lot"},
-                                                                  {"module3", "nom_complet"},
-                                                                  {"module4", "designation"},
-                                                                  {"module5", "reference_mvt"}};
+  const std::map<std::string_view, std::string_view> attendues = {
+      {"module1", "designation"}, {"module2", "reference_lot"}, {"module3", "nom_complet"},
+      {"module4", "designation"}, {"module5", "reference_mvt"}, {"module6", "article"}};
   for (const Module& m : catalogue()) {
     json::object fiche = m.exemples[0].get_object();
     fiche["id"] = "ex-" + std::string(m.id) + "-1";
@@ -146,22 +144,21 @@ TEST(Catalogue, ChampsMontantDuCatalogue) {
       if (c.estMontant()) montants.insert(std::string(m.id) + "." + std::string(c.cle));
     }
   }
-  const std::set<std::string> attendus = {"module1.prix_unitaire", "module1.montant_total",   "module1.montant_verse",
-                                          "module1.reste_a_payer", "module1.remise",          "module2.prix_unitaire",
-                                          "module2.montant_total", "module3.montant_attendu", "module3.montant_verse",
-                                          "module3.reste_a_payer", "module4.prix_unitaire",   "module4.valeur_stock",
-                                          "module5.montant_mvt"};
+  const std::set<std::string> attendus = {
+      "module1.prix_unitaire", "module1.montant_total", "module1.montant_verse", "module1.reste_a_payer",
+      "module1.remise",        "module2.prix_unitaire", "module2.montant_total", "module3.montant_attendu",
+      "module3.montant_verse", "module3.reste_a_payer", "module4.prix_unitaire", "module4.valeur_stock",
+      "module5.montant_mvt",   "module6.prix"};
   EXPECT_EQ(montants, attendus);
 }
 
 TEST(Catalogue, UneNouvelleFicheCommenceAuStatutQueLaBoutiqueAttend) {
   // A ticket is received before it is ready, a lot washed before it is checked: a status forgotten
   // at the counter must not announce work that is not done.
-  const std::pair<const char*, const char*> attendus[] = {{"module1", "Reçu — À trier"},
-                                                          {"module2", "En lavage machine"},
-                                                          {"module3", "Actif — À jour"},
-                                                          {"module4", "Disponible"},
-                                                          {"module5", "Validé"}};
+  const std::pair<const char*, const char*> attendus[] = {
+      {"module1", "Reçu — À trier"}, {"module2", "En lavage machine"},
+      {"module3", "Actif — À jour"}, {"module4", "Disponible"},
+      {"module5", "Validé"},         {"module6", "Actif"}};
   for (const auto& [module, statut] : attendus) {
     EXPECT_EQ(valeursInitiales(*moduleParId(module), "14/12/2026").at("statut"), statut) << module;
   }
@@ -207,6 +204,90 @@ TEST(Numeros, LectureDesCodesEtLimites) {
   EXPECT_EQ(codeLibreAuHasard(tous, 7), std::nullopt);
   tous.erase("AAB");
   EXPECT_EQ(codeLibreAuHasard(tous, 0), "AAB");
+}
+
+}  // namespace
+}  // namespace tavrin
+
+#include "catalogue/tarifs.hpp"
+
+namespace tavrin {
+namespace {
+
+json::array grilleDEssai() {
+  return json::parse(R"json([
+    {"article": "Chemise", "type_service": "Lavage industriel + Repassage manuel", "unite": "pièce", "prix": 700,
+     "delai_jours": 2, "statut": "Actif"},
+    {"article": "Chemise", "type_service": "Repassage manuel seul", "unite": "pièce", "prix": 300,
+     "delai_jours": 1, "statut": "Actif"},
+    {"article": "Costume 2 pièces", "type_service": "Nettoyage à sec (Costumes / Robes)", "unite": "pièce",
+     "prix": 3500, "delai_jours": 3, "statut": "Actif"},
+    {"article": "Robe de soirée", "type_service": "Nettoyage à sec (Costumes / Robes)", "unite": "pièce",
+     "prix": 10000, "delai_jours": 5, "statut": "Actif"},
+    {"article": "Linge au kilo", "type_service": "Blanchisserie au poids / Lots pro", "unite": "kg", "prix": 1000,
+     "delai_jours": 2, "statut": "Actif"},
+    {"article": "Écharpe en soie", "type_service": "Nettoyage à sec (Costumes / Robes)", "unite": "pièce",
+     "prix": 1500, "delai_jours": 900, "statut": "Actif"},
+    {"article": "Tapis", "type_service": "Couettes, Rideaux & Gros linge", "unite": "m²", "prix": 2500,
+     "delai_jours": 5, "statut": "Inactif"},
+    {"article": "  ", "prix": 1, "statut": "Actif"},
+    "pas une fiche"
+  ])json")
+      .as_array();
+}
+
+TEST(Tarifs, SuggestionsParDebutPuisMotPuisContenuSansCasseNiAccents) {
+  const GrilleTarifs grille(grilleDEssai());
+  EXPECT_EQ(grille.taille(), 6u);  // inactive and nameless prices are not offered
+  const auto articles = [&](std::string_view texte, std::size_t nombre = 8) {
+    std::vector<std::string> noms;
+    for (const Tarif* t : grille.suggerer(texte, nombre)) noms.push_back(t->article);
+    return noms;
+  };
+  EXPECT_EQ(articles("CH"), (std::vector<std::string>{"Chemise", "Chemise", "Écharpe en soie"}));
+  EXPECT_EQ(articles("ECHA"), (std::vector<std::string>{"Écharpe en soie"}));
+  // "so": a word of "Écharpe en soie" and of "Robe de soirée" begins with it; "Costume 2 pièces" does not hold it.
+  EXPECT_EQ(articles("so"), (std::vector<std::string>{"Écharpe en soie", "Robe de soirée"}));
+  EXPECT_EQ(articles("kilo"), (std::vector<std::string>{"Linge au kilo"}));
+  EXPECT_EQ(articles("ostu"), (std::vector<std::string>{"Costume 2 pièces"}));
+  EXPECT_EQ(articles("tapis"), std::vector<std::string>{});
+  EXPECT_EQ(articles("", 3).size(), 3u);
+  EXPECT_EQ(articles("e", 0).size(), 0u);
+}
+
+TEST(Tarifs, LigneCopieeEtDateDeRetraitPromise) {
+  const GrilleTarifs grille(grilleDEssai());
+  const Tarif* repassage = grille.trouver("chemise", "Repassage manuel seul");
+  ASSERT_NE(repassage, nullptr);
+  EXPECT_EQ(repassage->prix, 300);
+  EXPECT_EQ(grille.trouver("Chemise", "Traitement inconnu")->prix, 700);  // the article alone
+  EXPECT_EQ(grille.trouver("Pull", ""), nullptr);
+  EXPECT_EQ(json::serialize(ligneDuTarif(*repassage)),
+            R"({"article":"Chemise","traitement":"Repassage manuel seul","quantite":1,"unite":"pièce",)"
+            R"("prix_unitaire":300})");
+
+  const auto lignes = [](std::initializer_list<const char*> articles) {
+    json::array l;
+    for (const char* a : articles) l.push_back(json::object{{"article", a}, {"traitement", ""}});
+    return l;
+  };
+  struct Cas {
+    std::string_view depot;
+    json::array lignes;
+    std::optional<std::string> attendue;
+  };
+  const std::vector<Cas> cas = {
+      {"14/12/2026", lignes({"Chemise", "Costume 2 pièces", "Linge au kilo"}), "17/12/2026"},
+      {"28/12/2026", lignes({"Robe de soirée"}), "02/01/2027"},
+      {"27/02/2028", lignes({"Costume 2 pièces"}), "01/03/2028"},  // a leap year
+      {"14/12/2026", lignes({"Pull", "Tapis"}), std::nullopt},     // no active price
+      {"14/12/2026", json::array{}, std::nullopt},
+      {"31/02/2026", lignes({"Chemise"}), std::nullopt},
+      {"01/01/2026", lignes({"Écharpe en soie"}), "02/01/2027"},  // a delay beyond a year is bounded
+  };
+  for (const Cas& c : cas) {
+    EXPECT_EQ(grille.dateRetraitPromise(c.depot, c.lignes), c.attendue) << c.depot << " " << json::serialize(c.lignes);
+  }
 }
 
 }  // namespace

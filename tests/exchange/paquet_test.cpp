@@ -7,6 +7,7 @@
 #include "commun/dossier_temporaire.hpp"
 #include "commun/environnement_fictif.hpp"
 #include "commun/journal_erreurs.hpp"
+#include "commun/magasin_essai.hpp"
 #include "exchange/fichiers_echange.hpp"
 #include "pont/preferences.hpp"
 #include "store/enveloppe.hpp"
@@ -57,7 +58,8 @@ TEST(Paquet, HorsFormationAvecExemplesEtSuppressionsDansLeurOrdre) {
   ASSERT_TRUE(a.magasin->supprimerFiches(tickets, json::parse(R"(["ex-module1-3"])"), "Awa").ok());
   const PaquetExporte exporte = textePaquet(*a.magasin, "BLV-TEST0001", 1'797'120'000'123).valeur();
   EXPECT_EQ(exporte.tombstones, 1u);
-  EXPECT_EQ(exporte.texte.rfind("{\n  \"version_format\": 1,\n  \"appareil_emetteur\": \"BLV-TEST0001\",\n"
+  // The samples hold prices: a package that carries the price list says the format that brought it.
+  EXPECT_EQ(exporte.texte.rfind("{\n  \"version_format\": 2,\n  \"appareil_emetteur\": \"BLV-TEST0001\",\n"
                                 "  \"genere_le\": \"2026-12-13T00:00:00.123Z\",\n  \"tables\": {\n    "
                                 "\"depots_tickets_linge\": [\n      {\n        \"",
                                 0),
@@ -66,9 +68,9 @@ TEST(Paquet, HorsFormationAvecExemplesEtSuppressionsDansLeurOrdre) {
   const json::object paquet = json::parse(exporte.texte).as_object();
   std::vector<std::string> membres;
   for (const auto& m : paquet.at("tables").as_object()) membres.emplace_back(m.key());
-  EXPECT_EQ(membres,
-            (std::vector<std::string>{"depots_tickets_linge", "atelier_machines_repassage", "clients_pro_contrats",
-                                      "stock_produits_entretien_machines", "caisse_charges_atelier"}));
+  EXPECT_EQ(membres, (std::vector<std::string>{"depots_tickets_linge", "atelier_machines_repassage",
+                                               "clients_pro_contrats", "stock_produits_entretien_machines",
+                                               "caisse_charges_atelier", "tarifs_articles"}));
   EXPECT_EQ(paquet.at("tables").at("depots_tickets_linge").as_array().size(), 2u);
   // The practice record stays here; the samples travel.
   EXPECT_EQ(paquet.at("tables").at("caisse_charges_atelier").as_array().size(), 3u);
@@ -98,10 +100,10 @@ TEST(Paquet, DeuxAppareilsEchangentAjoutsVersionsSuppressionsEtConflits) {
   Appareil b(dossier.chemin() / "b");
   ASSERT_TRUE(a.magasin->genererExemples("Awa").ok());
   BilanImport bilan = importerPaquet(*b.magasin, a.paquet(), "Binta").valeur();
-  EXPECT_EQ(bilan.ajoutes, 15);
+  EXPECT_EQ(bilan.ajoutes, test::nombreDExemples());
   EXPECT_EQ(b.tablesHorsExemples(), a.tablesHorsExemples());
   // Same versions and dates as on a, one journal entry per record; a package makes no sample here.
-  EXPECT_EQ(b.magasin->verifierJournal().valeur().total, 15);
+  EXPECT_EQ(b.magasin->verifierJournal().valeur().total, test::nombreDExemples());
   EXPECT_EQ(b.magasin->lireJournal(1).valeur().at(0).at("action"), "SYNC_CREATION");
   EXPECT_EQ(b.fiche("ex-module1-1").at("est_exemple"), false);
 
@@ -223,6 +225,66 @@ TEST(Paquet, UnFichierQuiNEstPasUnPaquetEstInvalideEtUnPaquetPartielCompteDesZer
   EXPECT_EQ(bilan.ajoutes + bilan.misAJour + bilan.supprimes, 0);
   // Neither names a register's record: neither is kept to travel on.
   EXPECT_TRUE(a.magasin->lireTombstones().valeur().empty());
+}
+
+// A package as the programs before the price list wrote it: five tables, a one-line ticket with
+// a code of the older shape, no discount, no lines.
+constexpr std::string_view paquetAvantTarifs = R"paquet({
+  "version_format": 1,
+  "appareil_emetteur": "BLV-ANCIEN01",
+  "genere_le": "2026-11-30T18:00:00.000Z",
+  "tables": {
+    "depots_tickets_linge": [
+      {"id": "ancien-1", "numero_ticket": "DEP-2026-4821", "date_depot": "28/11/2026",
+       "date_retrait_prevue": "30/11/2026", "client_nom": "M. Nkouka", "telephone_client": "+242 06 614 27 53",
+       "type_client": "Particulier", "type_service": "Nettoyage à sec (Costumes / Robes)",
+       "designation": "2 costumes + 4 chemises", "quantite": 6, "prix_unitaire": 2500, "montant_total": 15000,
+       "montant_verse": 5000, "reste_a_payer": 10000, "statut": "En lavage machine",
+       "version_enregistrement": 3, "op_uuid": "op-ancien-1", "cree_le": "2026-11-28T09:00:00.000Z",
+       "modifie_le": "2026-11-29T10:00:00.000Z"}
+    ],
+    "atelier_machines_repassage": [], "clients_pro_contrats": [], "stock_produits_entretien_machines": [],
+    "caisse_charges_atelier": []
+  },
+  "tombstones": []
+})paquet";
+
+TEST(Paquet, UnPaquetDAvantLesTarifsEntreTelQuel) {
+  test::DossierTemporaire dossier;
+  Appareil a(dossier.chemin());
+  const BilanImport bilan = importerPaquet(*a.magasin, paquetAvantTarifs, "Awa").valeur();
+  EXPECT_EQ(bilan.ajoutes, 1);
+  const json::object ticket = a.fiche("ancien-1");
+  for (const auto& [cle, attendu] :
+       std::vector<std::pair<std::string_view, json::value>>{{"numero_ticket", "DEP-2026-4821"},
+                                                             {"montant_total", 15000},
+                                                             {"reste_a_payer", 10000},
+                                                             {"quantite", 6},
+                                                             {"designation", "2 costumes + 4 chemises"},
+                                                             {"version_enregistrement", 3}}) {
+    EXPECT_EQ(ticket.at(cle), attendu) << cle;
+  }
+  EXPECT_FALSE(ticket.contains("lignes"));
+  // Without price list records a package stays readable by the programs made before it.
+  EXPECT_EQ(a.paquet().rfind("{\n  \"version_format\": 1,", 0), 0u);
+}
+
+TEST(Paquet, UnPaquetDUnFormatPlusRecentEstRefuseSansRienEcrire) {
+  test::DossierTemporaire dossier;
+  Appareil a(dossier.chemin());
+  std::string texte(paquetAvantTarifs);
+  texte.replace(texte.find("\"version_format\": 1"), 19, "\"version_format\": 3");
+  const std::string tombstone =
+      R"([{"table": "depots_tickets_linge", "id": "x", "deleted_at": "2026-11-30T18:00:00Z"}])";
+  texte.replace(texte.find("\"tombstones\": []") + 14, 2, tombstone);
+  const Resultat<BilanImport> refus = importerPaquet(*a.magasin, texte, "Awa");
+  ASSERT_FALSE(refus.ok());
+  EXPECT_EQ(refus.erreur(),
+            "Ce paquet vient d'une version plus récente du logiciel (format 3) : mettez ce PC à jour, puis "
+            "importez-le de nouveau. Rien n'a été importé.");
+  EXPECT_TRUE(a.magasin->lireFiches(tickets).valeur().empty());
+  EXPECT_TRUE(a.magasin->lireTombstones().valeur().empty());
+  EXPECT_EQ(a.magasin->verifierJournal().valeur().total, 0);
 }
 
 TEST(Paquet, LesNombresSEcriventCommeSurLesAutresAppareils) {

@@ -131,7 +131,8 @@ TEST_F(SauvegardeTest, UneAutreImplementationDechiffreLExportEtDeuxExportsDiffer
   for (const auto& m : contenu) membres.emplace_back(m.key());
   EXPECT_EQ(membres, (std::vector<std::string>{"application", "exporte_le", "structure", "depots_tickets_linge",
                                                "atelier_machines_repassage", "clients_pro_contrats",
-                                               "stock_produits_entretien_machines", "caisse_charges_atelier"}));
+                                               "stock_produits_entretien_machines", "caisse_charges_atelier",
+                                               "tarifs_articles"}));
   EXPECT_EQ(contenu.at("application"), "com.tavrin.blanvello");
   EXPECT_EQ(contenu.at("structure").at("logoDataUrl"), "data:image/png;base64,iVBORw0KGgo=");
   for (std::string_view table : tablesDesModules()) {
@@ -232,10 +233,10 @@ TEST_F(SauvegardeTest, UneRestaurationRemplaceLesModulesEtLIdentiteEtGardeLeRest
   const json::object resultat = json::parse(r.corps).as_object();
   std::size_t lignes = 0;
   for (std::string_view table : tablesDesModules()) lignes += sauvegarde.at("tables").at(table).as_array().size();
-  EXPECT_EQ(resultat.at("tablesRestaurees"), 5);
+  EXPECT_EQ(resultat.at("tablesRestaurees"), 6);
   EXPECT_EQ(resultat.at("lignesRestaurees"), lignes);
   EXPECT_EQ(json::value_to<std::string>(resultat.at("message")),
-            "Sauvegarde restaurée : 5 module(s), " + std::to_string(lignes) + " fiche(s).");
+            "Sauvegarde restaurée : 6 module(s), " + std::to_string(lignes) + " fiche(s).");
   EXPECT_EQ(resultat.at("structure").at("nomOrganisme"), "Pressing Étoile");
 
   const json::object apres = etat();
@@ -251,9 +252,32 @@ TEST_F(SauvegardeTest, UneRestaurationRemplaceLesModulesEtLIdentiteEtGardeLeRest
   EXPECT_EQ(json::array(journal.begin() + 1, journal.end()), ancien);
   EXPECT_EQ(journal.at(0).at("action"), "RESTAURATION_SAUVEGARDE");
   EXPECT_EQ(journal.at(0).at("cible"), "base_locale");
-  EXPECT_EQ(json::value_to<std::string>(journal.at(0).at("details")), "tables=5;lignes=" + std::to_string(lignes));
+  EXPECT_EQ(json::value_to<std::string>(journal.at(0).at("details")), "tables=6;lignes=" + std::to_string(lignes));
   EXPECT_EQ(journal.at(0).at("utilisateur"), "Awa");
   EXPECT_TRUE(magasin->verifierJournal().valeur().intact);
+}
+
+TEST_F(SauvegardeTest, UneSauvegardeDAvantLesTarifsSeRestaureEtLaisseLesPrix) {
+  // The content of a backup made before the price list: five tables, a one-line ticket.
+  const json::object ancienne = json::parse(R"json({
+    "application": "com.tavrin.blanvello", "exporte_le": "2026-11-30T18:00:00.000Z",
+    "depots_tickets_linge": [{"id": "ancien-1", "numero_ticket": "DEP-2026-4821", "client_nom": "M. Nkouka",
+      "designation": "2 costumes + 4 chemises", "quantite": 6, "prix_unitaire": 2500, "montant_total": 15000,
+      "montant_verse": 5000, "reste_a_payer": 10000, "statut": "En lavage machine", "version_enregistrement": 3}],
+    "atelier_machines_repassage": [], "clients_pro_contrats": [], "stock_produits_entretien_machines": [],
+    "caisse_charges_atelier": []})json")
+                                    .as_object();
+  const json::array prix = magasin->lireFiches("tarifs_articles").valeur();
+  ASSERT_FALSE(prix.empty());
+  const BilanRestauration bilan = magasin->restaurerSauvegarde(ancienne, "Awa").valeur();
+  EXPECT_EQ(bilan.tables, 5);
+  const json::array tickets = magasin->lireFiches("depots_tickets_linge").valeur();
+  ASSERT_EQ(tickets.size(), 1u);
+  EXPECT_EQ(tickets[0].at("montant_total"), 15000);
+  EXPECT_EQ(tickets[0].at("reste_a_payer"), 10000);
+  EXPECT_EQ(tickets[0].at("numero_ticket"), "DEP-2026-4821");
+  // The backup says nothing of prices: those typed since stay.
+  EXPECT_EQ(magasin->lireFiches("tarifs_articles").valeur(), prix);
 }
 
 TEST_F(SauvegardeTest, UneSauvegardeAuDelaDeLaLimiteDesCommandesSeRestaureParSonFichierRecu) {

@@ -96,11 +96,16 @@ TEST(ServeurWifi, RefusDesChangements) {
        {{"type", "upsert"}, {"table", table}, {"op_uuid", "r5"}, {"record", {{"id", ""}}}},
        400,
        "Identifiant d'enregistrement manquant."},
-      // Only the five module tables: not the accounts, not a table of one's own invention.
+      // The price list is changed by those who may delete: an operator's new price is refused.
+      {operateur,
+       {{"type", "upsert"}, {"table", "tarifs_articles"}, {"op_uuid", "r8"}, {"record", {{"id", "t9"}, {"prix", 1}}}},
+       403,
+       "Rôle Opérateur : la modification des « Tarifs » est réservée au Gestionnaire ou au Propriétaire."},
+      // Only the registers' tables: not the accounts, not a table of one's own invention.
       {gestionnaire,
        {{"type", "upsert"}, {"table", "comptes"}, {"op_uuid", "r6"}, {"record", {{"id", "c1"}}}},
        400,
-       "Table inconnue : seules les fiches des cinq modules se modifient depuis un appareil collaborateur."},
+       "Table inconnue : seules les fiches des registres se modifient depuis un appareil collaborateur."},
       // Every phone's copy holds each record whole: one of a megabyte would weigh on all of them.
       {gestionnaire,
        {{"type", "upsert"},
@@ -116,6 +121,9 @@ TEST(ServeurWifi, RefusDesChangements) {
   }
   EXPECT_TRUE(banc.tirer().at("mutations").as_array().empty());
   EXPECT_EQ(banc.envoyerJson("GET", "/api/wifi/snapshot", {}, gestionnaire).at("tables").as_object().size(), 1U);
+  const json::object prix{
+      {"type", "upsert"}, {"table", "tarifs_articles"}, {"op_uuid", "r9"}, {"record", {{"id", "t9"}, {"prix", 1}}}};
+  EXPECT_EQ(banc.envoyerJson("POST", "/api/wifi/mutate", prix, gestionnaire).at("ok"), true);
 }
 
 TEST(ServeurWifi, LaFileSurvitAuxCopiesEtSeRemetUneFois) {

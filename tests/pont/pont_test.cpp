@@ -162,6 +162,22 @@ TEST_F(PontTest, ConnexionPermissionsEtArguments) {
       200);
   EXPECT_EQ(commande("verifier_journal", "{}").code, 403);
   EXPECT_EQ(commande("lire_fiches", R"({"table": "depots_tickets_linge"})").code, 200);
+
+  // Prices are changed by those who may delete: an operator writes tickets, not the price list.
+  const std::string prix = R"({"table": "tarifs_articles", "valeurs": {"article": "Chemise", "prix": 100}})";
+  const std::string lot = R"({"table": "tarifs_articles", "fiches": [{"article": "Chemise", "prix": 100}]})";
+  pont->connecter(json::object{{"identifiant", "lea"}, {"role", "operateur"}});
+  for (const auto& [nom, corps] : {std::pair{"enregistrer_fiche", prix}, std::pair{"importer_fiches", lot}}) {
+    const auto refus = commande(nom, corps);
+    EXPECT_EQ(refus.code, 403) << nom;
+    EXPECT_NE(refus.corps.find("la modification des « Tarifs » est réservée au Gestionnaire ou au Propriétaire."),
+              std::string::npos)
+        << refus.corps;
+  }
+  EXPECT_EQ(commande("enregistrer_fiche", R"({"table": "depots_tickets_linge", "valeurs": {}})").code, 200);
+  EXPECT_EQ(magasin->compterFiches("tarifs_articles").valeur(), 0);
+  pont->connecter(json::object{{"identifiant", "kofi"}, {"role", "gestionnaire"}});
+  EXPECT_EQ(commande("enregistrer_fiche", prix).code, 200);
 }
 
 TEST_F(PontTest, DeverrouillageParPin) {

@@ -198,9 +198,9 @@ TEST_F(MagasinTest, UnEnregistrementNeFaitJamaisDUneFicheUnExemple) {
   // may only write.
   EXPECT_EQ(enregistrer({{"id", "r1"}, {"est_exemple", true}}).at("est_exemple"), false);
   EXPECT_EQ(enregistrer({{"id", "r1"}, {"est_exemple", true}}).at("est_exemple"), false);
-  ASSERT_EQ(*magasin->genererExemples("p"), 15);
+  ASSERT_EQ(*magasin->genererExemples("p"), test::nombreDExemples());
   EXPECT_EQ(enregistrer({{"id", "ex-module1-2"}, {"designation", "autre"}}).at("est_exemple"), true);
-  EXPECT_EQ(*magasin->effacerExemples("p"), 15);
+  EXPECT_EQ(*magasin->effacerExemples("p"), test::nombreDExemples());
   EXPECT_TRUE(magasin->lireFiche(tickets, "r1")->has_value());
 }
 
@@ -233,14 +233,14 @@ TEST_F(MagasinTest, UneLigneAbimeeEstSignaleeJamaisLueCommeVide) {
 }
 
 TEST_F(MagasinTest, UnExempleModifieDevientUneFicheReelle) {
-  ASSERT_EQ(*magasin->genererExemples("proprietaire"), 15);
+  ASSERT_EQ(*magasin->genererExemples("proprietaire"), test::nombreDExemples());
   json::object exemple = **magasin->lireFiche(tickets, "ex-module1-1");
   exemple["est_exemple"] = false;
   exemple.erase("op_uuid");
   enregistrer(exemple);
-  EXPECT_EQ(*magasin->effacerExemples("proprietaire"), 14);
+  EXPECT_EQ(*magasin->effacerExemples("proprietaire"), test::nombreDExemples() - 1);
   EXPECT_TRUE(magasin->lireFiche(tickets, "ex-module1-1")->has_value());
-  EXPECT_EQ(*magasin->genererExemples("proprietaire"), 14);
+  EXPECT_EQ(*magasin->genererExemples("proprietaire"), test::nombreDExemples() - 1);
 }
 
 TEST_F(MagasinTest, LesMauvaisesEntreesNeChangentRien) {
@@ -578,14 +578,14 @@ TEST_F(MagasinTest, DeuxFilsNeNommentJamaisLeMemePrecedent) {
 // ---------------------------------------------------------------- samples
 
 TEST_F(MagasinTest, ChargerDeuxFoisPuisEffacerPuisRecharger) {
-  EXPECT_EQ(*magasin->genererExemples("proprietaire"), 15);
+  EXPECT_EQ(*magasin->genererExemples("proprietaire"), test::nombreDExemples());
   EXPECT_EQ(*magasin->genererExemples("proprietaire"), 0);
   const json::array journal = magasin->lireJournal(10).valeur();
   ASSERT_EQ(journal.size(), 2u);
   EXPECT_EQ(journal[0].at("details"), "nb=0");
   EXPECT_EQ(journal[1].at("action"), "GENERATION_EXEMPLES");
   EXPECT_EQ(journal[1].at("cible"), "tous_modules");
-  EXPECT_EQ(journal[1].at("details"), "nb=15");
+  EXPECT_EQ(journal[1].at("details").as_string(), "nb=" + std::to_string(test::nombreDExemples()));
 
   const json::object premier = **magasin->lireFiche(tickets, "ex-module1-1");
   EXPECT_EQ(premier.at("op_uuid"), "op-ex-module1-1");
@@ -593,13 +593,13 @@ TEST_F(MagasinTest, ChargerDeuxFoisPuisEffacerPuisRecharger) {
   EXPECT_EQ(premier.at("est_exemple"), true);
 
   enregistrer({{"id", "reelle"}, {"designation", "à garder"}});
-  EXPECT_EQ(*magasin->effacerExemples("proprietaire"), 15);
+  EXPECT_EQ(*magasin->effacerExemples("proprietaire"), test::nombreDExemples());
   EXPECT_EQ(magasin->lireJournal(1).valeur().at(0).at("action"), "EFFACEMENT_EXEMPLES");
   EXPECT_EQ(nombreDeFiches(), 1);
   EXPECT_TRUE(magasin->lireTombstones().valeur().empty());
 
   environnement.avancer(1000);
-  EXPECT_EQ(*magasin->genererExemples("proprietaire"), 15);
+  EXPECT_EQ(*magasin->genererExemples("proprietaire"), test::nombreDExemples());
   EXPECT_EQ((**magasin->lireFiche(tickets, "ex-module1-2")).at("version_enregistrement"), 1);
 }
 

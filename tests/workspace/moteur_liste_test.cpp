@@ -8,6 +8,7 @@
 #include "catalogue/regles.hpp"
 #include "commun/dossier_temporaire.hpp"
 #include "commun/environnement_fictif.hpp"
+#include "commun/magasin_essai.hpp"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ class MoteurListeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     magasin = std::move(Magasin::ouvrir(dossier.chemin(), environnement)).valeur();
-    ASSERT_EQ(*magasin->genererExemples("p"), 15);
+    ASSERT_EQ(*magasin->genererExemples("p"), test::nombreDExemples());
     std::mt19937 hasard(42);
     // 300 tickets with repeated and accented names, equal amounts and dates, so that ties matter.
     const char* clients[] = {"Élodie Mabiala", "elodie mabiala", "Zoé", "Hôtel du Fleuve", "hotel du fleuve", "Abel"};

@@ -231,7 +231,7 @@ export function compter_fiches() {
 }
 
 /**
- * Charge les quinze fiches d'exemple.
+ * Charge les fiches d'exemple de chaque registre.
  * Accès : peutEcrire.
  * @returns {Promise<object>} {data: {ok, nb}, error, code}
  */

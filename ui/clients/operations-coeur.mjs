@@ -197,10 +197,11 @@ export function lireNombreSaisi(args) {
 }
 
 /**
- * Libellé et droits d'un rôle.
+ * Libellé et droits d'un rôle, dans un registre quand `module` le nomme (refus : pourquoi il ne s'y modifie pas).
  * @param {object} args
  * @param {string} args.role texte du rôle
- * @returns {object} {ok, libelle, peutEcrire, peutSupprimer, peutGererEquipe, peutGererParametres, peutVoirAudit}
+ * @param {string} [args.module] `id` ou `table` d'un registre
+ * @returns {object} {ok, libelle, peutEcrire, peutSupprimer, peutGererEquipe, peutGererParametres, peutVoirAudit, refus?}
  */
 export function permissionsDuRole(args) {
   return appeler('permissionsDuRole', args);
@@ -864,4 +865,47 @@ export function sujetsAide() {
  */
 export function fabricant() {
   return appeler('fabricant', {});
+}
+
+/**
+ * Garde dans le cœur les fiches du registre des tarifs : les suggestions et les délais les lisent à chaque frappe.
+ * @param {object} args
+ * @param {Array} args.fiches fiches du registre des tarifs
+ * @returns {object} {ok, nombre}
+ */
+export function garderTarifs(args) {
+  return appeler('garderTarifs', args);
+}
+
+/**
+ * Les tarifs actifs dont l'article répond au texte tapé (début, puis début d'un mot, puis contenu ; ni casse ni accents), en lignes de ticket prêtes à copier.
+ * @param {object} args
+ * @param {string} args.texte texte tapé
+ * @param {number} [args.nombre] suggestions au plus (8, 50 au plus)
+ * @returns {object} {ok, suggestions: [{article, traitement, quantite, unite, prix_unitaire, delai_jours}]}
+ */
+export function suggererArticles(args) {
+  return appeler('suggererArticles', args);
+}
+
+/**
+ * Le tarif actif qu'une ligne nomme (même article et traitement, sinon même article), en ligne à copier.
+ * @param {object} args
+ * @param {string} args.article article de la ligne
+ * @param {string} [args.traitement] traitement de la ligne
+ * @returns {object} {ok, ligne: {article, traitement, quantite, unite, prix_unitaire} | null}
+ */
+export function tarifDeLigne(args) {
+  return appeler('tarifDeLigne', args);
+}
+
+/**
+ * Date de dépôt plus le plus long délai standard des tarifs des lignes ; vide sans date lisible ni tarif.
+ * @param {object} args
+ * @param {string} args.date_depot JJ/MM/AAAA
+ * @param {Array} args.lignes lignes du ticket
+ * @returns {object} {ok, date}
+ */
+export function dateRetraitPromise(args) {
+  return appeler('dateRetraitPromise', args);
 }

@@ -1,4 +1,4 @@
-// The dashboard: the business, the session, the key figures of the device and the five registers.
+// The dashboard: the business, the session, the counter, the key figures of the device and the registers.
 
 import * as coeur from '../clients/operations-coeur.mjs';
 import { html, Icone } from '../commun/html.mjs';
@@ -20,7 +20,9 @@ export function Accueil() {
     </div>
     <div class="actions">
       ${total === 0 && !secondaire && permissions?.peutEcrire && html`
-        <button class="bouton principal" id="charger-exemples" onClick=${genererExemples}>Charger des exemples (5 modules)</button>`}
+        <button class="bouton principal" id="charger-exemples" onClick=${genererExemples}>Charger des exemples (${modules.length} modules)</button>`}
+      ${permissions?.peutEcrire && html`<button class="bouton principal" id="accueil-nouveau-depot" onClick=${() => ouvrirEcran('comptoir')}>
+        <${Icone} nom="bouton-plus" /> Nouveau dépôt</button>`}
       <button class="bouton" onClick=${() => ouvrirEcran('aide')}><${Icone} nom="aide" /> Guide interactif</button>
     </div>
     ${message && html`<p class="message erreur" role="alert">${message}</p>`}
@@ -31,7 +33,7 @@ export function Accueil() {
         ? html`<div class="carte indicateur"><span class="libelle">Mode collaborateur</span><strong id="mode-collaborateur">${enLigne ? 'Wi-Fi synchronisé' : 'Hors ligne'}</strong></div>`
         : html`<div class="carte indicateur"><span class="libelle">ID court appareil</span><strong id="id-court">${idCourt}</strong></div>`}
     </div>
-    <h2 class="titre-section">Accès rapide aux cinq modules</h2>
+    <h2 class="titre-section">Accès rapide aux ${modules.length} modules</h2>
     <div class="acces-rapide">
       ${modules.map((m) => html`
         <button class="bouton acces" data-module=${m.id} onClick=${() => ouvrirModule(m.id)}>

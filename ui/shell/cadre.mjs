@@ -12,6 +12,7 @@ import { EcranProvisoire } from './ecrans-provisoires.mjs';
 import { EcranParametres } from '../parametres/parametres.mjs';
 import { EspaceModule } from '../workspace/vue.mjs';
 import { EcranEquipe } from '../equipe/ecran.mjs';
+import { NouveauDepot } from '../comptoir/nouveau-depot.mjs';
 import { BanniereWifi } from './banniere-wifi.mjs';
 import {
   basculerBarreLaterale, basculerPanneauModules, basculerPanneauPlus, basculerTheme, continuerLaSaisie,
@@ -70,11 +71,20 @@ function EnTete() {
   </header>`;
 }
 
+/** The counter, one click away in every menu for the roles that may write. */
+function EntreeComptoir() {
+  const etat = lireEtat();
+  if (!ecranAutorise('comptoir', etat.permissions, etat.secondaire)) return null;
+  return html`<${Entree} icone="bouton-plus" libelle="Nouveau dépôt" actif=${etat.lieu.ecran === 'comptoir'}
+    surClic=${() => ouvrirEcran('comptoir')} />`;
+}
+
 function PanneauModules() {
   const etat = lireEtat();
   return html`<nav class="panneau panneau-modules no-print" aria-label="Modules">
     <p class="section">Navigation</p>
     <${Entree} icone="accueil" libelle="Tableau de bord" actif=${etat.lieu.ecran === 'accueil'} surClic=${() => ouvrirEcran('accueil', true)} />
+    <${EntreeComptoir} />
     <p class="section">Modules métier</p>
     ${etat.modules.map((m) => html`<${Entree} icone=${m.icone} libelle=${m.nom}
       actif=${etat.lieu.ecran === 'module' && etat.moduleId === m.id} surClic=${() => ouvrirModule(m.id)} />`)}
@@ -94,6 +104,7 @@ function BarreLaterale() {
   const libelles = { equipe: 'Équipe', aide: 'Aide', apropos: 'À propos', formation: 'Formation', journal: 'Audit' };
   return html`<nav class=${`barre-laterale no-print ${etat.barreLateraleRepliee ? 'repliee' : ''}`} aria-label="Navigation principale">
     <${Entree} icone="accueil" libelle="Accueil" actif=${etat.lieu.ecran === 'accueil'} surClic=${() => ouvrirEcran('accueil', true)} />
+    <${EntreeComptoir} />
     ${etat.modules.map((m) => html`<${Entree} icone=${m.icone} libelle=${tablette ? m.nomCourt ?? m.nom : m.nom}
       actif=${etat.lieu.ecran === 'module' && etat.moduleId === m.id} surClic=${() => ouvrirModule(m.id)} />`)}
     ${outils.map((e) => html`<${Entree} icone=${e.icone} libelle=${libelles[e.ecran]} actif=${etat.lieu.ecran === e.ecran}
@@ -104,6 +115,7 @@ function BarreLaterale() {
 function PanneauPlus() {
   const etat = lireEtat();
   return html`<nav class="panneau panneau-plus no-print" aria-label="Plus">
+    <${EntreeComptoir} />
     <p class="section">Autres modules</p>
     ${etat.modules.slice(3).map((m) => html`<${Entree} icone=${m.icone} libelle=${m.nom}
       actif=${etat.lieu.ecran === 'module' && etat.moduleId === m.id} surClic=${() => ouvrirModule(m.id)} />`)}
@@ -161,6 +173,7 @@ export function Cadre() {
           : etat.lieu.ecran === 'module' ? html`<${EspaceModule} />`
           : etat.lieu.ecran === 'parametres' ? html`<${EcranParametres} />`
           : etat.lieu.ecran === 'equipe' ? html`<${EcranEquipe} />`
+          : etat.lieu.ecran === 'comptoir' ? html`<${NouveauDepot} />`
           : html`<${EcranProvisoire} ecran=${etat.lieu.ecran} />`}
       </main>
     </div>

@@ -5,7 +5,7 @@
 import * as hote from '../clients/commandes-hote.mjs';
 import * as coeur from '../clients/operations-coeur.mjs';
 import * as lan from '../clients/lan.mjs';
-import { envoyerChangement } from '../shell/session-wifi.mjs';
+import { envoyerChangement, fichesRecues } from '../shell/session-wifi.mjs';
 import { lireEtat } from '../shell/shell.mjs';
 
 const surTelephone = () => lireEtat().secondaire;
@@ -29,6 +29,18 @@ export async function pageListe({ module, recherche, filtre, tri, formation, deb
   const args = { module, recherche, filtre, formation, debut, nombre, identifiants };
   if (tri?.colonne) args.tri = tri;
   return hote.vue_liste(args);
+}
+
+/** Every record of a table (the price list at the counter): the host's store, or the phone's copy. */
+export async function toutesLesFiches(table) {
+  if (surTelephone()) return fichesRecues(table);
+  const { data } = await hote.lire_fiches({ table });
+  return data?.fiches ?? [];
+}
+
+/** The price list kept in the core, read again from where the records are: suggestions and delays follow it. */
+export async function chargerTarifs() {
+  coeur.garderTarifs({ fiches: await toutesLesFiches('tarifs_articles') });
 }
 
 /**

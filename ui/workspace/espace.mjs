@@ -39,6 +39,8 @@ const partage = creerEtatPartage({
 const etat = partage.lire();
 const changer = partage.changer;
 let numeroRequete = 0;
+/** The list changed while a sheet or a form hid it (the counter wrote a ticket): it is read again when shown. */
+let listePerimee = false;
 const blocsDemandes = new Set();
 
 /** The workspace's state, for the views that draw from it (`useEtatPartage`). */
@@ -55,10 +57,21 @@ export function moduleCourant() {
   return lireShell().modules.find((m) => m.id === etat.moduleId);
 }
 
-/** The role's permissions; in training every role practises, on practice records only. */
+/**
+ * The role's permissions in the open register (the price list is changed by managers only); in
+ * training every role practises, on practice records only.
+ */
 export function permissions() {
-  const duRole = lireShell().permissions ?? {};
-  return etat.formation ? { ...duRole, peutEcrire: true, peutSupprimer: true } : duRole;
+  const shell = lireShell();
+  const duRole = shell.permissions ?? {};
+  if (etat.formation) return { ...duRole, peutEcrire: true, peutSupprimer: true };
+  if (!moduleCourant()?.reserveAuxGestionnaires || !shell.compte) return duRole;
+  return coeur.permissionsDuRole({ role: String(shell.compte.role ?? ''), module: etat.moduleId });
+}
+
+/** Why the signed-in role may not change the open register's records. */
+function refusEcriture(message) {
+  return permissions().refus ?? message;
 }
 
 export function devise() {
@@ -101,6 +114,10 @@ function retirerQuandSynchronise(message) {
 /** A message belongs to the view that made it: another view starts without it, unless given one. */
 function montrer(vue, autres = {}) {
   changer({ vue, message: '', ...autres });
+  if (vue === 'liste' && listePerimee) {
+    listePerimee = false;
+    charger();
+  }
   signalerSousVue(vue);
   // A sheet or a form opens at its top, its title in view.
   if (vue !== 'liste') requestAnimationFrame(() => scrollTo(0, 0));
@@ -149,8 +166,9 @@ function requeteDeBase() {
 // form being filled is left alone, its save meets the newer version if there is one.
 surChangementDonnees(({ quoi } = {}) => {
   const module = moduleCourant();
-  if (!module || etat.vue !== 'liste') return;
-  if (quoi === module.table || quoi === 'partage') charger();
+  if (!module || (quoi !== module.table && quoi !== 'partage')) return;
+  if (etat.vue === 'liste') charger();
+  else listePerimee = true;
 });
 
 /** Reloads the list from its first block; the blocks further down come as the list scrolls. */
@@ -282,6 +300,13 @@ export function ouvrirFiche(fiche) {
   montrer('fiche', { fiche, dialogue: null });
 }
 
+/** A record written elsewhere (the counter), shown in its register with its document ready to print. */
+export function montrerApercuFiche(moduleId, fiche) {
+  ouvrirEspace(moduleId, false);
+  const module = lireShell().modules.find((m) => m.id === moduleId);
+  montrer('fiche', { fiche, dialogue: { type: 'visualiseur', genre: 'fiche', fiches: [fiche], titre: module.objetCentral } });
+}
+
 export function revenirALaListe() {
   if (etat.vue === 'formulaire') return quitterFormulaire();
   montrer('liste', { dialogue: null });
@@ -347,7 +372,8 @@ function cleBrouillon() {
   return `tavrin-draft-${etat.moduleId}-${etat.formation ? 'form' : 'op'}`;
 }
 
-function aujourdhui() {
+/** The local date, JJ/MM/AAAA. */
+export function aujourdhui() {
   const d = new Date();
   return coeur.aujourdhuiFr({ annee: d.getFullYear(), mois: d.getMonth() + 1, jour: d.getDate() }).texte;
 }
@@ -365,7 +391,7 @@ function vueCalculee(valeurs) {
 }
 
 export async function nouveauFormulaire() {
-  if (!permissions().peutEcrire) return afficherMessage("Rôle Lecteur : la création d'enregistrements n'est pas autorisée.");
+  if (!permissions().peutEcrire) return afficherMessage(refusEcriture("Rôle Lecteur : la création d'enregistrements n'est pas autorisée."));
   memoriser();
   const moduleId = etat.moduleId;
   const initiales = await valeursInitiales(moduleId);
@@ -382,10 +408,15 @@ export async function nouveauFormulaire() {
   return undefined;
 }
 
+const ENVELOPPE = new Set(['op_uuid', 'version_enregistrement', 'cree_le', 'modifie_le', 'est_exemple', 'est_formation']);
+
 export function modifierFiche(fiche) {
-  if (!permissions().peutEcrire) return afficherMessage("Rôle Lecteur : la modification n'est pas autorisée.");
+  if (!permissions().peutEcrire) return afficherMessage(refusEcriture("Rôle Lecteur : la modification n'est pas autorisée."));
   memoriser();
   const valeurs = { id: fiche.id };
+  // Members no field shows (the advance's payment taken at the counter) go back as they came: an
+  // edit never drops them. The store stamps the record anew.
+  for (const [cle, valeur] of Object.entries(fiche)) if (!ENVELOPPE.has(cle)) valeurs[cle] = valeur;
   for (const champ of moduleCourant().champs) valeurs[champ.cle] = fiche[champ.cle] ?? '';
   ouvrirFormulaire({
     valeurs, vue: vueCalculee(valeurs), cible: fiche.id, versionDepart: fiche.version_enregistrement ?? 1, erreurs: {}, modifie: false,
@@ -403,6 +434,18 @@ function descriptionDesLignes(valeurs) {
   return coeur.calculerChamps({ module: etat.moduleId, valeurs: { lignes: valeurs.lignes ?? [], designation: '' } }).valeurs.designation ?? '';
 }
 
+/**
+ * The promised date once a ticket's lines changed: the deposit day plus the longest standard delay
+ * of their prices, while the date is the one the lines gave before (or the deposit day a new
+ * ticket starts with); a date typed by hand stays.
+ */
+function dateRetraitSuivante(avant, apres) {
+  const promise = (v) => coeur.dateRetraitPromise({ date_depot: String(v.date_depot ?? ''), lignes: Array.isArray(v.lignes) ? v.lignes : [] }).date;
+  const actuelle = avant.date_retrait_prevue ?? '';
+  const suivie = actuelle === '' || actuelle === (promise(avant) || avant.date_depot);
+  return suivie ? promise(apres) || apres.date_depot || actuelle : actuelle;
+}
+
 /** A change of one field: computed view, price copy from a picked linked record, dirty, draft. */
 export function changerChamp(cle, valeur, fichesLiees = null) {
   const f = etat.formulaire;
@@ -411,6 +454,7 @@ export function changerChamp(cle, valeur, fichesLiees = null) {
     // A description the lines wrote follows them; a typed one stays.
     valeurs.designation = '';
   }
+  if (cle === 'lignes') valeurs.date_retrait_prevue = dateRetraitSuivante(f.valeurs, valeurs);
   if (fichesLiees && String(valeur).trim() !== '') {
     valeurs = coeur.copierPrixReference({ module: etat.moduleId, cle, valeurs, fiches: fichesLiees }).valeurs;
   }
@@ -421,7 +465,7 @@ export function changerChamp(cle, valeur, fichesLiees = null) {
 
 export async function enregistrerFormulaire() {
   if (!permissions().peutEcrire) {
-    changer({ message: 'Rôle Lecteur : enregistrement refusé (lecture seule).', dialogue: null });
+    changer({ message: refusEcriture('Rôle Lecteur : enregistrement refusé (lecture seule).'), dialogue: null });
     return;
   }
   const f = etat.formulaire;

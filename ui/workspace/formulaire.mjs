@@ -7,7 +7,7 @@ import { Dialogue } from '../commun/dialogue.mjs';
 import { html } from '../commun/html.mjs';
 import { entrainerSurModule, lireEtat as lireShell } from '../shell/shell.mjs';
 import { ChampDate } from './champ-date.mjs';
-import { pageListe } from './donnees.mjs';
+import { chargerTarifs, pageListe } from './donnees.mjs';
 import {
   changerChamp, changerCreationRapide, creerEtSelectionner, devise, enregistrerFormulaire, fermerDialogue, indicatif, lireEspace,
   ouvrirCreationRapide, permissions, quitterFormulaire,
@@ -25,7 +25,7 @@ function places(module, cles) {
  * A number box: grouped when it has not the focus; while typed in, it keeps what is typed. Entering
  * it selects its whole content, so that typing replaces the amount instead of appending to it.
  */
-function CaseNombre({ id, cle, valeur, surChangement, ...attributs }) {
+export function CaseNombre({ id, cle, valeur, surChangement, ...attributs }) {
   const [saisie, setSaisie] = useState(null);
   const [vientDEntrer, setVientDEntrer] = useState(false);
   const texte = saisie ?? coeur.afficherNombreSaisi({ valeur: valeur ?? '', focus: false }).texte;
@@ -51,10 +51,10 @@ function CaseNombre({ id, cle, valeur, surChangement, ...attributs }) {
     }} />`;
 }
 
-const UNITES = ['pièce', 'kg', 'm²'];
+export const UNITES = ['pièce', 'kg', 'm²'];
 
 /** A quantity: decimals with a comma or a point ("2,5" kg); while typed in, it keeps what is typed. */
-function CaseQuantite({ valeur, surChangement, ...attributs }) {
+export function CaseQuantite({ valeur, surChangement, ...attributs }) {
   const [saisie, setSaisie] = useState(null);
   const texte = saisie ?? String(valeur ?? '').replace('.', ',');
   return html`<input inputmode="decimal" value=${texte} ...${attributs}
@@ -65,6 +65,21 @@ function CaseQuantite({ valeur, surChangement, ...attributs }) {
       surChangement(brut.trim() === '' || !Number.isFinite(nombre) ? '' : nombre);
     }}
     onBlur=${() => setSaisie(null)} />`;
+}
+
+const SUGGESTIONS_ARTICLES = 8;
+
+/**
+ * A line whose article became `article`: an article of the price list brings its treatment, unit
+ * and price, unless the line holds a price typed by hand (one that is not its former article's).
+ */
+export function ligneAvecTarif(ligne, article) {
+  const prix = ligne.prix_unitaire;
+  const ancien = coeur.tarifDeLigne({ article: ligne.article ?? '', traitement: ligne.traitement ?? '' }).ligne;
+  const tarif = coeur.tarifDeLigne({ article, traitement: ligne.traitement ?? '' }).ligne;
+  const prixTape = prix !== '' && prix !== undefined && prix !== null && prix !== ancien?.prix_unitaire;
+  if (!tarif || prixTape) return { ...ligne, article };
+  return { ...ligne, article, traitement: tarif.traitement, unite: tarif.unite, prix_unitaire: tarif.prix_unitaire };
 }
 
 /**
@@ -89,6 +104,12 @@ function EditeurLignes({ id, module, valeur, calculees, surChangement }) {
     setAFocaliser(null);
   }, [aFocaliser]);
   const modifier = (i, cle, v) => surChangement(lignes.map((l, k) => (k === i ? { ...l, [cle]: v } : l)));
+  const [suggestions, setSuggestions] = useState([]);
+  useEffect(() => { chargerTarifs(); }, []);
+  const changerArticle = (i, article) => {
+    setSuggestions(coeur.suggererArticles({ texte: article, nombre: SUGGESTIONS_ARTICLES }).suggestions);
+    surChangement(lignes.map((l, k) => (k === i ? ligneAvecTarif(l, article) : l)));
+  };
   const ajouter = () => {
     surChangement([...lignes, { article: '', traitement: traitements[0] ?? '', quantite: 1, unite: UNITES[0], prix_unitaire: '' }]);
     setAFocaliser(`[aria-label="Article de la ligne ${lignes.length + 1}"]`);
@@ -103,7 +124,8 @@ function EditeurLignes({ id, module, valeur, calculees, surChangement }) {
     ${lignes.length > 0 && html`<div class="defilement-lignes"><table class="table-lignes">
       <thead><tr><th>Article</th><th>Traitement</th><th>Qté</th><th>Unité</th><th>Prix unitaire</th><th>Montant</th><th></th></tr></thead>
       <tbody>${lignes.map((l, i) => html`<tr key=${cles.current[i]}>
-        <td><input aria-label=${`Article de la ligne ${i + 1}`} value=${l.article ?? ''} onInput=${(e) => modifier(i, 'article', e.currentTarget.value)} /></td>
+        <td><input aria-label=${`Article de la ligne ${i + 1}`} list="tarifs-lignes" autocomplete="off" value=${l.article ?? ''}
+          onFocus=${(e) => changerArticle(i, e.currentTarget.value)} onInput=${(e) => changerArticle(i, e.currentTarget.value)} /></td>
         <td><select aria-label=${`Traitement de la ligne ${i + 1}`} value=${l.traitement ?? ''} onChange=${(e) => modifier(i, 'traitement', e.currentTarget.value)}>
           ${traitements.map((o) => html`<option value=${o}>${o}</option>`)}</select></td>
         <td><${CaseQuantite} aria-label=${`Quantité de la ligne ${i + 1}`} valeur=${l.quantite} surChangement=${(v) => modifier(i, 'quantite', v)} /></td>
@@ -113,6 +135,7 @@ function EditeurLignes({ id, module, valeur, calculees, surChangement }) {
         <td class="montant-ligne">${montant(i)}</td>
         <td><button type="button" class="bouton petit" aria-label=${`Retirer la ligne ${i + 1}`} onClick=${() => retirer(i)}>×</button></td>
       </tr>`)}</tbody></table></div>`}
+    <datalist id="tarifs-lignes">${suggestions.map((t) => html`<option value=${t.article}>${t.traitement}</option>`)}</datalist>
     <button type="button" class="bouton petit ajouter-ligne" onClick=${ajouter}>Ajouter une ligne</button>
   </div>`;
 }
