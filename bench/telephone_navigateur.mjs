@@ -76,12 +76,13 @@ try {
     const frappes = ['c', 'co', 'cos', 'cost', 'costu', 'costum', 'costume', 'costume m', 'mod', 'modèle 1'];
     const mesurer = (fiches) => {
       coeur.appeler('garderTarifs', { fiches });
+      // Each keystroke asked 20 times in a row: one call is below the page clock's resolution.
       const durees = [];
       for (let tour = 0; tour < 5; tour++) {
         for (const texte of frappes) {
           const debut = performance.now();
-          coeur.appeler('suggererArticles', { texte, nombre: 6 });
-          durees.push(performance.now() - debut);
+          for (let i = 0; i < 20; i++) coeur.appeler('suggererArticles', { texte, nombre: 6 });
+          durees.push((performance.now() - debut) / 20);
         }
       }
       return durees;
@@ -98,8 +99,8 @@ try {
     + `fiches recopiées à chaque frappe ${mediane(recherche.recopie).toFixed(1)} ms`);
   const s = mediane(suggestions.deuxMille);
   const r = mediane(suggestions.reference);
-  console.log(`Suggestion d'article, CPU ralenti 4× : grille de 2 000 tarifs médiane ${s.toFixed(2)} ms `
-    + `(max ${Math.max(...suggestions.deuxMille).toFixed(1)}), référence 16 tarifs ${r.toFixed(2)} ms, rapport ${(s / r).toFixed(1)}×`);
+  console.log(`Suggestion d'article, CPU ralenti 4× : grille de 2 000 tarifs médiane ${s.toFixed(3)} ms `
+    + `(max ${Math.max(...suggestions.deuxMille).toFixed(2)}), référence 16 tarifs ${r.toFixed(3)} ms, rapport ${(s / r).toFixed(1)}×`);
 } finally {
   await navigateur.close();
   await tavrin.arreter();

@@ -12,18 +12,14 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { avecTavrin, creerProprietaire } from './commun/tavrin.mjs';
+import { commande, ouvrirTelephone, rejoindreEtPersonnaliser } from './commun/telephone.mjs';
 
 const sortie = resolve(fileURLToPath(new URL('../build/e2e-sortie', import.meta.url)));
 mkdirSync(sortie, { recursive: true });
 
 const TICKETS = 'depots_tickets_linge';
 const TARIFS = 'tarifs_articles';
-const ANDROID = 'Mozilla/5.0 (Linux; Android 13; SM-A145F) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36';
 
-const commande = (page, nom, args = {}) => page.evaluate(async ([n, a]) => {
-  const hote = await import('/ui/clients/commandes-hote.mjs');
-  return hote[n](a);
-}, [nom, args]);
 
 const fiches = async (page, table) => (await commande(page, 'lire_fiches', { table })).data.fiches;
 
@@ -159,18 +155,8 @@ test('comptoir : grille importée, dépôt d\'un client connu en 30 frappes au p
     assert.equal(demarre.error, null, demarre.error);
     const base = `http://127.0.0.1:${(await commande(page, 'etat_serveur_wifi')).data.port}`;
     const telephone = async (code) => {
-      const contexte = await navigateur.newContext({ viewport: { width: 390, height: 844 }, userAgent: ANDROID, isMobile: true, hasTouch: true });
-      const tel = await contexte.newPage();
-      await tel.goto(`${base}/rejoindre-equipe?invite=${code}`);
-      await tel.waitForSelector('#rejoindre');
-      await tel.click('button:has-text("Valider le code d\'invitation")');
-      await tel.waitForSelector('text=Premier accès — Personnalisation obligatoire');
-      for (const [nom, valeur] of [['mot_de_passe', 'initial1'], ['pin', '246810'], ['nouveau_mot_de_passe', 'personnel'],
-        ['confirmation_mot_de_passe', 'personnel'], ['nouveau_pin', '135790'], ['confirmation_pin', '135790']]) {
-        await tel.fill(`input[name=${nom}]`, valeur);
-      }
-      await tel.click('button:has-text("Enregistrer mes accès et ouvrir l\'application")');
-      await tel.waitForSelector('#banniere-wifi');
+      const { contexte, page: tel } = await ouvrirTelephone(navigateur, `${base}/rejoindre-equipe?invite=${code}`);
+      await rejoindreEtPersonnaliser(tel);
       return { contexte, tel };
     };
     const gina = await telephone(codeGina);

@@ -12,17 +12,12 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { avecTavrin, creerProprietaire } from './commun/tavrin.mjs';
+import { commande, ouvrirTelephone, rejoindreEtPersonnaliser } from './commun/telephone.mjs';
 
 const sortie = resolve(fileURLToPath(new URL('../build/e2e-sortie', import.meta.url)));
 mkdirSync(sortie, { recursive: true });
 
 const TABLE = 'depots_tickets_linge';
-const ANDROID = 'Mozilla/5.0 (Linux; Android 13; SM-A145F) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36';
-
-const commande = (page, nom, args = {}) => page.evaluate(async ([n, a]) => {
-  const hote = await import('/ui/clients/commandes-hote.mjs');
-  return hote[n](a);
-}, [nom, args]);
 
 /** The owner, samples, sharing on, and one collaborator per entry with its invitation code. */
 async function preparer(page, collaborateurs) {
@@ -41,31 +36,6 @@ async function preparer(page, collaborateurs) {
   assert.equal(demarre.error, null, demarre.error);
   const { data: etat } = await commande(page, 'etat_serveur_wifi');
   return { codes, base: `http://127.0.0.1:${etat.port}` };
-}
-
-async function ouvrirTelephone(navigateur, adresse, { horloge = false } = {}) {
-  const contexte = await navigateur.newContext({ viewport: { width: 390, height: 844 }, userAgent: ANDROID, isMobile: true, hasTouch: true });
-  const page = await contexte.newPage();
-  const erreurs = [];
-  page.on('pageerror', (e) => erreurs.push(String(e)));
-  if (horloge) await page.clock.install();
-  await page.goto(adresse);
-  return { contexte, page, erreurs };
-}
-
-/** Join with the link's code, then the first access with new secrets. */
-async function rejoindreEtPersonnaliser(page, { nouveauPin = '135790', nouveauMdp = 'personnel' } = {}) {
-  await page.waitForSelector('#rejoindre');
-  await page.click('button:has-text("Valider le code d\'invitation")');
-  await page.waitForSelector('text=Premier accès — Personnalisation obligatoire');
-  await page.fill('input[name=mot_de_passe]', 'initial1');
-  await page.fill('input[name=pin]', '246810');
-  await page.fill('input[name=nouveau_mot_de_passe]', nouveauMdp);
-  await page.fill('input[name=confirmation_mot_de_passe]', nouveauMdp);
-  await page.fill('input[name=nouveau_pin]', nouveauPin);
-  await page.fill('input[name=confirmation_pin]', nouveauPin);
-  await page.click('button:has-text("Enregistrer mes accès et ouvrir l\'application")');
-  await page.waitForSelector('#banniere-wifi');
 }
 
 async function seConnecterDirect(page, identifiant, { pin = '135790', mdp = 'personnel' } = {}) {

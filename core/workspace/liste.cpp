@@ -19,19 +19,24 @@ namespace tavrin {
 
 namespace {
 
-std::string texteDeValeur(const json::value& v) {
+//! `dejaDit`: the record's description, which the lines usually wrote; an article it already names
+//! is not written twice.
+std::string texteDeValeur(const json::value& v, std::string_view dejaDit) {
   if (v.is_null()) return "null";
   // A ticket's lines are searched by their articles ("chemise" finds its tickets): the rest of a line
-  // (treatment, numbers) would lengthen every search text for little.
+  // (treatment, numbers) would lengthen every search text for little, and so would an article twice.
   if (v.is_array()) {
     std::string joint;
     for (const json::value& element : v.get_array()) {
-      if (!joint.empty()) joint += ',';
+      std::string texte;
       if (!element.is_object()) {
-        joint += texteDe(element);
-        continue;
+        texte = texteDe(element);
+      } else if (const json::value* article = element.get_object().if_contains("article")) {
+        texte = texteDe(*article);
+        if (texte.empty() || dejaDit.find(texte) != std::string_view::npos) continue;
       }
-      if (const json::value* article = element.get_object().if_contains("article")) joint += texteDe(*article);
+      if (!joint.empty()) joint += ',';
+      joint += texte;
     }
     return joint;
   }
@@ -45,10 +50,13 @@ std::string normaliserRecherche(std::string_view texte) {
 }
 
 std::string texteDeRecherche(const json::object& fiche) {
+  const json::value* designation = fiche.if_contains("designation");
+  const std::string_view dejaDit =
+      designation != nullptr && designation->is_string() ? std::string_view(designation->get_string()) : "";
   std::string joint;
   for (const auto& membre : fiche) {
     if (!joint.empty()) joint += ' ';
-    joint += texteDeValeur(membre.value());
+    joint += texteDeValeur(membre.value(), dejaDit);
     // A number is found typed as the clerk types it, without the spaces, dots or "+" it was stored with.
     if (membre.key().starts_with("telephone") && membre.value().is_string()) {
       joint += ' ';
