@@ -99,7 +99,7 @@ struct Module {
   //! who lowers a price changes every ticket that follows).
   bool reserveAuxGestionnaires = false;
   //! The sync package format that first carried this register: a package holding its records says
-  //! at least this format, which a program made before it refuses whole rather than apply in part.
+  //! at least this format, which a program that reads formats but not this one refuses whole.
   int formatPaquet = 1;
 
   const Champ* champ(std::string_view cle) const;

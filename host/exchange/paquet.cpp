@@ -17,16 +17,11 @@ namespace tavrin {
 Resultat<PaquetExporte> textePaquet(Magasin& magasin, std::string_view appareil, std::int64_t maintenantMs) {
   PaquetExporte paquet;
   std::string& texte = paquet.texte;
-  int format = 1;
-  for (const Module& module : catalogue()) {
-    if (module.formatPaquet <= format) continue;
-    const Resultat<std::int64_t> nombre = magasin.compterFiches(module.table);
-    if (!nombre) return Erreur{nombre.erreur()};
-    if (*nombre > 0) format = module.formatPaquet;
-  }
   texte = "{\n";
   ecrireCle("version_format", texte, 1);
-  texte += std::to_string(format) + ",\n";
+  // The format follows the records written below: its one digit is set once they are.
+  const std::size_t placeFormat = texte.size();
+  texte += "1,\n";
   ecrireCle("appareil_emetteur", texte, 1);
   texte += json::serialize(json::string_view(appareil.data(), appareil.size()));
   texte += ",\n";
@@ -35,15 +30,19 @@ Resultat<PaquetExporte> textePaquet(Magasin& magasin, std::string_view appareil,
   ecrireCle("tables", texte, 1);
   texte += "{\n";
   bool premiere = true;
-  for (std::string_view table : tablesDesModules()) {
+  int format = 1;
+  for (const Module& module : catalogue()) {
     // Practice records stay on the device where they were made.
-    Resultat<json::array> fiches = magasin.lireFiches(table, false);
+    Resultat<json::array> fiches = magasin.lireFiches(module.table, false);
     if (!fiches) return Erreur{fiches.erreur()};
+    if (!fiches->empty()) format = std::max(format, module.formatPaquet);
     if (!premiere) texte += ",\n";
     premiere = false;
-    ecrireCle(table, texte, 2);
+    ecrireCle(module.table, texte, 2);
     ecrireIndente(*fiches, texte, 2);
   }
+  static_assert(formatPaquetLu <= 9, "the package format is written as one digit");
+  texte[placeFormat] = static_cast<char>('0' + format);
   texte += "\n  },\n";
   const Resultat<json::array> tombstones = magasin.lireTombstones();
   if (!tombstones) return Erreur{tombstones.erreur()};

@@ -19,7 +19,8 @@ inline constexpr std::string_view messagePaquetInvalide = "Fichier de synchronis
 
 //! The newest package format this program reads. A package says the oldest format that holds
 //! what it carries (1 without price list records), so that the programs before a format still
-//! import the packages they can read whole.
+//! import the packages they can read whole. Programs from this one on refuse a newer format whole;
+//! those made before the price list never read the format and take the five registers they know.
 inline constexpr std::int64_t formatPaquetLu = 2;
 
 //! The package text: version_format, appareil_emetteur, genere_le, the records of each module

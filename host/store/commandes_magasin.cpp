@@ -4,6 +4,7 @@
 #include "pont/commandes.hpp"
 
 #include "access/roles.hpp"
+#include "catalogue/definition.hpp"
 #include "catalogue/tables.hpp"
 #include "commun/lecture.hpp"
 #include "commun/texte.hpp"
@@ -20,6 +21,13 @@ namespace tavrin {
 namespace {
 
 using A = TypeArgument;
+
+//! The signed-in account's rights; a page without an account reads none.
+const Permissions& permissionsConnectees(Pont& pont) {
+  const std::optional<json::object> compte = pont.compteConnecte();
+  const json::value* role = compte ? compte->if_contains("role") : nullptr;
+  return permissionsDuRole(role != nullptr && role->is_string() ? std::string_view(role->get_string()) : "");
+}
 
 Resultat<json::object> lireFiches(Pont& pont, const Arguments& a) {
   Resultat<json::array> fiches = pont.magasin().lireFiches(a.texte("table"), a.booleen("formation"));
@@ -43,10 +51,9 @@ Resultat<json::object> vueListe(Pont& pont, const Arguments& a) {
   requete.debut = static_cast<std::size_t>(std::max<std::int64_t>(0, a.entier("debut", 0)));
   requete.nombre = static_cast<std::size_t>(std::clamp<std::int64_t>(a.entier("nombre", 50), 0, 10'000));
   requete.identifiants = a.booleen("identifiants");
-  const std::optional<json::object> compte = pont.compteConnecte();
-  const json::value* role = compte ? compte->if_contains("role") : nullptr;
-  requete.peutEcrire =
-      permissionsDuRole(role != nullptr && role->is_string() ? std::string_view(role->get_string()) : "").peutEcrire;
+  const Module* module = moduleParId(requete.module);
+  if (module == nullptr) module = moduleParTable(requete.module);
+  requete.peutEcrire = module != nullptr && refusDeModification(*module, permissionsConnectees(pont)).empty();
   const Resultat<json::object> structure = pont.magasin().lireStructure();
   if (!structure) return Erreur{structure.erreur()};
   const json::value* devise = structure->if_contains("devise");
@@ -125,7 +132,10 @@ Resultat<json::object> compterFiches(Pont& pont, const Arguments&) {
 }
 
 Resultat<json::object> genererExemples(Pont& pont, const Arguments&) {
-  Resultat<std::int64_t> nb = pont.magasin().genererExemples(auteurConnecte(pont));
+  // An operator loads the samples of the registers it may change: the prices stay the managers'.
+  const Permissions& permissions = permissionsConnectees(pont);
+  Resultat<std::int64_t> nb = pont.magasin().genererExemples(
+      auteurConnecte(pont), [&](const Module& module) { return refusDeModification(module, permissions).empty(); });
   if (nb) pont.signalerChangement("tous_modules");
   return avec("nb", std::move(nb));
 }

@@ -978,13 +978,15 @@ Resultat<FusionRecue> Magasin::fusionnerFichesRecues(std::string_view table, con
 
 // ---------------------------------------------------------------- samples
 
-Resultat<std::int64_t> Magasin::genererExemples(std::string_view auteur) {
+Resultat<std::int64_t> Magasin::genererExemples(std::string_view auteur,
+                                                const std::function<bool(const Module&)>& pour) {
   std::lock_guard verrou(verrou_);
   return protege<std::int64_t>(erreurs_, "Chargement des exemples", [&]() -> Resultat<std::int64_t> {
     const std::string maintenant = isoDepuisMs(environnement_.maintenantMs());
     std::int64_t crees = 0;
     sqlite::Transaction transaction(*db_);
     for (const Module& module : catalogue()) {
+      if (pour && !pour(module)) continue;
       for (std::size_t position = 1; position <= module.exemples.size(); ++position) {
         const std::string id = "ex-" + std::string(module.id) + "-" + std::to_string(position);
         if (ficheStockee(module.table, id)) continue;  // an edited sample is a real record now: keep it

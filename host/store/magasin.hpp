@@ -196,8 +196,10 @@ class Magasin {
   Resultat<FusionRecue> fusionnerFichesRecues(std::string_view table, const json::array& entrantes,
                                               std::string_view auteur);
 
-  // Samples.
-  Resultat<std::int64_t> genererExemples(std::string_view auteur);
+  // Samples. `pour`, when given, names the registers whose samples are written (those the
+  // signed-in role may change); the others are left as they are.
+  Resultat<std::int64_t> genererExemples(std::string_view auteur,
+                                         const std::function<bool(const Module&)>& pour = nullptr);
   Resultat<std::int64_t> effacerExemples(std::string_view auteur);
 
   // Reference codes (numerotation.cpp). This PC and each phone number on their own under a device

@@ -175,7 +175,10 @@ TEST_F(PontTest, ConnexionPermissionsEtArguments) {
         << refus.corps;
   }
   EXPECT_EQ(commande("enregistrer_fiche", R"({"table": "depots_tickets_linge", "valeurs": {}})").code, 200);
+  // Nor by loading the samples, which would bring back prices a manager deleted.
+  EXPECT_EQ(commande("generer_exemples", "{}").code, 200);
   EXPECT_EQ(magasin->compterFiches("tarifs_articles").valeur(), 0);
+  EXPECT_GT(magasin->compterFiches("caisse_charges_atelier").valeur(), 0);
   pont->connecter(json::object{{"identifiant", "kofi"}, {"role", "gestionnaire"}});
   EXPECT_EQ(commande("enregistrer_fiche", prix).code, 200);
 }

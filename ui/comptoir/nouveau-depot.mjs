@@ -6,15 +6,16 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import * as coeur from '../clients/operations-coeur.mjs';
 import { html } from '../commun/html.mjs';
-import { lireEtat as lireShell, ouvrirModule, compterFiches } from '../shell/shell.mjs';
+import { lireEtat as lireShell, ouvrirModule, compterFiches, surChangementDonnees } from '../shell/shell.mjs';
 import { ecrirePreference, lirePreference } from '../shell/preferences.mjs';
-import { chargerTarifs, ecrireFiche, pageListe } from '../workspace/donnees.mjs';
-import { aujourdhui, devise, montrerApercuFiche, valeursInitiales } from '../workspace/espace.mjs';
+import { chargerTarifs, ecrireFiche, pageListe, reserverNumero } from '../workspace/donnees.mjs';
+import { aujourdhui, devise, montrerApercuFiche } from '../workspace/espace.mjs';
 import { CaseNombre, CaseQuantite, UNITES } from '../workspace/formulaire.mjs';
 
 const MODULE = 'module1';
 const TABLE = 'depots_tickets_linge';
-const CLE_BROUILLON = 'tavrin-comptoir-brouillon';
+/** The fields the counter shows: a refusal on any other one is told in its message. */
+const CHAMPS_MONTRES = new Set(['telephone_client', 'client_nom', 'lignes', 'remise', 'montant_verse', 'date_retrait_prevue']);
 const SUGGESTIONS = 6;
 /** What a new deposit starts at: the linen is received, not ready. */
 const STATUT_DEPART = 'Reçu — À trier';
@@ -37,23 +38,39 @@ function chiffres(texte) {
   return String(texte ?? '').replace(/\D/g, '');
 }
 
-/** The deposit being typed: the draft kept on this device, else an empty one. */
+const enFormation = () => Boolean(lireShell().modeFormation);
+
+/** One draft per account and per space: the next person at the counter starts on a clean screen. */
+function cleBrouillon() {
+  return `tavrin-comptoir-brouillon-${lireShell().compte?.id ?? ''}-${enFormation() ? 'form' : 'op'}`;
+}
+
+/** The promised date that follows the lines and the deposit day, unless one was typed. */
+function avecDatePromise(depot) {
+  if (depot.dateTapee) return depot;
+  const promise = coeur.dateRetraitPromise({ date_depot: depot.date_depot, lignes: depot.lignes }).date;
+  return { ...depot, date_retrait_prevue: promise || depot.date_depot };
+}
+
+/** The deposit being typed: the draft kept on this device (taken today), else an empty one. */
 function depotDepart() {
-  const brouillon = lirePreference(CLE_BROUILLON);
+  const brouillon = lirePreference(cleBrouillon());
   const vide = {
-    numero: '', telephone_client: '', client_nom: '', type_client: optionsDe(MODULE, 'type_client')[0] ?? '',
+    numero: '', telephone_client: '', client_nom: '', nomDuNumero: false, type_client: optionsDe(MODULE, 'type_client')[0] ?? '',
     lignes: [], remise: '', montant_verse: '', mode_paiement: optionsDe('module5', 'mode_paiement')[0] ?? '',
     date_depot: aujourdhui(), date_retrait_prevue: '', dateTapee: false, observations: '',
   };
-  return brouillon && typeof brouillon === 'object' ? { ...vide, ...brouillon, date_depot: aujourdhui() } : vide;
+  const repris = brouillon && typeof brouillon === 'object' ? { ...vide, ...brouillon, date_depot: aujourdhui() } : vide;
+  return avecDatePromise(repris);
 }
 
 /** The ticket's values as the register stores them. */
-function valeursDuTicket(depot, initiales) {
+function valeursDuTicket(depot) {
   const acompte = Number(depot.montant_verse) || 0;
+  const initiales = coeur.valeursInitiales({ module: MODULE, aujourdhui: depot.date_depot, numero: depot.numero }).valeurs;
   const valeurs = {
     ...initiales,
-    numero_ticket: depot.numero || initiales.numero_ticket,
+    numero_ticket: depot.numero,
     date_depot: depot.date_depot,
     date_retrait_prevue: depot.date_retrait_prevue,
     client_nom: depot.client_nom.trim(),
@@ -86,7 +103,6 @@ export function NouveauDepot() {
   const [erreurs, setErreurs] = useState({});
   const [message, setMessage] = useState('');
   const [enCours, setEnCours] = useState(false);
-  const initiales = useRef({});
   const racine = useRef(null);
   const traitements = optionsDe(MODULE, 'type_service');
 
@@ -101,42 +117,48 @@ export function NouveauDepot() {
     if (!donner()) requestAnimationFrame(donner);
   };
 
-  const nouveauNumero = async () => {
-    initiales.current = await valeursInitiales(MODULE);
-    setDepot((d) => ({ ...d, numero: d.numero || initiales.current.numero_ticket || '' }));
+  // A number is reserved once for the deposit being typed: a draft taken up again keeps its own.
+  const reserver = async () => {
+    const module = definition(MODULE);
+    const numero = await reserverNumero(module, aujourdhui());
+    setDepot((d) => (d.numero ? d : { ...d, numero }));
   };
 
   useEffect(() => {
     chargerTarifs();
-    nouveauNumero();
+    if (!depot.numero) reserver();
     focaliser('#depot-telephone');
+    // A price changed meanwhile (the owner on the PC, samples loaded) is offered at the next keystroke.
+    return surChangementDonnees(({ quoi } = {}) => {
+      if (quoi === 'tarifs_articles' || quoi === 'tous_modules' || quoi === 'partage') chargerTarifs();
+    });
   }, []);
 
-  const changer = (modifs) => setDepot((d) => {
-    const suivant = { ...d, ...modifs };
-    if (!suivant.dateTapee) {
-      const promise = coeur.dateRetraitPromise({ date_depot: suivant.date_depot, lignes: suivant.lignes }).date;
-      suivant.date_retrait_prevue = promise || suivant.date_depot;
-    }
-    ecrirePreference(CLE_BROUILLON, suivant);
-    return suivant;
-  });
+  useEffect(() => { ecrirePreference(cleBrouillon(), depot); }, [depot]);
 
-  const vue = coeur.calculerChamps({ module: MODULE, valeurs: valeursDuTicket(depot, initiales.current) }).valeurs;
+  const changer = (modifs) => setDepot((d) => avecDatePromise({ ...d, ...modifs }));
+
+  const vue = coeur.calculerChamps({ module: MODULE, valeurs: valeursDuTicket(depot) }).valeurs;
 
   // `avancer`: the clerk pressed Enter, the keyboard goes on to what is left to type. On leaving the
   // box by a tap, only a known customer's name comes: the focus stays where the person put it.
   const chercherClient = async ({ avancer = true } = {}) => {
     const numero = chiffres(depot.telephone_client);
     if (numero.length < 6) return avancer ? focaliser('#depot-client') : undefined;
-    const page = await pageListe({ module: MODULE, recherche: numero, debut: 0, nombre: 20, tri: { colonne: 'date_depot', sens: 'desc' } });
-    // The latest ticket whose number ends with what was typed (or the reverse, for a number typed with its country code).
+    const page = await pageListe({
+      module: MODULE, recherche: numero, formation: enFormation(), debut: 0, nombre: 20, tri: { colonne: 'date_depot', sens: 'desc' },
+    });
+    // The latest ticket whose number ends with what was typed (or the reverse, for a number typed
+    // with its country code); a stored number too short to tell one customer from another is none.
     const connu = (page.data?.lignes ?? []).find((f) => {
       const stocke = chiffres(f.telephone_client);
-      return stocke !== '' && (stocke.endsWith(numero) || numero.endsWith(stocke));
+      return stocke.length >= 6 && (stocke.endsWith(numero) || numero.endsWith(stocke));
     });
     if (connu) {
-      changer({ client_nom: connu.client_nom ?? '', type_client: connu.type_client || depot.type_client });
+      // Only while the number is still the one looked up, and over no name the clerk typed meanwhile.
+      setDepot((d) => (chiffres(d.telephone_client) === numero && (d.client_nom === '' || d.nomDuNumero)
+        ? { ...d, client_nom: connu.client_nom ?? '', nomDuNumero: true, type_client: connu.type_client || d.type_client }
+        : d));
       setMessage(`Client connu : ${connu.client_nom} (dernier ticket ${connu.numero_ticket ?? ''}).`);
       return avancer ? focaliser('#depot-article') : undefined;
     }
@@ -144,6 +166,11 @@ export function NouveauDepot() {
     setMessage('Nouveau client : saisissez son nom.');
     return focaliser('#depot-client');
   };
+
+  // A name the previous number brought goes with it: it is not this number's customer.
+  const changerTelephone = (telephone) => changer({
+    telephone_client: telephone, ...(depot.nomDuNumero ? { client_nom: '', nomDuNumero: false } : {}),
+  });
 
   const changerArticle = (article) => {
     setSaisie((s) => ({ ...s, article }));
@@ -192,38 +219,37 @@ export function NouveauDepot() {
 
   const enregistrer = async (imprimer) => {
     if (enCours) return;
-    const valeurs = valeursDuTicket(depot, initiales.current);
-    const calculees = coeur.calculerChamps({ module: MODULE, valeurs }).valeurs;
+    const calculees = coeur.calculerChamps({ module: MODULE, valeurs: valeursDuTicket(depot) }).valeurs;
     const verification = coeur.validerFormulaire({ module: MODULE, valeurs: calculees, devise: devise() });
     const lignesManquantes = depot.lignes.length === 0 ? { lignes: 'Ajoutez au moins une ligne au ticket.' } : {};
     const trouvees = { ...verification.erreurs, ...lignesManquantes };
     setErreurs(trouvees);
     if (Object.keys(trouvees).length > 0) {
-      setMessage('Le ticket n\'est pas enregistré : corrigez les champs signalés.');
+      const ailleurs = Object.entries(trouvees).filter(([cle]) => !CHAMPS_MONTRES.has(cle)).map(([, texte]) => texte);
+      setMessage(['Le ticket n\'est pas enregistré : corrigez les champs signalés.', ...ailleurs].join(' '));
       return;
     }
     setEnCours(true);
     const { fiche } = coeur.ficheAEcrire({ module: MODULE, valeurs: calculees });
-    const resultat = await ecrireFiche(TABLE, fiche);
+    const resultat = await ecrireFiche(TABLE, fiche, { formation: enFormation() });
     setEnCours(false);
     if (!resultat.ok) {
       setMessage(resultat.message || 'Enregistrement non appliqué : le ticket reste à l\'écran.');
       return;
     }
-    ecrirePreference(CLE_BROUILLON, null);
+    ecrirePreference(cleBrouillon(), null);
     compterFiches();
     const ecrite = resultat.fiche ?? fiche;
     if (imprimer) {
       ouvrirModule(MODULE);
-      montrerApercuFiche(MODULE, ecrite);
+      montrerApercuFiche(MODULE, ecrite, enFormation());
       return;
     }
     setDepot(depotDepart());
     setSaisie(saisieVide());
     setErreurs({});
     setMessage(resultat.message || `Ticket ${ecrite.numero_ticket} enregistré : ${montant(ecrite.montant_total)}, reste ${montant(ecrite.reste_a_payer)}.`);
-    initiales.current = {};
-    nouveauNumero();
+    reserver();
     focaliser('#depot-telephone');
   };
 
@@ -239,12 +265,12 @@ export function NouveauDepot() {
       <div class="rangee-comptoir">
         <div><label for="depot-telephone">Téléphone WhatsApp</label>
           <input id="depot-telephone" type="tel" inputmode="tel" autocomplete="off" value=${depot.telephone_client}
-            onInput=${(e) => changer({ telephone_client: e.currentTarget.value })} onKeyDown=${surEntree(chercherClient)}
+            onInput=${(e) => changerTelephone(e.currentTarget.value)} onKeyDown=${surEntree(chercherClient)}
             onBlur=${() => { if (depot.telephone_client && !depot.client_nom) chercherClient({ avancer: false }); }} />
           ${erreur('telephone_client')}</div>
         <div class="large"><label for="depot-client">Client ou établissement</label>
           <input id="depot-client" autocomplete="off" value=${depot.client_nom}
-            onInput=${(e) => changer({ client_nom: e.currentTarget.value })} onKeyDown=${surEntree(() => focaliser('#depot-article'))} />
+            onInput=${(e) => changer({ client_nom: e.currentTarget.value, nomDuNumero: false })} onKeyDown=${surEntree(() => focaliser('#depot-article'))} />
           ${erreur('client_nom')}</div>
         <div><label for="depot-categorie">Catégorie client</label>
           <select id="depot-categorie" value=${depot.type_client} onChange=${(e) => changer({ type_client: e.currentTarget.value })}>
@@ -260,7 +286,7 @@ export function NouveauDepot() {
           <input id="depot-article" role="combobox" autocomplete="off" aria-autocomplete="list" aria-controls=${listeId}
             aria-expanded=${suggestions.length > 0} aria-activedescendant=${suggestions.length > 0 ? `${listeId}-${choisie}` : undefined}
             placeholder="Tapez un article, Entrée pour le prendre" value=${saisie.article}
-            onInput=${(e) => changerArticle(e.currentTarget.value)} onKeyDown=${toucheArticle} />
+            onInput=${(e) => changerArticle(e.currentTarget.value)} onKeyDown=${toucheArticle} onBlur=${() => setSuggestions([])} />
           ${suggestions.length > 0 && html`<ul class="suggestions-articles" id=${listeId} role="listbox">
             ${suggestions.map((t, i) => html`<li id=${`${listeId}-${i}`} role="option" aria-selected=${i === choisie}
               onMouseDown=${(e) => { e.preventDefault(); prendreSuggestion(t); }}>

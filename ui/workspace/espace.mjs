@@ -114,10 +114,7 @@ function retirerQuandSynchronise(message) {
 /** A message belongs to the view that made it: another view starts without it, unless given one. */
 function montrer(vue, autres = {}) {
   changer({ vue, message: '', ...autres });
-  if (vue === 'liste' && listePerimee) {
-    listePerimee = false;
-    charger();
-  }
+  if (vue === 'liste' && listePerimee) charger();
   signalerSousVue(vue);
   // A sheet or a form opens at its top, its title in view.
   if (vue !== 'liste') requestAnimationFrame(() => scrollTo(0, 0));
@@ -173,6 +170,7 @@ surChangementDonnees(({ quoi } = {}) => {
 
 /** Reloads the list from its first block; the blocks further down come as the list scrolls. */
 export async function charger() {
+  listePerimee = false;
   const numero = ++numeroRequete;
   blocsDemandes.clear();
   const requete = requeteDeBase();
@@ -301,8 +299,8 @@ export function ouvrirFiche(fiche) {
 }
 
 /** A record written elsewhere (the counter), shown in its register with its document ready to print. */
-export function montrerApercuFiche(moduleId, fiche) {
-  ouvrirEspace(moduleId, false);
+export function montrerApercuFiche(moduleId, fiche, formation = false) {
+  ouvrirEspace(moduleId, formation);
   const module = lireShell().modules.find((m) => m.id === moduleId);
   montrer('fiche', { fiche, dialogue: { type: 'visualiseur', genre: 'fiche', fiches: [fiche], titre: module.objetCentral } });
 }
@@ -435,15 +433,15 @@ function descriptionDesLignes(valeurs) {
 }
 
 /**
- * The promised date once a ticket's lines changed: the deposit day plus the longest standard delay
- * of their prices, while the date is the one the lines gave before (or the deposit day a new
- * ticket starts with); a date typed by hand stays.
+ * The promised date of a new ticket while nobody typed one: the deposit day plus the longest
+ * standard delay of its lines' prices (the deposit day without a price), once that day is whole.
+ * An edited ticket keeps the date it was promised.
  */
-function dateRetraitSuivante(avant, apres) {
-  const promise = (v) => coeur.dateRetraitPromise({ date_depot: String(v.date_depot ?? ''), lignes: Array.isArray(v.lignes) ? v.lignes : [] }).date;
-  const actuelle = avant.date_retrait_prevue ?? '';
-  const suivie = actuelle === '' || actuelle === (promise(avant) || avant.date_depot);
-  return suivie ? promise(apres) || apres.date_depot || actuelle : actuelle;
+function datePromise(valeurs) {
+  const depot = String(valeurs.date_depot ?? '');
+  if (!/^\d\d\/\d\d\/\d{4}$/.test(depot)) return null;
+  const lignes = Array.isArray(valeurs.lignes) ? valeurs.lignes : [];
+  return coeur.dateRetraitPromise({ date_depot: depot, lignes }).date || depot;
 }
 
 /** A change of one field: computed view, price copy from a picked linked record, dirty, draft. */
@@ -454,11 +452,12 @@ export function changerChamp(cle, valeur, fichesLiees = null) {
     // A description the lines wrote follows them; a typed one stays.
     valeurs.designation = '';
   }
-  if (cle === 'lignes') valeurs.date_retrait_prevue = dateRetraitSuivante(f.valeurs, valeurs);
+  const dateTapee = f.dateTapee || Boolean(f.cible) || cle === 'date_retrait_prevue';
+  if ((cle === 'lignes' || cle === 'date_depot') && !dateTapee) valeurs.date_retrait_prevue = datePromise(valeurs) ?? valeurs.date_retrait_prevue;
   if (fichesLiees && String(valeur).trim() !== '') {
     valeurs = coeur.copierPrixReference({ module: etat.moduleId, cle, valeurs, fiches: fichesLiees }).valeurs;
   }
-  changer({ formulaire: { ...f, valeurs, vue: vueCalculee(valeurs), modifie: true } });
+  changer({ formulaire: { ...f, valeurs, vue: vueCalculee(valeurs), modifie: true, dateTapee } });
   signalerModification(true);
   if (!f.cible) ecrirePreference(cleBrouillon(), valeurs);
 }

@@ -71,13 +71,13 @@ const SUGGESTIONS_ARTICLES = 8;
 
 /**
  * A line whose article became `article`: an article of the price list brings its treatment, unit
- * and price, unless the line holds a price typed by hand (one that is not its former article's).
+ * and price, unless the line holds a price typed by hand. `prixCopie` is the price this line last
+ * took from the price list: any other price in it was typed.
  */
-export function ligneAvecTarif(ligne, article) {
+export function ligneAvecTarif(ligne, article, prixCopie) {
   const prix = ligne.prix_unitaire;
-  const ancien = coeur.tarifDeLigne({ article: ligne.article ?? '', traitement: ligne.traitement ?? '' }).ligne;
   const tarif = coeur.tarifDeLigne({ article, traitement: ligne.traitement ?? '' }).ligne;
-  const prixTape = prix !== '' && prix !== undefined && prix !== null && prix !== ancien?.prix_unitaire;
+  const prixTape = prix !== '' && prix !== undefined && prix !== null && prix !== prixCopie;
   if (!tarif || prixTape) return { ...ligne, article };
   return { ...ligne, article, traitement: tarif.traitement, unite: tarif.unite, prix_unitaire: tarif.prix_unitaire };
 }
@@ -105,10 +105,16 @@ function EditeurLignes({ id, module, valeur, calculees, surChangement }) {
   }, [aFocaliser]);
   const modifier = (i, cle, v) => surChangement(lignes.map((l, k) => (k === i ? { ...l, [cle]: v } : l)));
   const [suggestions, setSuggestions] = useState([]);
+  // The price each row last took from the price list, by row key: what tells a typed price from a copied one.
+  const prixCopies = useRef(new Map());
   useEffect(() => { chargerTarifs(); }, []);
+  const suggerer = (article) => setSuggestions(coeur.suggererArticles({ texte: article, nombre: SUGGESTIONS_ARTICLES }).suggestions);
   const changerArticle = (i, article) => {
-    setSuggestions(coeur.suggererArticles({ texte: article, nombre: SUGGESTIONS_ARTICLES }).suggestions);
-    surChangement(lignes.map((l, k) => (k === i ? ligneAvecTarif(l, article) : l)));
+    suggerer(article);
+    const cle = cles.current[i];
+    const ligne = ligneAvecTarif(lignes[i], article, prixCopies.current.get(cle));
+    if (ligne.prix_unitaire !== lignes[i].prix_unitaire || ligne.traitement !== lignes[i].traitement) prixCopies.current.set(cle, ligne.prix_unitaire);
+    surChangement(lignes.map((l, k) => (k === i ? ligne : l)));
   };
   const ajouter = () => {
     surChangement([...lignes, { article: '', traitement: traitements[0] ?? '', quantite: 1, unite: UNITES[0], prix_unitaire: '' }]);
@@ -125,7 +131,7 @@ function EditeurLignes({ id, module, valeur, calculees, surChangement }) {
       <thead><tr><th>Article</th><th>Traitement</th><th>Qté</th><th>Unité</th><th>Prix unitaire</th><th>Montant</th><th></th></tr></thead>
       <tbody>${lignes.map((l, i) => html`<tr key=${cles.current[i]}>
         <td><input aria-label=${`Article de la ligne ${i + 1}`} list="tarifs-lignes" autocomplete="off" value=${l.article ?? ''}
-          onFocus=${(e) => changerArticle(i, e.currentTarget.value)} onInput=${(e) => changerArticle(i, e.currentTarget.value)} /></td>
+          onFocus=${(e) => suggerer(e.currentTarget.value)} onInput=${(e) => changerArticle(i, e.currentTarget.value)} /></td>
         <td><select aria-label=${`Traitement de la ligne ${i + 1}`} value=${l.traitement ?? ''} onChange=${(e) => modifier(i, 'traitement', e.currentTarget.value)}>
           ${traitements.map((o) => html`<option value=${o}>${o}</option>`)}</select></td>
         <td><${CaseQuantite} aria-label=${`Quantité de la ligne ${i + 1}`} valeur=${l.quantite} surChangement=${(v) => modifier(i, 'quantite', v)} /></td>
@@ -229,7 +235,7 @@ export function VueFormulaire({ module }) {
   const nouveau = !formulaire.cible;
   return html`<section class="vue-formulaire carte" data-vue="formulaire">
     <div class="haut-formulaire"><h2>${nouveau ? 'Enregistrer' : 'Modifier'} — ${module.objetCentral}</h2>
-      ${nouveau && !lireEspace().formation && html`<button type="button" class="bouton" onClick=${() => entrainerSurModule(module.id)}>S'entraîner sur ce formulaire</button>`}
+      ${nouveau && !lireEspace().formation && module.formation && html`<button type="button" class="bouton" onClick=${() => entrainerSurModule(module.id)}>S'entraîner sur ce formulaire</button>`}
     </div>
     <form class="grille-formulaire" onSubmit=${(e) => { e.preventDefault(); enregistrerFormulaire(); }} novalidate>
       ${champs.map((champ) => html`<${Champ} key=${champ.cle} module=${module} champ=${champ} place=${placesChamps.get(champ.cle)}
