@@ -285,7 +285,7 @@ export function NouveauDepot() {
           <label for="depot-article">Article</label>
           <input id="depot-article" role="combobox" autocomplete="off" aria-autocomplete="list" aria-controls=${listeId}
             aria-expanded=${suggestions.length > 0} aria-activedescendant=${suggestions.length > 0 ? `${listeId}-${choisie}` : undefined}
-            placeholder="Tapez un article, Entrée pour le prendre" value=${saisie.article}
+            placeholder="Article, puis Entrée" value=${saisie.article}
             onInput=${(e) => changerArticle(e.currentTarget.value)} onKeyDown=${toucheArticle} onBlur=${() => setSuggestions([])} />
           ${suggestions.length > 0 && html`<ul class="suggestions-articles" id=${listeId} role="listbox">
             ${suggestions.map((t, i) => html`<li id=${`${listeId}-${i}`} role="option" aria-selected=${i === choisie}
