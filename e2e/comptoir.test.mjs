@@ -212,3 +212,26 @@ test('comptoir : grille importée, dépôt d\'un client connu en 30 frappes au p
     assert.equal((await fiches(page, TARIFS)).find((t) => t.id === grille[0].id).prix, grille[0].prix);
   });
 });
+
+test('comptoir : une fenêtre fermée en pleine saisie rend le dépôt, la ligne commencée et le même numéro', async () => {
+  await avecTavrin(async ({ page }) => {
+    await creerProprietaire(page);
+    await ouvrirComptoir(page);
+    await page.fill('#depot-telephone', '06 111 22 33');
+    await page.fill('#depot-client', 'Mme Okemba');
+    await page.fill('#depot-article', 'Pull rou');
+    const numero = await page.textContent('#depot-numero');
+    await page.reload();
+    await page.waitForSelector('.accueil, #verrouillage');
+    if (await page.$('#verrouillage')) {
+      await page.fill('input[name=pin]', '123456');
+      await page.click('button:has-text("Déverrouiller")');
+      await page.waitForSelector('.accueil');
+    }
+    await ouvrirComptoir(page);
+    assert.deepEqual(
+      [await page.inputValue('#depot-telephone'), await page.inputValue('#depot-client'), await page.inputValue('#depot-article'), await page.textContent('#depot-numero')],
+      ['06 111 22 33', 'Mme Okemba', 'Pull rou', numero],
+    );
+  });
+});

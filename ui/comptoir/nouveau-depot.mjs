@@ -60,7 +60,9 @@ function depotDepart() {
     lignes: [], remise: '', montant_verse: '', mode_paiement: optionsDe('module5', 'mode_paiement')[0] ?? '',
     date_depot: aujourdhui(), date_retrait_prevue: '', dateTapee: false, observations: '',
   };
-  const repris = brouillon && typeof brouillon === 'object' ? { ...vide, ...brouillon, date_depot: aujourdhui() } : vide;
+  // The line being typed has its own state, taken up from the same draft.
+  const { saisie: ligneEnCours, ...garde } = brouillon && typeof brouillon === 'object' ? brouillon : {};
+  const repris = { ...vide, ...garde, date_depot: aujourdhui() };
   return avecDatePromise(repris);
 }
 
@@ -97,7 +99,8 @@ function valeursDuTicket(depot) {
 
 export function NouveauDepot() {
   const [depot, setDepot] = useState(depotDepart);
-  const [saisie, setSaisie] = useState(saisieVide);
+  // The line being typed is in the draft too: a half-typed article survives a closed window.
+  const [saisie, setSaisie] = useState(() => ({ ...saisieVide(), ...(lirePreference(cleBrouillon())?.saisie ?? {}) }));
   const [suggestions, setSuggestions] = useState([]);
   const [choisie, setChoisie] = useState(0);
   const [erreurs, setErreurs] = useState({});
@@ -134,7 +137,7 @@ export function NouveauDepot() {
     });
   }, []);
 
-  useEffect(() => { ecrirePreference(cleBrouillon(), depot); }, [depot]);
+  useEffect(() => { ecrirePreference(cleBrouillon(), { ...depot, saisie }); }, [depot, saisie]);
 
   const changer = (modifs) => setDepot((d) => avecDatePromise({ ...d, ...modifs }));
 
