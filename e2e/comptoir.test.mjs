@@ -188,6 +188,10 @@ test('comptoir : grille importée, dépôt d\'un client connu en 30 frappes au p
 
     // An operator reads the price list and may not change it: on the phone, then on the PC.
     const omar = await telephone(codeOmar);
+    await omar.tel.tap('.barre-inferieure .entree:has-text("Plus")');
+    await omar.tel.tap('.panneau-plus .entree:has-text("Tarifs")');
+    await omar.tel.waitForFunction(() => /^40 éléments? · Lecture seule$/.test(document.querySelector('.compte-lignes')?.textContent ?? ''));
+    assert.equal(await omar.tel.locator('button.plus').count(), 0);
     const refusTelephone = await omar.tel.evaluate(async (t) => {
       const donnees = await import('/ui/workspace/donnees.mjs');
       return donnees.ecrireFiche('tarifs_articles', { ...t, prix: 1 }, { versionDepart: t.version_enregistrement });
@@ -207,6 +211,7 @@ test('comptoir : grille importée, dépôt d\'un client connu en 30 frappes au p
     await page.click('.acces-rapide [data-module=module6]');
     await page.waitForSelector('.espace-module[data-module=module6] .compte-lignes:not(:empty)');
     assert.equal(await page.locator('button.plus').count(), 0, 'aucun bouton de création de tarif pour un opérateur');
+    assert.match(await page.textContent('.compte-lignes'), / · Lecture seule$/);
     const refusPc = await commande(page, 'enregistrer_fiche', { table: TARIFS, valeurs: { ...grille[0], prix: 1 } });
     assert.match(refusPc.error, /la modification des « Tarifs » est réservée au Gestionnaire ou au Propriétaire/);
     assert.equal((await fiches(page, TARIFS)).find((t) => t.id === grille[0].id).prix, grille[0].prix);

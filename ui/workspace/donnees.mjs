@@ -15,7 +15,9 @@ function pageRecue({ module, recherche, filtre, tri, formation, debut = 0, nombr
   const shell = lireEtat();
   const args = {
     module, recherche: recherche ?? '', filtre: filtre ?? 'TOUS', debut, nombre, identifiants: Boolean(identifiants),
-    peutEcrire: Boolean(shell.permissions?.peutEcrire), devise: shell.structure?.devise ?? 'FCFA',
+    // " · Lecture seule" as the PC says it: the price list reads only for an operator.
+    peutEcrire: Boolean(coeur.permissionsDuRole({ role: String(shell.compte?.role ?? ''), module }).peutEcrire),
+    devise: shell.structure?.devise ?? 'FCFA',
   };
   if (tri?.colonne) args.tri = tri;
   // Practice records never reach a phone: its training space is empty.
