@@ -1,5 +1,5 @@
 // Arbitrary bytes as a synchronisation package chosen by the owner, imported into a real store:
-// either the invalid-file refusal or counts that add up, never a crash; the journal stays intact.
+// either one of the two refusals or counts that add up, never a crash; the journal stays intact.
 
 #include "commun/environnement.hpp"
 #include "exchange/paquet.hpp"
@@ -25,7 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
   const std::string_view texte(reinterpret_cast<const char*>(donnees), taille);
   const tavrin::Resultat<tavrin::BilanImport> bilan = tavrin::importerPaquet(*magasin, texte, "fuzz");
   if (!bilan) {
-    if (bilan.erreur() != tavrin::messagePaquetInvalide) std::abort();
+    // The two refusals: a file that is no package, and a package of a format this program does not read.
+    if (bilan.erreur() != tavrin::messagePaquetInvalide &&
+        !bilan.erreur().starts_with(tavrin::debutRefusFormatRecent)) {
+      std::abort();
+    }
     return 0;
   }
   if (bilan->ajoutes < 0 || bilan->misAJour < 0 || bilan->supprimes < 0) std::abort();

@@ -98,7 +98,7 @@ Resultat<BilanImport> importerPaquet(Magasin& magasin, std::string_view texte, s
   const json::object& paquet = lu->get_object();
   if (const json::value* format = paquet.if_contains("version_format");
       format != nullptr && format->is_number() && nombreOuZero(format) > formatPaquetLu) {
-    return Erreur{"Ce paquet vient d'une version plus récente du logiciel (format " + texteDe(*format) +
+    return Erreur{std::string(debutRefusFormatRecent) + " (format " + texteDe(*format) +
                   ") : mettez ce PC à jour, puis importez-le de nouveau. Rien n'a été importé."};
   }
   BilanImport bilan;

@@ -23,6 +23,9 @@ inline constexpr std::string_view messagePaquetInvalide = "Fichier de synchronis
 //! those made before the price list never read the format and take the five registers they know.
 inline constexpr std::int64_t formatPaquetLu = 2;
 
+//! How the refusal of a package of a newer format begins (its format and what to do follow).
+inline constexpr std::string_view debutRefusFormatRecent = "Ce paquet vient d'une version plus récente du logiciel";
+
 //! The package text: version_format, appareil_emetteur, genere_le, the records of each module
 //! table that are not practice records (samples included), and the whole tombstone list.
 struct PaquetExporte {
