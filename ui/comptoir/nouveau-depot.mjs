@@ -9,7 +9,7 @@ import { html } from '../commun/html.mjs';
 import { lireEtat as lireShell, ouvrirModule, compterFiches, surChangementDonnees } from '../shell/shell.mjs';
 import { ecrirePreference, lirePreference } from '../shell/preferences.mjs';
 import { chargerTarifs, ecrireFiche, pageListe, reserverNumero } from '../workspace/donnees.mjs';
-import { aujourdhui, devise, montrerApercuFiche } from '../workspace/espace.mjs';
+import { aujourdhui, datePromise, devise, montrerApercuFiche } from '../workspace/espace.mjs';
 import { CaseNombre, CaseQuantite, UNITES } from '../workspace/formulaire.mjs';
 
 const MODULE = 'module1';
@@ -48,8 +48,7 @@ function cleBrouillon() {
 /** The promised date that follows the lines and the deposit day, unless one was typed. */
 function avecDatePromise(depot) {
   if (depot.dateTapee) return depot;
-  const promise = coeur.dateRetraitPromise({ date_depot: depot.date_depot, lignes: depot.lignes }).date;
-  return { ...depot, date_retrait_prevue: promise || depot.date_depot };
+  return { ...depot, date_retrait_prevue: datePromise(depot) ?? depot.date_retrait_prevue };
 }
 
 /** The deposit being typed: the draft kept on this device (taken today), else an empty one. */

@@ -437,7 +437,7 @@ function descriptionDesLignes(valeurs) {
  * standard delay of its lines' prices (the deposit day without a price), once that day is whole.
  * An edited ticket keeps the date it was promised.
  */
-function datePromise(valeurs) {
+export function datePromise(valeurs) {
   const depot = String(valeurs.date_depot ?? '');
   if (!/^\d\d\/\d\d\/\d{4}$/.test(depot)) return null;
   const lignes = Array.isArray(valeurs.lignes) ? valeurs.lignes : [];
