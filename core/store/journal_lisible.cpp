@@ -8,7 +8,7 @@ namespace tavrin {
 
 namespace {
 
-constexpr std::array<ActionJournal, 22> actions = {{
+constexpr std::array<ActionJournal, 23> actions = {{
     {"INITIALISATION", "Création du compte Propriétaire"},
     {"CREATION", "Fiche créée"},
     {"MODIFICATION", "Fiche modifiée"},
@@ -31,6 +31,7 @@ constexpr std::array<ActionJournal, 22> actions = {{
     {"ARRET_WIFI_LOCAL", "Partage Wi-Fi arrêté"},
     {"REVOCATION_APPAREIL_WIFI", "Téléphone déconnecté par le Propriétaire"},
     {"MODIFICATION_WIFI_REJETEE", "Modification d'un téléphone refusée"},
+    {"ANNULATION_PAIEMENT", "Paiement annulé"},
 }};
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "commun/crypto.hpp"
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -40,6 +41,20 @@ std::uint64_t Environnement::memoireLibre() {
   }
 #endif
   return std::numeric_limits<std::uint64_t>::max();
+}
+
+int Environnement::decalageLocalMinutes(std::int64_t ms) {
+  const auto secondes = static_cast<std::time_t>(ms / 1000);
+  std::tm local{};
+#ifdef _WIN32
+  if (localtime_s(&local, &secondes) != 0) return 0;
+  const std::time_t relu = _mkgmtime(&local);
+#else
+  if (localtime_r(&secondes, &local) == nullptr) return 0;
+  const std::time_t relu = timegm(&local);
+#endif
+  // The local wall-clock time read back as if it were UTC is ahead of the instant by the offset.
+  return relu == static_cast<std::time_t>(-1) ? 0 : static_cast<int>((relu - secondes) / 60);
 }
 
 std::string EnvironnementSysteme::nouvelUuid() { return uuidAleatoire(); }

@@ -20,6 +20,10 @@ class Environnement {
   //! Bytes of memory the system can still give the program now without swapping (the largest value
   //! when it does not say); a test sets its own.
   virtual std::uint64_t memoireLibre();
+  //! Minutes the shop's local time is ahead of UTC at the instant `ms` (0 in Abidjan, 60 in
+  //! Brazzaville): the system's time zone unless a test sets its own. Days of the cash book are
+  //! local days.
+  virtual int decalageLocalMinutes(std::int64_t ms);
 };
 
 //! The system clock and OpenSSL's random source.

@@ -173,7 +173,10 @@ Resultat<json::object> Relais::enregistrer(const json::object& changement, std::
   const json::value* fiche = changement.if_contains("record");
   if (fiche == nullptr || !fiche->is_object()) return Erreur{"Enregistrement manquant."};
   // Never into the training space: a phone's change is real work.
-  Resultat<json::object> ecrite = magasin_.enregistrerFiche(table, *fiche, auteur, false, versionBase);
+  const json::value* peutAnnuler = changement.if_contains("peut_annuler");
+  Resultat<json::object> ecrite = magasin_.enregistrerFiche(
+      table, *fiche, Signataire(auteur, peutAnnuler != nullptr && peutAnnuler->is_bool() && peutAnnuler->get_bool()),
+      false, versionBase);
   if (ecrite) signaler_(table);
   return ecrite;
 }

@@ -593,6 +593,9 @@ Reponse mutation(WifiRuntime& runtime, const Requete& requete) {
   const std::string horodatage = isoDepuisMs(maintenant);
   ReponseEtat reponse = preparerMutation(etat, corps, auteur, horodatage);
   if (reponse.code != 200) return enJson(reponse.code, reponse.corps);
+  // The session's right travels with the change, which may wait in the queue: cancelling a payment
+  // is for the roles that may delete.
+  reponse.changement["peut_annuler"] = permissions.peutSupprimer;
   if (runtime.destination) {
     // The store's mutex is taken after this one is let go: it is the store that tells the copy.
     verrou.unlock();

@@ -74,9 +74,11 @@ Resultat<json::object> enregistrerFiche(Pont& pont, const Arguments& a) {
   if (base != nullptr && !base->is_null() && !entierPositif(base)) {
     return Erreur{"Version de base invalide : un entier positif ou nul est attendu."};
   }
-  Resultat<json::object> fiche =
-      pont.magasin().enregistrerFiche(a.texte("table"), a.objet("valeurs"), auteurConnecte(pont),
-                                      a.booleen("formation"), base != nullptr ? entierPositif(base) : std::nullopt);
+  // Cancelling a payment is for the roles that may delete.
+  const std::string auteur = auteurConnecte(pont);
+  Resultat<json::object> fiche = pont.magasin().enregistrerFiche(
+      a.texte("table"), a.objet("valeurs"), Signataire(auteur, permissionsConnectees(pont).peutSupprimer),
+      a.booleen("formation"), base != nullptr ? entierPositif(base) : std::nullopt);
   if (!fiche) return Erreur{fiche.erreur(), fiche.codeErreur()};
   pont.signalerChangement(a.texte("table"));
   return json::object{{"fiche", std::move(fiche).valeur()}};
@@ -104,8 +106,10 @@ Resultat<json::object> resoudreConflit(Pont& pont, const Arguments& a) {
   // the stored one and, for a package's conflict, above the version this PC read in the package.
   const std::string id = texteOu(choisie, "id");
   const std::int64_t versionConnue = pont.versionConflit(a.texte("table"), id);
-  Resultat<json::object> fiche = pont.magasin().resoudreConflit(
-      a.texte("table"), choisie, entierPositif(autre).value_or(1), versionConnue, locale, auteurConnecte(pont));
+  const std::string auteur = auteurConnecte(pont);
+  Resultat<json::object> fiche =
+      pont.magasin().resoudreConflit(a.texte("table"), choisie, entierPositif(autre).value_or(1), versionConnue, locale,
+                                     Signataire(auteur, permissionsConnectees(pont).peutSupprimer));
   if (!fiche) return Erreur{fiche.erreur(), fiche.codeErreur()};
   pont.oublierConflit(a.texte("table"), id);
   pont.signalerChangement(a.texte("table"));

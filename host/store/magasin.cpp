@@ -538,8 +538,9 @@ Resultat<std::int64_t> Magasin::appliquerTombstones(const json::value& recus, st
 // ---------------------------------------------------------------- records
 
 Resultat<json::object> Magasin::enregistrerFiche(std::string_view table, const json::value& valeurs,
-                                                 std::string_view auteur, bool formation,
+                                                 const Signataire& qui, bool formation,
                                                  std::optional<std::int64_t> versionBase) {
+  const std::string_view auteur = qui.identifiant;
   const Module* module = moduleParTable(table);
   if (module == nullptr) return erreurTableInconnue(table);
   if (!valeurs.is_object()) return Erreur{"La fiche à enregistrer doit être un objet JSON."};
@@ -586,6 +587,10 @@ Resultat<json::object> Magasin::enregistrerFiche(std::string_view table, const j
     }
     // A record without a code gets one, a new one as one whose code was cleared.
     if (Resultat<bool> numerote = numeroterSiVide(*module, valeursFiche); !numerote) return Erreur{numerote.erreur()};
+    valeursFiche["id"] = id;
+    Resultat<PaiementsAppliques> argent =
+        reglerArgent(*module, stockee ? &*stockee : nullptr, valeursFiche, donnees, qui);
+    if (!argent) return Erreur{argent.erreur()};
     const std::int64_t version = versionSuivante(actuelle);
     const json::object fiche =
         estampiller(*module, valeursFiche, stockee ? &*stockee : nullptr, {id, op, version, maintenant, formation});
@@ -597,9 +602,15 @@ Resultat<json::object> Magasin::enregistrerFiche(std::string_view table, const j
       ajouterAuJournal(auteur, stockee ? "MODIFICATION" : "CREATION", std::string(table) + ":" + id,
                        "version=" + std::to_string(version));
     }
+    Resultat<std::vector<json::object>> mouvements = ecrireArgent(*argent, table, id, auteur, formation, maintenant);
+    if (!mouvements) return Erreur{mouvements.erreur()};
     transaction.valider();
     changer(table);
-    if (!formation) signaler(EcritureMagasin::deFiche(EcritureMagasin::Nature::fiche, table, fiche));
+    if (!formation) {
+      signaler(EcritureMagasin::deFiche(EcritureMagasin::Nature::fiche, table, fiche));
+      for (const json::object& mouvement : *mouvements)
+        signaler(EcritureMagasin::deFiche(EcritureMagasin::Nature::fiche, tableCaisse, mouvement));
+    }
     return fiche;
   });
 }
@@ -657,7 +668,8 @@ Resultat<Magasin::Lot> Magasin::enregistrerLot(std::string_view table, const jso
 
 Resultat<json::object> Magasin::resoudreConflit(std::string_view table, const json::object& choisie,
                                                 std::int64_t versionAutre, std::int64_t versionConnue, bool locale,
-                                                std::string_view auteur) {
+                                                const Signataire& qui) {
+  const std::string_view auteur = qui.identifiant;
   const Module* module = moduleParTable(table);
   if (module == nullptr) return erreurTableInconnue(table);
   const json::value* idDonne = choisie.if_contains("id");
@@ -698,7 +710,15 @@ Resultat<json::object> Magasin::resoudreConflit(std::string_view table, const js
     }
     const std::int64_t version = versionSuivante(
         std::max(stockee ? versionDe(&*stockee) : 0, std::clamp<std::int64_t>(versionConnue, 0, versionMax)));
-    const json::object fiche = estampiller(*module, choisie, stockee ? &*stockee : nullptr,
+    // Either version may be chosen; the money received stays.
+    json::object valeurs = choisie;
+    if (stockee) garderPaiements(*stockee, valeurs);
+    // The amount received is what the payments kept add up to, not either version's figure.
+    json::object donnees = valeurs;
+    donnees.erase("montant_verse");
+    Resultat<PaiementsAppliques> argent = reglerArgent(*module, stockee ? &*stockee : nullptr, valeurs, donnees, qui);
+    if (!argent) return Erreur{argent.erreur()};
+    const json::object fiche = estampiller(*module, valeurs, stockee ? &*stockee : nullptr,
                                            {id, environnement_.nouvelUuid(), version, maintenant, false});
     if (json::serialize(fiche).size() > maxOctetsFiche)
       return Erreur{std::string(messageFicheTropLourde), std::string(codeFicheTropLourde)};
@@ -706,9 +726,13 @@ Resultat<json::object> Magasin::resoudreConflit(std::string_view table, const js
     retirerTombstone(table, id);
     ajouterAuJournal(auteur, locale ? "CONFLIT_RESOLU_LOCAL" : "CONFLIT_RESOLU_DISTANT", std::string(table) + ":" + id,
                      "version=" + std::to_string(version));
+    Resultat<std::vector<json::object>> mouvements = ecrireArgent(*argent, table, id, auteur, false, maintenant);
+    if (!mouvements) return Erreur{mouvements.erreur()};
     transaction.valider();
     changer(table);
     signaler(EcritureMagasin::deFiche(EcritureMagasin::Nature::fiche, table, fiche));
+    for (const json::object& mouvement : *mouvements)
+      signaler(EcritureMagasin::deFiche(EcritureMagasin::Nature::fiche, tableCaisse, mouvement));
     return fiche;
   });
 }
@@ -751,6 +775,9 @@ Resultat<std::int64_t> Magasin::supprimerFiches(std::string_view table, const js
     for (const json::value& valeur : ids.get_array()) {
       const std::optional<json::object> stockee = ficheStockee(table, valeur.get_string());
       if (stockee && estFormation(*stockee)) return Erreur{std::string(messageFicheFormation)};
+      // Money received leaves through a cancellation, which the cash book shows; never by a deletion.
+      if (const std::string refus = stockee ? refusSuppressionArgent(table, *stockee) : std::string(); !refus.empty())
+        return Erreur{refus};
     }
     std::vector<json::object> poses;
     for (const json::value& valeur : ids.get_array()) {
@@ -952,6 +979,12 @@ Resultat<FusionRecue> Magasin::fusionnerFichesRecues(std::string_view table, con
                                                     {"supprimee", true}});
           return;
         }
+      }
+      // A newer version that drops or changes a payment stored here is money lost unseen: a person decides.
+      if (stockee && !paiementsContredits(*stockee, entrante).empty()) {
+        fusion.conflits.emplace_back(json::object{
+            {"table", table}, {"id", id}, {"local", *stockee}, {"distant", entrante}, {"source", "paquet"}});
+        return;
       }
       const json::object fiche =
           ficheRecue(*module, entrante, stockee ? &*stockee : nullptr, maintenant, environnement_.nouvelUuid());

@@ -10,11 +10,13 @@
 //! deletions are one transaction each, their journal entry included, and appends made outside a
 //! save take the same mutex, so that no two entries ever name the same previous hash.
 
+#include "caisse/paiements.hpp"
 #include "catalogue/tables.hpp"
 #include "commun/environnement.hpp"
 #include "commun/json.hpp"
 #include "commun/resultat.hpp"
 
+#include <concepts>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -79,6 +81,17 @@ struct EcritureMagasin {
   static EcritureMagasin deTout() { return {Nature::tout, {}, nullptr, {}, nullptr}; }
 };
 
+//! Who writes a record: the signed-in account's identifiant, and whether its role may cancel a
+//! payment (the roles that may delete). A name alone may not: every caller that knows the role says it.
+struct Signataire {
+  template <class Nom>
+  requires std::convertible_to<const Nom&, std::string_view> Signataire(
+      const Nom& nom, bool annulation = false)  // NOLINT: a name alone is a signatory
+      : identifiant(nom), peutAnnuler(annulation) {}
+  std::string_view identifiant;
+  bool peutAnnuler = false;
+};
+
 //! What a backup restore replaced.
 struct BilanRestauration {
   std::int64_t tables = 0;                //!< module tables replaced
@@ -112,11 +125,12 @@ class Magasin {
 
   // Records of the module tables.
   //! Saves one record (insert or replace by id) with a new version, its computed fields recomputed;
-  //! journalled unless in training. A training save naming a real record, or a real save naming a
-  //! practice record, is refused and changes nothing. With `versionBase` (the version the writer
-  //! started from), a stored version above it is refused with the code codeConflit: someone else
-  //! saved the record meanwhile, and neither version may silently replace the other.
-  Resultat<json::object> enregistrerFiche(std::string_view table, const json::value& valeurs, std::string_view auteur,
+  //! journalled unless in training. Its payments are settled (caisse/paiements.hpp) and the
+  //! cash-book movements they imply written in the same transaction, each with its journal entry. A training save
+  //! naming a real record, or a real save naming a practice record, is refused and changes nothing. With `versionBase`
+  //! (the version the writer started from), a stored version above it is refused with the code codeConflit: someone
+  //! else saved the record meanwhile, and neither version may silently replace the other.
+  Resultat<json::object> enregistrerFiche(std::string_view table, const json::value& valeurs, const Signataire& auteur,
                                           bool formation = false,
                                           std::optional<std::int64_t> versionBase = std::nullopt);
   //! Saves a batch of new records (an import) in one transaction: each gets a fresh id, version 1
@@ -135,11 +149,14 @@ class Magasin {
   //! "CONFLIT_RESOLU_LOCAL" or "CONFLIT_RESOLU_DISTANT". The chosen record's version and
   //! `versionAutre` say only what the dialog showed: a record saved since is refused, they never
   //! raise the version. Neither a creation nor a modification entry; the record's tombstone goes.
+  //! The payments stored stay whichever version is chosen; those only the chosen one holds are
+  //! settled as a save settles them.
   //! The record written; for a record deleted here and kept so (`locale` without a stored record),
   //! nothing is written and its tombstone is returned.
   Resultat<json::object> resoudreConflit(std::string_view table, const json::object& choisie, std::int64_t versionAutre,
-                                         std::int64_t versionConnue, bool locale, std::string_view auteur);
+                                         std::int64_t versionConnue, bool locale, const Signataire& auteur);
   //! Deletes records by id, leaves a tombstone for each and one journal entry; the number of ids given.
+  //! A record holding payments, or a movement that comes from one, is refused with the whole batch.
   //! With `formation`: refused as a whole when an id names a real record; otherwise the practice
   //! records named are deleted with neither tombstone nor journal entry, and their number returned.
   Resultat<std::int64_t> supprimerFiches(std::string_view table, const json::value& ids, std::string_view auteur,
@@ -244,6 +261,16 @@ class Magasin {
   Magasin(std::unique_ptr<sqlite::Connexion> connexion, std::filesystem::path fichier, Environnement& environnement);
 
   sqlite::Requete& requete(std::string_view sql);
+  // Money (argent.cpp).
+  //! Settles the payments of a save of `module` (`fiche`: the record about to be stored, `donnees`:
+  //! what the writer sent) and refuses a direct change of a movement that comes from a payment.
+  Resultat<PaiementsAppliques> reglerArgent(const Module& module, const json::object* stockee, json::object& fiche,
+                                            const json::object& donnees, const Signataire& qui);
+  //! Writes the movements settled, within the caller's transaction, with their journal entries and
+  //! those of the cancellations; the movements written, for the observer.
+  Resultat<std::vector<json::object>> ecrireArgent(const PaiementsAppliques& argent, std::string_view table,
+                                                   std::string_view id, std::string_view auteur, bool formation,
+                                                   const std::string& maintenant);
   std::optional<json::object> ficheStockee(std::string_view table, std::string_view id);
   //! The one statement that writes a module record (insert or replace by id).
   void ecrireFiche(std::string_view table, std::string_view id, const json::object& fiche);

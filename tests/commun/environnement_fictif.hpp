@@ -38,6 +38,9 @@ class EnvironnementFictif final : public Environnement {
   }
   std::uint64_t memoireLibre() override { return memoireLibre_; }
   void reglerMemoireLibre(std::uint64_t octets) { memoireLibre_ = octets; }
+  //! The shop's offset from UTC: none unless a test sets one (Abidjan's).
+  int decalageLocalMinutes(std::int64_t) override { return decalage_; }
+  void reglerDecalage(int minutes) { decalage_ = minutes; }
   void avancer(std::int64_t ms) { maintenant_ += ms; }
   void regler(std::int64_t ms) { maintenant_ = ms; }
 
@@ -45,6 +48,7 @@ class EnvironnementFictif final : public Environnement {
   std::atomic<std::int64_t> maintenant_;
   std::atomic<std::uint64_t> memoireLibre_ = 16ULL << 30;
   std::atomic<std::uint64_t> compteur_{0};
+  std::atomic<int> decalage_ = 0;
   std::mutex verrou_;
   std::deque<std::uint32_t> tirages_;
   std::uint32_t suivant_ = 0;

@@ -99,6 +99,35 @@ TEST(Partage, LeChangementDUnTelephoneEstDansLeMagasinAvantSaReponse) {
   EXPECT_EQ(banc.magasin->verifierJournal().valeur().total, apres);
 }
 
+TEST(Partage, UnPaiementDuTelephoneEstEcritUneFoisEtSeulUnGestionnaireLAnnule) {
+  BancPartage banc;
+  banc.partager();
+  const std::string lea = banc.connecter("lea");
+  json::object ticket{{"id", "t1"}, {"client_nom", "Fatou"}, {"quantite", 2}, {"prix_unitaire", 5000}};
+  ticket["paiements"] = json::array{json::object{{"id", "p1"}, {"montant", 5000}, {"mode", "Espèces"}}};
+  const auto envoyer = [&](std::string_view op, const json::object& fiche, const std::string& jeton) {
+    return banc.telephone("POST", "/api/wifi/mutate",
+                          {{"type", "upsert"}, {"table", tickets}, {"op_uuid", op}, {"record", fiche}}, jeton);
+  };
+  ASSERT_EQ(envoyer("op-1", ticket, lea).code, 200);
+  // The phone's queue sends it again under another operation: the payment is known by its id.
+  ASSERT_EQ(envoyer("op-2", ticket, lea).code, 200);
+  const auto mouvements = [&] { return banc.magasin->lireFiches("caisse_charges_atelier").valeur(); };
+  ASSERT_EQ(mouvements().size(), 1U);
+  json::object stocke = banc.magasin->lireFiche(tickets, "t1").valeur().value();
+  EXPECT_EQ(stocke.at("paiements").at(0).at("auteur"), "lea");
+
+  stocke.erase("op_uuid");
+  stocke["paiements"].as_array()[0].as_object()["annulation"] = json::object{{"motif", "Erreur de saisie"}};
+  const ReponseLue refus = envoyer("op-3", stocke, lea);
+  EXPECT_EQ(refus.code, 400);
+  EXPECT_NE(refus.corps.find("réservée au Gestionnaire"), std::string::npos) << refus.corps;
+  EXPECT_EQ(mouvements().at(0).at("statut"), "Validé");
+  ASSERT_EQ(envoyer("op-4", stocke, banc.connecter("moussa")).code, 200);
+  EXPECT_EQ(mouvements().at(0).at("statut"), "Annulée");
+  EXPECT_EQ(banc.magasin->lireFiche(tickets, "t1").valeur()->at("montant_verse"), 0);
+}
+
 TEST(Partage, LaCopieSuitChaqueEcritureDuMagasinSaufLaFormation) {
   BancPartage banc;
   banc.partager();

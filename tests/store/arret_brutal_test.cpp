@@ -1,6 +1,7 @@
 // A child process saves and deletes in a loop and is killed with SIGKILL at moments drawn from a
 // seeded generator. After each kill the database opens, its integrity check passes, its journal
-// verifies, and every save the child had reported as returned is there with its version. Up to a
+// verifies, every save the child had reported as returned is there with its version, and every
+// ticket's payment has its cash-book movement and every movement its payment. Up to a
 // thousand kills, as many as fit in the test's time budget; the outcome never depends on the count.
 
 #include "commun/contenu.hpp"
@@ -110,6 +111,22 @@ TEST(ArretBrutal, MilleMeurtresNePerdentAucuneSauvegardeRendue) {
     const json::array fiches = magasin->lireFiches("depots_tickets_linge").valeur();
     for (const json::value& fiche : fiches) {
       stockees[std::string(fiche.at("id").as_string())] = fiche.at("version_enregistrement").as_int64();
+    }
+    // Money: each payment's movement is there, and each movement's payment.
+    std::map<std::string, std::string> paiementsDesMouvements;  // movement id → payment id
+    for (const json::value& fiche : fiches) {
+      const json::value* paiements = fiche.as_object().if_contains("paiements");
+      if (paiements == nullptr) continue;
+      for (const json::value& paiement : paiements->as_array()) {
+        paiementsDesMouvements[std::string(paiement.at("mouvement").as_string())] = paiement.at("id").as_string();
+      }
+    }
+    const json::array mouvements = magasin->lireFiches("caisse_charges_atelier").valeur();
+    ASSERT_EQ(mouvements.size(), paiementsDesMouvements.size());
+    for (const json::value& mouvement : mouvements) {
+      const auto paiement = paiementsDesMouvements.find(std::string(mouvement.at("id").as_string()));
+      ASSERT_NE(paiement, paiementsDesMouvements.end()) << mouvement;
+      EXPECT_EQ(mouvement.at("origine").at("paiement").as_string(), paiement->second);
     }
     for (const auto& [id, version] : versions) {
       const auto trouvee = stockees.find(id);

@@ -1,5 +1,5 @@
-// A child process for the crash test: saves, modifies and deletes records in a loop until it is
-// killed, and reports on standard output each operation it is about to start ("I") and each one
+// A child process for the crash test: saves (some with a payment), modifies and deletes records
+// in a loop until it is killed, and reports on standard output each operation it is about to start ("I") and each one
 // that returned ("S id version", "D id").
 // Usage: ecrivain_enfant <dossier> <préfixe> <graine>
 
@@ -38,7 +38,18 @@ int main(int argc, char** argv) {
   constexpr std::string_view table = "depots_tickets_linge";
   for (int n = 0;; ++n) {
     const unsigned tirage = hasard() % 10;
-    if (tirage < 6 || miens.empty()) {
+    if (tirage == 0) {
+      // A ticket with its advance: the ticket and its cash-book movement commit together. Kept
+      // out of the records the loop deletes, since money received is never deleted.
+      const std::string id = prefixe + "-" + std::to_string(n);
+      signaler("I " + id);
+      tavrin::json::object ticket{{"id", id}, {"designation", "payé"}, {"quantite", n + 1}, {"prix_unitaire", 1000}};
+      ticket["paiements"] =
+          tavrin::json::array{tavrin::json::object{{"id", id + "-p"}, {"montant", 500}, {"mode", "Espèces"}}};
+      auto fiche = magasin->enregistrerFiche(table, ticket, "enfant");
+      if (!fiche) return 1;
+      signaler("S " + id + " " + std::to_string(fiche->at("version_enregistrement").as_int64()));
+    } else if (tirage < 6 || miens.empty()) {
       const std::string id = prefixe + "-" + std::to_string(n);
       signaler("I " + id);
       auto fiche = magasin->enregistrerFiche(

@@ -5,6 +5,7 @@
 
 import { useEffect, useRef, useState } from 'preact/hooks';
 import * as coeur from '../clients/operations-coeur.mjs';
+import { nouvelUuid } from '../clients/lan.mjs';
 import { html } from '../commun/html.mjs';
 import { lireEtat as lireShell, ouvrirModule, compterFiches, surChangementDonnees } from '../shell/shell.mjs';
 import { ecrirePreference, lirePreference } from '../shell/preferences.mjs';
@@ -87,10 +88,10 @@ function valeursDuTicket(depot) {
     observations: depot.observations,
   };
   if (acompte > 0) {
-    const compte = lireShell().compte;
+    // The payment's id goes with it through a phone's queue: sent twice, it is written once. The
+    // store writes the author and the cash-book movement itself.
     valeurs.paiements = [{
-      instant: new Date().toISOString(), montant: acompte, mode: depot.mode_paiement,
-      auteur: compte?.identifiant ?? '', nature: 'Acompte',
+      id: nouvelUuid(), instant: new Date().toISOString(), montant: acompte, mode: depot.mode_paiement, nature: 'Acompte',
     }];
   }
   return valeurs;

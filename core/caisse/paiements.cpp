@@ -1,0 +1,405 @@
+#include "caisse/paiements.hpp"
+
+#include "catalogue/formats.hpp"
+#include "commun/instants.hpp"
+#include "commun/nombres.hpp"
+#include "commun/texte.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <map>
+
+namespace tavrin {
+
+namespace {
+
+constexpr std::string_view natureAnterieure = "Versement antérieur";
+constexpr std::string_view idAnterieur = "anterieur";
+//! A payment above this is no counter payment but a typing slip of a few extra zeros.
+constexpr double montantMax = 1e12;
+//! Amounts are whole FCFA; half a franc apart is the same amount.
+constexpr double ecartTolere = 0.5;
+
+std::string texteMembre(const json::object& objet, std::string_view cle) {
+  const json::value* valeur = objet.if_contains(cle);
+  return valeur != nullptr && valeur->is_string() ? std::string(valeur->get_string()) : std::string();
+}
+
+std::string montantLisible(double montant) { return formaterMontant(valeurNombre(montant)); }
+
+bool estAnnule(const json::object& paiement) {
+  const json::value* annulation = paiement.if_contains("annulation");
+  return annulation != nullptr && annulation->is_object();
+}
+
+//! The payments of a record, when it holds a list; a member that is no list is a refusal, not "none".
+Resultat<const json::array*> listePaiements(const json::object& fiche) {
+  const json::value* liste = fiche.if_contains("paiements");
+  if (liste == nullptr || liste->is_null()) return static_cast<const json::array*>(nullptr);
+  if (!liste->is_array()) return Erreur{"Liste de paiements invalide : une liste est attendue."};
+  for (const json::value& paiement : liste->get_array()) {
+    if (!paiement.is_object()) return Erreur{"Paiement invalide : chaque paiement est un objet."};
+  }
+  return &liste->get_array();
+}
+
+double sommeNonAnnulee(const json::array& paiements) {
+  double somme = 0;
+  for (const json::value& paiement : paiements) {
+    if (!estAnnule(paiement.get_object())) somme += nombreOuZero(paiement.get_object().if_contains("montant"));
+  }
+  return somme;
+}
+
+//! A payment without its cancellation: what may never change once it is stored.
+json::object sansAnnulation(const json::object& paiement) {
+  json::object fige = paiement;
+  fige.erase("annulation");
+  return fige;
+}
+
+const Champ* champCaisse(std::string_view cle) {
+  const Module* caisse = moduleParTable(tableCaisse);
+  return caisse != nullptr ? caisse->champ(cle) : nullptr;
+}
+
+bool modeConnu(std::string_view mode) {
+  const Champ* champ = champCaisse("mode_paiement");
+  if (champ == nullptr) return false;
+  for (std::string_view option : champ->options) {
+    if (option == mode) return true;
+  }
+  return false;
+}
+
+bool estTicket(const Module& module) { return module.id == "module1"; }
+
+//! The record's own reference code ("DEP-26-A0042"): its field filled by the numbering.
+std::string referenceDe(const Module& module, const json::object& fiche) {
+  for (const Champ& champ : module.champs) {
+    if (champ.automatique == Generateur::codeReference) return texteMembre(fiche, champ.cle);
+  }
+  return {};
+}
+
+std::string tiersDe(const json::object& fiche) {
+  std::string nom = texteMembre(fiche, "client_nom");
+  return nom.empty() ? texteMembre(fiche, "nom_complet") : nom;
+}
+
+//! What the payments may reach: the field `montant_verse` is capped by (a ticket's total), computed
+//! on the record as it will be stored; none when the register sets no cap.
+std::optional<double> plafondDes(const Module& module, const json::object& fiche) {
+  const Champ* verse = module.champ("montant_verse");
+  if (verse == nullptr || verse->plafond.empty()) return std::nullopt;
+  const Champ* plafond = module.champ(verse->plafond);
+  if (plafond == nullptr) return std::nullopt;
+  if (plafond->calcule != nullptr) {
+    json::object valeurs = fiche;
+    if (module.preparer != nullptr) module.preparer(valeurs);
+    return plafond->calcule(valeurs);
+  }
+  return nombreOuZero(fiche.if_contains(plafond->cle));
+}
+
+std::string natureParDefaut(const Module& module, double resteApres) {
+  if (!estTicket(module)) return "Règlement";
+  return resteApres <= ecartTolere ? "Solde" : "Acompte";
+}
+
+bool natureConnue(std::string_view nature) { return nature == "Acompte" || nature == "Solde" || nature == "Règlement"; }
+
+//! The movement a new payment writes in the cash book.
+json::object mouvementDe(const Module& module, const json::object& fiche, const json::object& paiement,
+                         const ContextePaiements& contexte) {
+  const Champ* types = champCaisse("type_mouvement");
+  const std::string_view type = types != nullptr && types->options.size() > 1
+                                    ? types->options[estTicket(module) ? 0 : 1]
+                                    : std::string_view("Entrée");
+  const std::string reference = referenceDe(module, fiche);
+  const std::int64_t instant = msDepuisIso(texteMembre(paiement, "instant")).value_or(contexte.maintenantMs);
+  return json::object{
+      {"id", texteMembre(paiement, "mouvement")},
+      {"reference_mvt", ""},
+      {"date_mvt", jourLocal(instant, contexte.decalageMinutes)},
+      {"type_mouvement", type},
+      {"libelle_operation",
+       texteMembre(paiement, "nature") + (estTicket(module) ? " — ticket " : " — compte ") + reference},
+      {"tiers_nom", tiersDe(fiche)},
+      {"mode_paiement", texteMembre(paiement, "mode")},
+      {"montant_mvt", paiement.at("montant")},
+      {"statut", "Validé"},
+      {membreOrigine, json::object{{"table", module.table},
+                                   {"id", texteMembre(fiche, "id")},
+                                   {"paiement", texteMembre(paiement, "id")},
+                                   {"reference", reference}}},
+  };
+}
+
+//! A payment the writer adds, checked and completed in the writer's name.
+Resultat<json::object> nouveauPaiement(const json::object& donne, const ContextePaiements& contexte) {
+  if (estAnnule(donne)) return Erreur{"Un paiement s'enregistre d'abord ; il ne s'annule qu'ensuite."};
+  const std::optional<double> montant = nombreDe(donne.contains("montant") ? donne.at("montant") : json::value());
+  if (!montant || !std::isfinite(*montant) || *montant < 1 || *montant > montantMax) {
+    return Erreur{"Montant du paiement invalide : un montant positif en FCFA est attendu."};
+  }
+  const std::string mode = texteMembre(donne, "mode");
+  if (!modeConnu(mode)) return Erreur{"Mode de règlement inconnu : « " + mode + " »."};
+  const std::string nature = texteMembre(donne, "nature");
+  if (!nature.empty() && !natureConnue(nature)) return Erreur{"Nature de paiement inconnue : « " + nature + " »."};
+  // The instant a phone took the money offline stands; one to come, or none, is now.
+  const std::optional<std::int64_t> instant = msDepuisIso(texteMembre(donne, "instant"));
+  const std::int64_t quand = instant && *instant <= contexte.maintenantMs ? *instant : contexte.maintenantMs;
+  const std::string id = texteMembre(donne, "id");
+  return json::object{
+      {"id", id.empty() ? contexte.nouvelId() : id},
+      {"instant", isoDepuisMs(quand)},
+      {"montant", valeurNombre(std::round(*montant))},
+      {"mode", mode},
+      {"nature", nature},
+      {"auteur", contexte.auteur},
+      {"mouvement", contexte.nouvelId()},
+  };
+}
+
+//! True when a payment sent back names the same money as the stored one: amount and mode. The
+//! members the store set (author, instant, movement, nature) are the store's, whatever the writer
+//! sends with them: a change sent again from a queue still carries the payment as it was typed.
+bool memeArgent(const json::object& stocke, const json::object& donne) {
+  const json::value* montant = donne.if_contains("montant");
+  return montant != nullptr && std::abs(nombreOuZero(montant) - nombreOuZero(stocke.if_contains("montant"))) < 0.01 &&
+         texteMembre(donne, "mode") == texteMembre(stocke, "mode");
+}
+
+//! The stored payment as the writer sends it back: unchanged, or newly cancelled.
+Resultat<json::object> paiementRepris(const json::object& stocke, const json::object& donne,
+                                      const ContextePaiements& contexte, PaiementsAppliques& effets) {
+  if (!memeArgent(stocke, donne)) {
+    return Erreur{"Un paiement enregistré ne se modifie pas : annulez-le puis saisissez le bon."};
+  }
+  if (estAnnule(stocke)) {
+    if (stocke.at("annulation") != (donne.contains("annulation") ? donne.at("annulation") : json::value())) {
+      return Erreur{"Un paiement annulé le reste."};
+    }
+    return stocke;
+  }
+  if (!estAnnule(donne)) return stocke;
+  if (!contexte.peutAnnuler) {
+    return Erreur{"Rôle Opérateur : l'annulation d'un paiement est réservée au Gestionnaire ou au Propriétaire."};
+  }
+  const std::string motif = std::string(rogner(texteMembre(donne.at("annulation").get_object(), "motif")));
+  if (motif.empty()) return Erreur{"Indiquez le motif de l'annulation du paiement."};
+  json::object annule = stocke;
+  annule["annulation"] =
+      json::object{{"instant", isoDepuisMs(contexte.maintenantMs)}, {"auteur", contexte.auteur}, {"motif", motif}};
+  const std::string mouvement = texteMembre(stocke, "mouvement");
+  if (!mouvement.empty()) {
+    effets.mouvements.push_back(
+        {json::object{
+             {"id", mouvement},
+             {"statut", "Annulée"},
+             {"observations", "Paiement annulé le " + jourLocal(contexte.maintenantMs, contexte.decalageMinutes) +
+                                  " par " + std::string(contexte.auteur) + " : " + motif}},
+         false});
+  }
+  effets.annulations.push_back({texteMembre(stocke, "id"), motif});
+  return annule;
+}
+
+//! Refuses a typed `montant_verse` that is not the payments' sum; one carried unchanged from the
+//! stored record is not typed.
+std::string refusVerseTape(const json::object* avant, const json::object& donnees, double somme) {
+  const json::value* tape = donnees.if_contains("montant_verse");
+  if (tape == nullptr) return {};
+  const double valeur = nombreOuZero(tape);
+  if (std::abs(valeur - somme) <= ecartTolere) return {};
+  if (avant != nullptr && std::abs(valeur - nombreOuZero(avant->if_contains("montant_verse"))) <= ecartTolere)
+    return {};
+  if (valeur < somme) {
+    return "Le montant versé suit les paiements enregistrés (" + montantLisible(somme) +
+           ") : il ne se baisse pas à la main ; annulez le paiement erroné.";
+  }
+  return "Le montant versé suit les paiements enregistrés (" + montantLisible(somme) +
+         ") : encaissez le complément par un paiement.";
+}
+
+}  // namespace
+
+bool recoitDesPaiements(const Module& module) { return module.id == "module1" || module.id == "module3"; }
+
+Resultat<PaiementsAppliques> appliquerPaiements(const Module& module, const json::object* avant, json::object& apres,
+                                                const json::object& donnees, const ContextePaiements& contexte) {
+  PaiementsAppliques effets;
+  if (!recoitDesPaiements(module)) return effets;
+  const Resultat<const json::array*> stockes = avant != nullptr ? listePaiements(*avant) : nullptr;
+  const Resultat<const json::array*> donnes = listePaiements(apres);
+  if (!donnes) return Erreur{donnes.erreur()};
+  const bool stockesPresents = stockes && *stockes != nullptr && !(*stockes)->empty();
+  const bool donnesPresents = *donnes != nullptr && !(*donnes)->empty();
+  if (!stockesPresents && !donnesPresents) return effets;
+
+  std::map<std::string, const json::object*, std::less<>> parId;
+  if (donnesPresents) {
+    for (const json::value& paiement : **donnes) {
+      const std::string id = texteMembre(paiement.get_object(), "id");
+      if (!id.empty() && !parId.emplace(id, &paiement.get_object()).second) {
+        return Erreur{"Paiement en double dans la fiche : « " + id + " »."};
+      }
+    }
+  }
+  json::array resultat;
+  if (stockesPresents) {
+    for (const json::value& valeur : **stockes) {
+      const json::object& stocke = valeur.get_object();
+      const auto donne = parId.find(texteMembre(stocke, "id"));
+      if (donne == parId.end()) {
+        return Erreur{"Un paiement enregistré ne se supprime pas : annulez-le depuis la fiche."};
+      }
+      Resultat<json::object> repris = paiementRepris(stocke, *donne->second, contexte, effets);
+      if (!repris) return Erreur{repris.erreur()};
+      resultat.emplace_back(std::move(repris).valeur());
+      parId.erase(donne);
+    }
+  } else if (avant != nullptr) {
+    // The first payment of a record that had a typed amount: that amount was received earlier.
+    const double anterieur = nombreOuZero(avant->if_contains("montant_verse"));
+    if (anterieur > 0) {
+      resultat.emplace_back(json::object{{"id", idAnterieur},
+                                         {"instant", texteMembre(*avant, "modifie_le")},
+                                         {"montant", valeurNombre(anterieur)},
+                                         {"mode", ""},
+                                         {"nature", natureAnterieure},
+                                         {"auteur", ""}});
+      parId.erase(std::string(idAnterieur));
+    }
+  }
+  // A payment without id, or with one the store does not know, was taken on a screen: new, in
+  // the writer's order.
+  std::vector<const json::object*> nouveaux;
+  if (donnesPresents) {
+    for (const json::value& paiement : **donnes) {
+      const std::string id = texteMembre(paiement.get_object(), "id");
+      if (id.empty() || parId.contains(id)) nouveaux.push_back(&paiement.get_object());
+    }
+  }
+
+  const double dejaRecu = sommeNonAnnulee(resultat);
+  double recu = dejaRecu;
+  const std::size_t premierNouveau = resultat.size();
+  for (const json::object* donne : nouveaux) {
+    Resultat<json::object> paiement = nouveauPaiement(*donne, contexte);
+    if (!paiement) return Erreur{paiement.erreur()};
+    recu += nombreOuZero(paiement->if_contains("montant"));
+    resultat.emplace_back(std::move(paiement).valeur());
+  }
+  if (resultat.size() > premierNouveau) {
+    if (const std::optional<double> plafond = plafondDes(module, apres); plafond && recu > *plafond + ecartTolere) {
+      return Erreur{"Le paiement dépasse le reste à payer (" + montantLisible(std::max(0.0, *plafond - dejaRecu)) +
+                    ")."};
+    }
+  }
+  if (const std::string refus = refusVerseTape(avant, donnees, recu); !refus.empty()) return Erreur{refus};
+  apres["montant_verse"] = valeurNombre(recu);
+
+  const std::optional<double> plafond = plafondDes(module, apres);
+  double jusquIci = dejaRecu;
+  for (std::size_t i = premierNouveau; i < resultat.size(); ++i) {
+    json::object& paiement = resultat[i].get_object();
+    jusquIci += nombreOuZero(paiement.if_contains("montant"));
+    // The nature unsaid follows from what remains once every payment up to this one is in.
+    if (texteMembre(paiement, "nature").empty())
+      paiement["nature"] = natureParDefaut(module, plafond.value_or(jusquIci) - jusquIci);
+    effets.mouvements.push_back({mouvementDe(module, apres, paiement, contexte), true});
+  }
+  apres["paiements"] = std::move(resultat);
+  return effets;
+}
+
+void garderPaiements(const json::object& stockee, json::object& choisie) {
+  const Resultat<const json::array*> stockes = listePaiements(stockee);
+  if (!stockes || *stockes == nullptr || (*stockes)->empty()) return;
+  const Resultat<const json::array*> choisis = listePaiements(choisie);
+  json::array garde = **stockes;
+  if (choisis && *choisis != nullptr) {
+    std::map<std::string, std::size_t, std::less<>> rang;
+    for (std::size_t i = 0; i < garde.size(); ++i) rang.emplace(texteMembre(garde[i].get_object(), "id"), i);
+    for (const json::value& paiement : **choisis) {
+      const auto place = rang.find(texteMembre(paiement.get_object(), "id"));
+      // A payment both hold stays as stored, its cancellation included; the chosen one's own come after.
+      if (place == rang.end()) garde.push_back(paiement);
+    }
+  }
+  choisie["paiements"] = std::move(garde);
+}
+
+std::string paiementsContredits(const json::object& stockee, const json::object& recue) {
+  const Resultat<const json::array*> stockes = listePaiements(stockee);
+  if (!stockes || *stockes == nullptr) return {};
+  const Resultat<const json::array*> recus = listePaiements(recue);
+  std::map<std::string, const json::object*, std::less<>> parId;
+  if (recus && *recus != nullptr) {
+    for (const json::value& paiement : **recus)
+      parId.emplace(texteMembre(paiement.get_object(), "id"), &paiement.get_object());
+  }
+  for (const json::value& valeur : **stockes) {
+    const json::object& stocke = valeur.get_object();
+    const auto recu = parId.find(texteMembre(stocke, "id"));
+    if (recu == parId.end()) return "La version reçue perd un paiement enregistré ici.";
+    if (sansAnnulation(stocke) != sansAnnulation(*recu->second))
+      return "La version reçue change un paiement enregistré ici.";
+    const json::value* annulation = recu->second->if_contains("annulation");
+    if (estAnnule(stocke) && (annulation == nullptr || *annulation != stocke.at("annulation"))) {
+      return "La version reçue rétablit un paiement annulé ici.";
+    }
+  }
+  return {};
+}
+
+std::string refusMouvementLie(const json::object* avant, const json::object& donnees) {
+  const json::value* origine = avant != nullptr ? avant->if_contains(membreOrigine) : nullptr;
+  if (origine == nullptr || !origine->is_object()) {
+    if (donnees.contains(membreOrigine)) return "Un mouvement de caisse ne se rattache pas à la main à un paiement.";
+    return {};
+  }
+  static constexpr std::string_view figes[] = {"date_mvt", "type_mouvement", "mode_paiement", "montant_mvt",
+                                               "statut",   "reference_mvt",  membreOrigine};
+  for (std::string_view cle : figes) {
+    const json::value* donne = donnees.if_contains(cle);
+    const json::value* stocke = avant->if_contains(cle);
+    if (donne != nullptr && (stocke == nullptr || *donne != *stocke)) {
+      return "Ce mouvement vient d'un paiement de " + texteMembre(origine->get_object(), "reference") +
+             " : il ne change que par ce paiement (annulation depuis la fiche).";
+    }
+  }
+  return {};
+}
+
+std::string refusSuppressionArgent(std::string_view table, const json::object& fiche) {
+  if (table == tableCaisse) {
+    const json::value* origine = fiche.if_contains(membreOrigine);
+    if (origine != nullptr && origine->is_object()) {
+      return "Ce mouvement vient d'un paiement de " + texteMembre(origine->get_object(), "reference") +
+             " : il ne se supprime pas ; annulez le paiement depuis la fiche.";
+    }
+    return {};
+  }
+  const Resultat<const json::array*> paiements = listePaiements(fiche);
+  if (!paiements || *paiements == nullptr) return {};
+  for (const json::value& paiement : **paiements) {
+    const json::object& p = paiement.get_object();
+    if (!estAnnule(p) && p.contains("mouvement")) {
+      return "Cette fiche porte des paiements : annulez-les avant de la supprimer.";
+    }
+  }
+  return {};
+}
+
+std::string jourLocal(std::int64_t ms, int decalageMinutes) {
+  using namespace std::chrono;
+  const sys_days jour = floor<days>(sys_time<milliseconds>(milliseconds(ms) + minutes(decalageMinutes)));
+  const year_month_day date(jour);
+  return aujourdhuiFr(static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+                      static_cast<int>(static_cast<unsigned>(date.day())));
+}
+
+}  // namespace tavrin

@@ -1,0 +1,69 @@
+// The store's side of the money: a save's payments settled by the core's rule, and the cash-book
+// movements they imply written in the save's own transaction, so that a ticket and its movement
+// are never one without the other, whatever stops the program.
+
+#include "caisse/paiements.hpp"
+#include "catalogue/definition.hpp"
+#include "commun/instants.hpp"
+#include "store/enveloppe.hpp"
+#include "store/magasin.hpp"
+#include "store/magasin_interne.hpp"
+
+namespace tavrin {
+
+Resultat<PaiementsAppliques> Magasin::reglerArgent(const Module& module, const json::object* stockee,
+                                                   json::object& fiche, const json::object& donnees,
+                                                   const Signataire& qui) {
+  if (module.table == tableCaisse) {
+    if (const std::string refus = refusMouvementLie(stockee, donnees); !refus.empty()) return Erreur{refus};
+    return PaiementsAppliques{};
+  }
+  const std::int64_t maintenant = environnement_.maintenantMs();
+  const ContextePaiements contexte{qui.identifiant, qui.peutAnnuler, maintenant,
+                                   environnement_.decalageLocalMinutes(maintenant),
+                                   [this] { return environnement_.nouvelUuid(); }};
+  return appliquerPaiements(module, stockee, fiche, donnees, contexte);
+}
+
+Resultat<std::vector<json::object>> Magasin::ecrireArgent(const PaiementsAppliques& argent, std::string_view table,
+                                                          std::string_view id, std::string_view auteur, bool formation,
+                                                          const std::string& maintenant) {
+  std::vector<json::object> ecrits;
+  const Module* caisse = moduleParTable(tableCaisse);
+  if (caisse == nullptr) return ecrits;
+  for (const MouvementDerive& derive : argent.mouvements) {
+    const std::string idMouvement(derive.valeurs.at("id").as_string());
+    const std::optional<json::object> stockee = ficheStockee(tableCaisse, idMouvement);
+    json::object valeurs;
+    if (derive.creation) {
+      // A payment seen twice (an offline queue sent again) finds its movement written: never a second one.
+      if (stockee) continue;
+      valeurs = derive.valeurs;
+      if (Resultat<bool> numerote = numeroterSiVide(*caisse, valeurs); !numerote) return Erreur{numerote.erreur()};
+    } else {
+      if (!stockee) continue;  // an earlier payment, received before the cash book was kept from payments
+      valeurs = *stockee;
+      for (const auto& membre : derive.valeurs) valeurs[membre.key()] = membre.value();
+    }
+    const std::int64_t version =
+        versionSuivante(stockee ? versionBornee(stockee->if_contains("version_enregistrement")) : 0);
+    json::object mouvement = estampiller(*caisse, valeurs, stockee ? &*stockee : nullptr,
+                                         {idMouvement, environnement_.nouvelUuid(), version, maintenant, formation});
+    ecrireFiche(tableCaisse, idMouvement, mouvement);
+    if (!formation) {
+      ajouterAuJournal(auteur, stockee ? "MODIFICATION" : "CREATION", std::string(tableCaisse) + ":" + idMouvement,
+                       "version=" + std::to_string(version));
+    }
+    ecrits.push_back(std::move(mouvement));
+  }
+  if (!formation) {
+    for (const PaiementAnnule& annulation : argent.annulations) {
+      ajouterAuJournal(auteur, "ANNULATION_PAIEMENT", std::string(table) + ":" + std::string(id),
+                       "paiement=" + annulation.id + " motif=" + annulation.motif);
+    }
+  }
+  if (!ecrits.empty()) changer(tableCaisse);
+  return ecrits;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,280 @@
+// Money received on tickets and professional accounts: each payment writes its cash-book movement
+// in the ticket's own transaction, exactly once, and money never changes unseen.
+
+#include "commun/magasin_essai.hpp"
+#include "store/magasin.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tavrin {
+namespace {
+
+constexpr std::string_view tickets = "depots_tickets_linge";
+constexpr std::string_view caisse = "caisse_charges_atelier";
+constexpr std::string_view comptesPro = "clients_pro_contrats";
+
+//! A ticket of 17 500 FCFA: two suits and a dress.
+json::object ticket() {
+  return json::parse(R"json({"id": "t1", "numero_ticket": "DEP-26-A0042", "client_nom": "M. Arsène Nkouka",
+    "lignes": [{"article": "Costume 2 pièces", "quantite": 3, "prix_unitaire": 3500},
+               {"article": "Robe de soirée ou de mariée", "quantite": 1, "prix_unitaire": 7000}]})json")
+      .as_object();
+}
+
+json::object paiement(std::string_view id, double montant, std::string_view mode = "Espèces") {
+  return {{"id", id}, {"montant", montant}, {"mode", mode}, {"instant", "2026-12-13T09:00:00.000Z"}};
+}
+
+class ArgentTest : public test::MagasinEssai {
+ protected:
+  Resultat<json::object> enregistrer(json::object valeurs, const Signataire& qui = Signataire("awa"),
+                                     std::string_view table = tickets) {
+    return magasin->enregistrerFiche(table, valeurs, qui);
+  }
+  json::object stocke(std::string_view id = "t1", std::string_view table = tickets) {
+    return magasin->lireFiche(table, id).valeur().value_or(json::object());
+  }
+  //! The stored record as a screen sends it back to change it: under an operation of its own.
+  json::object aModifier(std::string_view id = "t1", std::string_view table = tickets) {
+    json::object fiche = stocke(id, table);
+    fiche.erase("op_uuid");
+    return fiche;
+  }
+  json::array mouvements() { return magasin->lireFiches(caisse).valeur(); }
+  //! The stored ticket with one more payment, as a screen sends it back.
+  json::object avecPaiement(json::object paye) {
+    json::object fiche = aModifier();
+    if (!fiche.contains("paiements")) fiche["paiements"] = json::array();
+    fiche["paiements"].as_array().push_back(std::move(paye));
+    return fiche;
+  }
+};
+
+TEST_F(ArgentTest, ChaquePaiementEcritSonMouvementLieEtLeVerseEnEstLaSomme) {
+  // 23:30 in UTC is half past midnight in Brazzaville: the cash book's day is the shop's.
+  environnement.regler(1'797'120'000'000 + 23 * 3'600'000 + 30 * 60'000);
+  environnement.reglerDecalage(60);
+  json::object depot = ticket();
+  json::object acompte = paiement("p1", 5000);
+  acompte["auteur"] = "quelqu'un d'autre";
+  acompte.erase("instant");
+  depot["paiements"] = json::array{acompte};
+  depot["montant_verse"] = 5000;
+  ASSERT_TRUE(enregistrer(depot).ok());
+  json::object fiche = stocke();
+  EXPECT_EQ(fiche.at("montant_verse"), 5000);
+  EXPECT_EQ(fiche.at("reste_a_payer"), 12500);
+  const json::object& premier = fiche.at("paiements").at(0).as_object();
+  EXPECT_EQ(premier.at("auteur"), "awa");  // the signed-in account's, never the sender's word
+  EXPECT_EQ(premier.at("nature"), "Acompte");
+
+  ASSERT_TRUE(enregistrer(avecPaiement(paiement("p2", 12500, "MTN Mobile Money")), Signataire("koffi")).ok());
+  fiche = stocke();
+  EXPECT_EQ(fiche.at("montant_verse"), 17500);
+  EXPECT_EQ(fiche.at("reste_a_payer"), 0);
+  EXPECT_EQ(fiche.at("paiements").at(1).at("nature"), "Solde");
+
+  const json::array livre = mouvements();
+  ASSERT_EQ(livre.size(), 2U);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const json::object& mvt = livre[i].as_object();
+    const json::object& paye = fiche.at("paiements").at(i).as_object();
+    SCOPED_TRACE(i);
+    EXPECT_EQ(mvt.at("id"), paye.at("mouvement"));
+    EXPECT_EQ(mvt.at("origine").at("paiement"), paye.at("id"));
+    EXPECT_EQ(mvt.at("origine").at("id"), "t1");
+    EXPECT_EQ(mvt.at("type_mouvement"), "Entrée — Encaissements comptoir particuliers");
+    EXPECT_EQ(mvt.at("tiers_nom"), "M. Arsène Nkouka");
+    EXPECT_EQ(mvt.at("statut"), "Validé");
+    EXPECT_EQ(mvt.at("montant_mvt"), paye.at("montant"));
+    EXPECT_EQ(mvt.at("mode_paiement"), paye.at("mode"));
+    EXPECT_NE(mvt.at("libelle_operation").as_string().find("DEP-26-A0042"), json::string::npos);
+  }
+  EXPECT_EQ(livre[0].at("date_mvt"), "14/12/2026");
+  EXPECT_EQ(livre[1].at("date_mvt"), "13/12/2026");  // the phone's instant, taken offline at 10:00 local
+  EXPECT_TRUE(livre[0].at("reference_mvt").as_string().starts_with("CAI-26-"));
+  const json::array journal = magasin->lireJournal(10).valeur();
+  int creations = 0;
+  for (const json::value& entree : journal) {
+    if (entree.at("action") == "CREATION" && entree.at("cible").as_string().starts_with("caisse_charges_atelier:"))
+      ++creations;
+  }
+  EXPECT_EQ(creations, 2);
+}
+
+TEST_F(ArgentTest, UnPaiementRecuDeuxFoisNEstEcritQuUneFois) {
+  json::object depot = ticket();
+  depot["paiements"] = json::array{paiement("p1", 5000)};
+  depot["op_uuid"] = "op-1";
+  ASSERT_TRUE(enregistrer(depot).ok());
+  // The same change sent again under another operation, and again after the ticket moved on.
+  depot["op_uuid"] = "op-2";
+  ASSERT_TRUE(enregistrer(depot).ok());
+  ASSERT_TRUE(enregistrer(json::object{{"id", "t1"}, {"statut", "En lavage machine"}}).ok());
+  depot["op_uuid"] = "op-3";
+  depot.erase("statut");
+  ASSERT_TRUE(enregistrer(depot).ok());
+  EXPECT_EQ(mouvements().size(), 1U);
+  EXPECT_EQ(stocke().at("montant_verse"), 5000);
+  EXPECT_EQ(stocke().at("paiements").as_array().size(), 1U);
+}
+
+TEST_F(ArgentTest, LArgentNeChangeJamaisEnSilence) {
+  json::object depot = ticket();
+  depot["paiements"] = json::array{paiement("p1", 5000)};
+  ASSERT_TRUE(enregistrer(depot).ok());
+  const json::object avant = stocke();
+  const auto modifie = [&](auto&& changer) {
+    json::object fiche = aModifier();
+    changer(fiche);
+    return fiche;
+  };
+  const auto premier = [](json::object& f) -> json::object& { return f["paiements"].as_array()[0].as_object(); };
+  struct Cas {
+    std::string nom;
+    json::object fiche;
+    Signataire qui;
+    std::string attendu;
+  };
+  const Cas cas[] = {
+      {"un opérateur annule", modifie([&](json::object& f) {
+         premier(f)["annulation"] = json::object{{"motif", "erreur"}};
+       }),
+       Signataire("awa"), "réservée au Gestionnaire"},
+      {"une annulation sans motif", modifie([&](json::object& f) {
+         premier(f)["annulation"] = json::object{{"motif", "  "}};
+       }),
+       Signataire("gerant", true), "motif"},
+      {"un paiement retiré", modifie([](json::object& f) { f["paiements"] = json::array(); }),
+       Signataire("gerant", true), "ne se supprime pas"},
+      {"un montant changé", modifie([&](json::object& f) { premier(f)["montant"] = 500; }), Signataire("gerant", true),
+       "ne se modifie pas"},
+      {"un versé baissé à la main", modifie([](json::object& f) { f["montant_verse"] = 1000; }),
+       Signataire("gerant", true), "ne se baisse pas"},
+      {"un versé monté à la main", modifie([](json::object& f) { f["montant_verse"] = 9000; }), Signataire("awa"),
+       "encaissez le complément"},
+      {"plus que le reste à payer",
+       modifie([](json::object& f) { f["paiements"].as_array().push_back(paiement("p2", 13000)); }), Signataire("awa"),
+       "dépasse le reste à payer (12 500 FCFA)"},
+      {"un mode inconnu",
+       modifie([](json::object& f) { f["paiements"].as_array().push_back(paiement("p2", 100, "Chèque")); }),
+       Signataire("awa"), "Mode de règlement inconnu"},
+      {"un montant nul", modifie([](json::object& f) { f["paiements"].as_array().push_back(paiement("p2", 0)); }),
+       Signataire("awa"), "Montant du paiement invalide"},
+      {"une liste qui n'en est pas une", modifie([](json::object& f) { f["paiements"] = "5000"; }), Signataire("awa"),
+       "Liste de paiements invalide"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const Resultat<json::object> refus = enregistrer(c.fiche, c.qui);
+    ASSERT_FALSE(refus.ok());
+    EXPECT_NE(refus.erreur().find(c.attendu), std::string::npos) << refus.erreur();
+  }
+  EXPECT_EQ(stocke(), avant);
+  EXPECT_EQ(mouvements().size(), 1U);
+}
+
+TEST_F(ArgentTest, UnGestionnaireAnnuleUnPaiementEtLeLivreDeCaisseLeMontre) {
+  json::object depot = ticket();
+  depot["paiements"] = json::array{paiement("p1", 5000), paiement("p2", 2000, "Wave")};
+  ASSERT_TRUE(enregistrer(depot).ok());
+  json::object fiche = aModifier();
+  fiche["paiements"].as_array()[1].as_object()["annulation"] = json::object{{"motif", "  Saisi deux fois "}};
+  ASSERT_TRUE(enregistrer(fiche, Signataire("gerant", true)).ok());
+  fiche = stocke();
+  EXPECT_EQ(fiche.at("montant_verse"), 5000);
+  const json::object& annulation = fiche.at("paiements").at(1).at("annulation").as_object();
+  EXPECT_EQ(annulation.at("auteur"), "gerant");
+  EXPECT_EQ(annulation.at("motif"), "Saisi deux fois");
+  const json::object mvt = stocke(fiche.at("paiements").at(1).at("mouvement").as_string(), caisse);
+  EXPECT_EQ(mvt.at("statut"), "Annulée");
+  EXPECT_NE(mvt.at("observations").as_string().find("Saisi deux fois"), json::string::npos);
+  EXPECT_EQ(magasin->lireJournal(1).valeur().at(0).at("action"), "ANNULATION_PAIEMENT");
+
+  // Cancelled stays cancelled.
+  json::object retabli = aModifier();
+  retabli["paiements"].as_array()[1].as_object().erase("annulation");
+  EXPECT_FALSE(enregistrer(retabli, Signataire("gerant", true)).ok());
+}
+
+TEST_F(ArgentTest, UnTicketDAvantGardeSonVerseCommePaiementAnterieur) {
+  json::object ancien = ticket();
+  ancien["montant_verse"] = 15000;
+  ASSERT_TRUE(enregistrer(ancien).ok());
+  // Without payments, the typed amount behaves as it always did.
+  ASSERT_TRUE(enregistrer(json::object{{"id", "t1"}, {"montant_verse", 14000}}).ok());
+  ASSERT_TRUE(enregistrer(avecPaiement(paiement("p1", 2000))).ok());
+  const json::object fiche = stocke();
+  EXPECT_EQ(fiche.at("montant_verse"), 16000);
+  ASSERT_EQ(fiche.at("paiements").as_array().size(), 2U);
+  EXPECT_EQ(fiche.at("paiements").at(0).at("nature"), "Versement antérieur");
+  EXPECT_FALSE(fiche.at("paiements").at(0).as_object().contains("mouvement"));
+  ASSERT_EQ(mouvements().size(), 1U);
+  EXPECT_EQ(mouvements().at(0).at("montant_mvt"), 2000);
+}
+
+TEST_F(ArgentTest, UnMouvementLieNeChangeQueParSonPaiement) {
+  json::object depot = ticket();
+  depot["paiements"] = json::array{paiement("p1", 5000)};
+  ASSERT_TRUE(enregistrer(depot).ok());
+  const std::string idMvt(stocke().at("paiements").at(0).at("mouvement").as_string());
+  json::object mvt = aModifier(idMvt, caisse);
+  mvt["montant_mvt"] = 500;
+  EXPECT_FALSE(enregistrer(mvt, Signataire("gerant", true), caisse).ok());
+  EXPECT_TRUE(
+      enregistrer(json::object{{"id", idMvt}, {"observations", "Billet de 5 000 vérifié"}}, Signataire("awa"), caisse)
+          .ok());
+  EXPECT_FALSE(magasin->supprimerFiches(caisse, json::array{json::value(idMvt)}, "gerant").ok());
+  EXPECT_FALSE(magasin->supprimerFiches(tickets, json::array{"t1"}, "gerant").ok());
+  // Nor does a movement typed in the cash book claim to come from a payment.
+  EXPECT_FALSE(enregistrer(json::object{{"libelle_operation", "Faux"},
+                                        {"montant_mvt", 100},
+                                        {"origine", json::object{{"table", tickets}, {"id", "t1"}}}},
+                           Signataire("awa"), caisse)
+                   .ok());
+  EXPECT_EQ(mouvements().size(), 1U);
+  EXPECT_EQ(mouvements().at(0).at("montant_mvt"), 5000);
+}
+
+TEST_F(ArgentTest, UnCompteProEncaisseSesReglements) {
+  json::object compte{{"id", "c1"},
+                      {"code_client", "PRO-HTL-01"},
+                      {"nom_complet", "Hôtel Étoile du Fleuve"},
+                      {"montant_attendu", 240000}};
+  compte["paiements"] = json::array{paiement("r1", 240000, "Virement bancaire")};
+  ASSERT_TRUE(enregistrer(compte, Signataire("awa"), comptesPro).ok());
+  EXPECT_EQ(stocke("c1", comptesPro).at("montant_verse"), 240000);
+  const json::object mvt = mouvements().at(0).as_object();
+  EXPECT_EQ(mvt.at("type_mouvement"), "Entrée — Règlements clients pro (Hôtels/Restos/Salons)");
+  EXPECT_EQ(mvt.at("tiers_nom"), "Hôtel Étoile du Fleuve");
+  EXPECT_EQ(stocke("c1", comptesPro).at("paiements").at(0).at("nature"), "Règlement");
+}
+
+TEST_F(ArgentTest, UnPaquetQuiPerdUnPaiementEstUnConflitEtUneResolutionLeGarde) {
+  json::object depot = ticket();
+  depot["paiements"] = json::array{paiement("p1", 5000)};
+  ASSERT_TRUE(enregistrer(depot).ok());
+  json::object recue = stocke();
+  recue["paiements"] = json::array();
+  recue["montant_verse"] = 0;
+  recue["version_enregistrement"] = 9;
+  recue["op_uuid"] = "op-distante";
+  recue.erase("statut");
+  const Resultat<FusionRecue> fusion = magasin->fusionnerFichesRecues(tickets, json::array{recue}, "proprietaire");
+  ASSERT_TRUE(fusion.ok()) << fusion.erreur();
+  EXPECT_EQ(fusion->misAJour, 0);
+  ASSERT_EQ(fusion->conflits.size(), 1U);
+  EXPECT_EQ(stocke().at("montant_verse"), 5000);
+
+  // The other PC's version chosen: its own changes are taken, the payment stays.
+  recue["observations"] = "Bouton manquant";
+  const Resultat<json::object> resolue =
+      magasin->resoudreConflit(tickets, recue, 9, 9, false, Signataire("gerant", true));
+  ASSERT_TRUE(resolue.ok()) << resolue.erreur();
+  EXPECT_EQ(stocke().at("observations"), "Bouton manquant");
+  EXPECT_EQ(stocke().at("montant_verse"), 5000);
+  EXPECT_EQ(mouvements().size(), 1U);
+}
+
+}  // namespace
+}  // namespace tavrin
