@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include "caisse/operations_caisse.hpp"
 #include "catalogue/formats.hpp"
 #include "catalogue/numeros.hpp"
 #include "catalogue/operations_comptoir.hpp"
@@ -1278,6 +1279,7 @@ const std::vector<Operation>& operationsDuCoeur() {
     std::vector<Operation> toutes = communes;
     for (Operation& o : operationsFormation()) toutes.push_back(std::move(o));
     for (Operation& o : operationsComptoir()) toutes.push_back(std::move(o));
+    for (Operation& o : operationsCaisse()) toutes.push_back(std::move(o));
     return toutes;
   }();
   return operations;

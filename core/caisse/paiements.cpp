@@ -5,6 +5,7 @@
 #include "commun/nombres.hpp"
 #include "commun/texte.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -15,6 +16,7 @@ namespace {
 
 constexpr std::string_view natureAnterieure = "Versement antérieur";
 constexpr std::string_view idAnterieur = "anterieur";
+constexpr std::string_view statutRetire = "Retiré & Soldé";
 //! A payment above this is no counter payment but a typing slip of a few extra zeros.
 constexpr double montantMax = 1e12;
 //! Amounts are whole FCFA; half a franc apart is the same amount.
@@ -223,14 +225,25 @@ std::string refusVerseTape(const json::object* avant, const json::object& donnee
          ") : encaissez le complément par un paiement.";
 }
 
-}  // namespace
+//! A ticket that becomes "Retiré & Soldé" notes when; with a balance still due, only a role that
+//! may cancel a payment hands the linen over.
+std::string reglerRetrait(const Module& module, const json::object* avant, json::object& apres,
+                          const ContextePaiements& contexte) {
+  if (!estTicket(module) || texteMembre(apres, "statut") != statutRetire) return {};
+  if (avant != nullptr && texteMembre(*avant, "statut") == statutRetire) return {};
+  const std::optional<double> total = plafondDes(module, apres);
+  const double reste = total.value_or(0) - nombreOuZero(apres.if_contains("montant_verse"));
+  if (reste > ecartTolere && !contexte.peutAnnuler) {
+    return "Retrait avec solde dû (" + montantLisible(reste) +
+           ") : réservé au Gestionnaire ou au Propriétaire ; encaissez le solde avant le retrait.";
+  }
+  apres["retire_le"] = isoDepuisMs(contexte.maintenantMs);
+  return {};
+}
 
-bool recoitDesPaiements(const Module& module) { return module.id == "module1" || module.id == "module3"; }
-
-Resultat<PaiementsAppliques> appliquerPaiements(const Module& module, const json::object* avant, json::object& apres,
-                                                const json::object& donnees, const ContextePaiements& contexte) {
+Resultat<PaiementsAppliques> reglerPaiements(const Module& module, const json::object* avant, json::object& apres,
+                                             const json::object& donnees, const ContextePaiements& contexte) {
   PaiementsAppliques effets;
-  if (!recoitDesPaiements(module)) return effets;
   const Resultat<const json::array*> stockes = avant != nullptr ? listePaiements(*avant) : nullptr;
   const Resultat<const json::array*> donnes = listePaiements(apres);
   if (!donnes) return Erreur{donnes.erreur()};
@@ -315,6 +328,19 @@ Resultat<PaiementsAppliques> appliquerPaiements(const Module& module, const json
   return effets;
 }
 
+}  // namespace
+
+bool recoitDesPaiements(const Module& module) { return module.id == "module1" || module.id == "module3"; }
+
+Resultat<PaiementsAppliques> appliquerPaiements(const Module& module, const json::object* avant, json::object& apres,
+                                                const json::object& donnees, const ContextePaiements& contexte) {
+  if (!recoitDesPaiements(module)) return PaiementsAppliques{};
+  Resultat<PaiementsAppliques> effets = reglerPaiements(module, avant, apres, donnees, contexte);
+  if (!effets) return effets;
+  if (const std::string refus = reglerRetrait(module, avant, apres, contexte); !refus.empty()) return Erreur{refus};
+  return effets;
+}
+
 void garderPaiements(const json::object& stockee, json::object& choisie) {
   const Resultat<const json::array*> stockes = listePaiements(stockee);
   if (!stockes || *stockes == nullptr || (*stockes)->empty()) return;
@@ -392,6 +418,12 @@ std::string refusSuppressionArgent(std::string_view table, const json::object& f
     }
   }
   return {};
+}
+
+Retrait calculerRetrait(double reste, double remis) {
+  const double du = std::max(0.0, std::round(reste));
+  const double donne = std::max(0.0, std::round(remis));
+  return {std::min(du, donne), std::max(0.0, donne - du), std::max(0.0, du - donne)};
 }
 
 std::string jourLocal(std::int64_t ms, int decalageMinutes) {

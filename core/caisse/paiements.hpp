@@ -66,7 +66,8 @@ bool recoitDesPaiements(const Module& module);
 //! name, an instant and their movement; cancellations get their instant and author;
 //! `montant_verse` becomes the sum. A removed or edited payment, an operator's cancellation, a
 //! typed `montant_verse` that is not the sum, or a payment above what remains to pay is refused,
-//! and nothing is to be written.
+//! and nothing is to be written. A ticket that becomes "Retiré & Soldé" gets `retire_le`; with a
+//! balance still due, that pickup is for a role that may cancel.
 Resultat<PaiementsAppliques> appliquerPaiements(const Module& module, const json::object* avant, json::object& apres,
                                                 const json::object& donnees, const ContextePaiements& contexte);
 
@@ -85,6 +86,15 @@ std::string refusMouvementLie(const json::object* avant, const json::object& don
 //! Why a record may not be deleted: a ticket holding payments not cancelled, or a movement that
 //! comes from a payment. Empty otherwise.
 std::string refusSuppressionArgent(std::string_view table, const json::object& fiche);
+
+//! At the pickup: what the customer pays of the balance `reste` out of `remis` handed over, the
+//! change to give back, and the balance still due.
+struct Retrait {
+  double paye = 0;
+  double monnaie = 0;
+  double soldeDu = 0;
+};
+Retrait calculerRetrait(double reste, double remis);
 
 //! The local calendar day (JJ/MM/AAAA) of an instant, `decalageMinutes` east of UTC.
 std::string jourLocal(std::int64_t ms, int decalageMinutes);

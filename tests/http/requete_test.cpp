@@ -138,6 +138,25 @@ bool fermeeAvant(asio::ip::tcp::socket& socket, std::chrono::milliseconds delai)
   return fermee;
 }
 
+//! Writes `octets` on `socket`, then reads what the server writes until it closes. Gives up after
+//! `delai` with what came by then: a server that never answers fails the test instead of hanging it.
+std::string echanger(asio::io_context& contexte, asio::ip::tcp::socket& socket, const std::string& octets,
+                     std::chrono::milliseconds delai) {
+  std::string lu;
+  asio::async_write(socket, asio::buffer(octets), [&](const boost::system::error_code& erreur, std::size_t) {
+    if (!erreur)
+      asio::async_read(socket, asio::dynamic_buffer(lu), [](const boost::system::error_code&, std::size_t) {});
+  });
+  contexte.restart();
+  contexte.run_for(delai);
+  if (!contexte.stopped()) {
+    boost::system::error_code ignore;
+    socket.close(ignore);
+    contexte.run();  // the cancelled operations end before `lu` goes
+  }
+  return lu;
+}
+
 Decision reponseSimple(const Requete&) { return {{200, "text/plain", "oui", {}}}; }
 
 TEST(ServeurHttp, UneConnexionOisiveCedeSaPlaceEtSonEnTeteADesLimites) {
@@ -200,12 +219,14 @@ TEST(ServeurHttp, LesPlacesReserveesRestentAuxRequetesQuiPortentLeJeton) {
 }
 
 TEST(ServeurHttp, UnGrandCorpsVaDansUnFichierUnSeulALaFois) {
+  test::DossierTemporaire dossier;
   std::mutex verrou;
   std::string recu;
   std::filesystem::path chemin;
   Limites limites;
   limites.corps = 16;
   limites.corpsPour = [](const Requete&) -> std::uint64_t { return 1'048'576; };
+  limites.dossierGrandsCorps = dossier.chemin();
   Serveur serveur(
       "127.0.0.1", 0, 0, true,
       [&](const Requete& r) -> Decision {
@@ -223,25 +244,28 @@ TEST(ServeurHttp, UnGrandCorpsVaDansUnFichierUnSeulALaFois) {
 
   asio::io_context contexte;
   asio::ip::tcp::socket premier = ouvrir(contexte, serveur.port(), enTete + corps.substr(0, 3));
-  // While the first file comes, a second one is asked to wait.
-  int code = 0;
-  for (int essai = 0; essai < 200 && code != 503; ++essai) {
-    code = test::lireReponse(test::envoyerBrut(serveur.port(), enTete)).code;  // answered from its header
+  // The server reads both headers at once on its threads: only once the first file exists has the
+  // first request surely taken the place before the second asks for it.
+  std::filesystem::path fichier;
+  for (int essai = 0; essai < 2000 && fichier.empty(); ++essai) {
+    for (const auto& entree : std::filesystem::directory_iterator(dossier.chemin())) fichier = entree.path();
+    if (fichier.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  EXPECT_EQ(code, 503);
-  asio::write(premier, asio::buffer(corps.substr(3)));
-  std::string reponse;
-  boost::system::error_code fin;
-  asio::read(premier, asio::dynamic_buffer(reponse), fin);
-  EXPECT_EQ(test::lireReponse(reponse).code, 200);
+  ASSERT_FALSE(fichier.empty());
+  // While the first file comes, a second one is asked to wait, answered from its header well
+  // before the server's 20 s would end a wait for its body.
+  asio::ip::tcp::socket second = ouvrir(contexte, serveur.port());
+  EXPECT_EQ(test::lireReponse(echanger(contexte, second, enTete, std::chrono::seconds(5))).code, 503);
+  EXPECT_EQ(test::lireReponse(echanger(contexte, premier, corps.substr(3), std::chrono::seconds(10))).code, 200);
   std::lock_guard garde(verrou);
+  EXPECT_EQ(chemin, fichier);
   EXPECT_EQ(recu.size(), corps.size());
   EXPECT_TRUE(recu == corps);
   // The file goes with the request, once its connection is done.
-  for (int essai = 0; essai < 400 && std::filesystem::exists(chemin); ++essai) {
+  for (int essai = 0; essai < 400 && std::filesystem::exists(fichier); ++essai) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  EXPECT_FALSE(std::filesystem::exists(chemin));
+  EXPECT_FALSE(std::filesystem::exists(fichier));
 }
 
 TEST(ServeurHttp, LesFichiersDeCorpsLaissesParUnArretSontEffaces) {

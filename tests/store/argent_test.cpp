@@ -1,6 +1,7 @@
 // Money received on tickets and professional accounts: each payment writes its cash-book movement
 // in the ticket's own transaction, exactly once, and money never changes unseen.
 
+#include "commun/instants.hpp"
 #include "commun/magasin_essai.hpp"
 #include "store/magasin.hpp"
 
@@ -234,6 +235,30 @@ TEST_F(ArgentTest, UnMouvementLieNeChangeQueParSonPaiement) {
                    .ok());
   EXPECT_EQ(mouvements().size(), 1U);
   EXPECT_EQ(mouvements().at(0).at("montant_mvt"), 5000);
+}
+
+TEST_F(ArgentTest, LeRetraitSoldeLeTicketEtSeulUnGestionnaireLaisseUnSoldeDu) {
+  json::object depot = ticket();
+  depot["paiements"] = json::array{paiement("p1", 5000)};
+  ASSERT_TRUE(enregistrer(depot).ok());
+  json::object retrait = aModifier();
+  retrait["statut"] = "Retiré & Soldé";
+  const Resultat<json::object> refus = enregistrer(retrait, Signataire("awa"));
+  ASSERT_FALSE(refus.ok());
+  EXPECT_NE(refus.erreur().find("Retrait avec solde dû (12 500 FCFA)"), std::string::npos) << refus.erreur();
+  EXPECT_FALSE(stocke().contains("retire_le"));
+
+  // The balance paid in the same save as the pickup: the clerk hands the linen over.
+  environnement.avancer(60'000);
+  retrait["paiements"].as_array().push_back(paiement("p2", 12500, "MTN Mobile Money"));
+  ASSERT_TRUE(enregistrer(retrait, Signataire("awa")).ok());
+  EXPECT_EQ(stocke().at("retire_le").as_string(), isoDepuisMs(environnement.maintenantMs()));
+  EXPECT_EQ(stocke().at("reste_a_payer"), 0);
+
+  json::object autre = ticket();
+  autre["id"] = "t2";
+  autre["statut"] = "Retiré & Soldé";
+  EXPECT_TRUE(enregistrer(autre, Signataire("gerant", true)).ok());
 }
 
 TEST_F(ArgentTest, UnCompteProEncaisseSesReglements) {

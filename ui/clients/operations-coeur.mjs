@@ -909,3 +909,15 @@ export function tarifDeLigne(args) {
 export function dateRetraitPromise(args) {
   return appeler('dateRetraitPromise', args);
 }
+
+/**
+ * Au retrait : la part du reste à payer que couvre le montant remis, la monnaie à rendre et le solde encore dû, avec la phrase à afficher.
+ * @param {object} args
+ * @param {number} args.reste reste à payer (FCFA)
+ * @param {number} args.remis montant remis par le client
+ * @param {string} [args.devise] libellé de la devise (FCFA)
+ * @returns {object} {ok, paye, monnaie, soldeDu, message}
+ */
+export function calculerRetrait(args) {
+  return appeler('calculerRetrait', args);
+}

@@ -408,13 +408,18 @@ export async function nouveauFormulaire() {
 
 const ENVELOPPE = new Set(['op_uuid', 'version_enregistrement', 'cree_le', 'modifie_le', 'est_exemple', 'est_formation']);
 
+/** A stored record as a change sends it back: members no field shows (its payments) go back as
+ * they came, an edit never drops them; the envelope is the store's to stamp anew. */
+function valeursModifiables(fiche) {
+  const valeurs = { id: fiche.id };
+  for (const [cle, valeur] of Object.entries(fiche)) if (!ENVELOPPE.has(cle)) valeurs[cle] = valeur;
+  return valeurs;
+}
+
 export function modifierFiche(fiche) {
   if (!permissions().peutEcrire) return afficherMessage(refusEcriture("Rôle Lecteur : la modification n'est pas autorisée."));
   memoriser();
-  const valeurs = { id: fiche.id };
-  // Members no field shows (the advance's payment taken at the counter) go back as they came: an
-  // edit never drops them. The store stamps the record anew.
-  for (const [cle, valeur] of Object.entries(fiche)) if (!ENVELOPPE.has(cle)) valeurs[cle] = valeur;
+  const valeurs = valeursModifiables(fiche);
   for (const champ of moduleCourant().champs) valeurs[champ.cle] = fiche[champ.cle] ?? '';
   ouvrirFormulaire({
     valeurs, vue: vueCalculee(valeurs), cible: fiche.id, versionDepart: fiche.version_enregistrement ?? 1, erreurs: {}, modifie: false,
@@ -494,6 +499,32 @@ export async function enregistrerFormulaire() {
   if (resultat.horsLigne) retirerQuandSynchronise(message);
   await charger();
   compterFiches();
+}
+
+/**
+ * A change made from the open sheet (a payment, a pickup, a cancellation): `modifier(valeurs)`
+ * alters the record as sent back, which is written against the version shown. The written
+ * record; null when refused, the refusal then in the message banner.
+ */
+export async function ecrireDepuisFiche(fiche, modifier, message) {
+  const valeurs = valeursModifiables(fiche);
+  modifier(valeurs);
+  const resultat = await ecrireFiche(moduleCourant().table, valeurs, {
+    formation: etat.formation, versionDepart: fiche.version_enregistrement ?? null,
+  });
+  if (resultat.conflit) {
+    changer({ message: resultat.message, dialogue: null });
+    ajouterConflits([{ ...resultat.conflit, source: 'wifi', apres: apresConflit }]);
+    return null;
+  }
+  if (!resultat.ok) {
+    changer({ message: resultat.message || 'Enregistrement non appliqué.' });
+    return null;
+  }
+  changer({ fiche: resultat.fiche ?? fiche, dialogue: null, message });
+  await charger();
+  compterFiches();
+  return resultat.fiche ?? fiche;
 }
 
 /** The version kept in the conflict dialog is stored: the form it came from has nothing left to save. */

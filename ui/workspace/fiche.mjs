@@ -1,6 +1,7 @@
 // The detail view of one record, and the workspace's dialogs: delete confirmation, the phone
 // row's action sheet and the unsaved-changes guard of the form.
 
+import { DialogueArgent, PaiementsFiche, recoitDesPaiements } from '../caisse/paiements.mjs';
 import * as coeur from '../clients/operations-coeur.mjs';
 import { Dialogue } from '../commun/dialogue.mjs';
 import { html } from '../commun/html.mjs';
@@ -12,7 +13,7 @@ import { VisualiseurA4 } from '../documents/visualiseur.mjs';
 import { lireEtat as lireShell } from '../shell/shell.mjs';
 import {
   abandonnerFormulaire, confirmerSuppression, demanderSuppression, devise, enregistrerFormulaire, fermerDialogue,
-  lireEspace, modifierFiche, ouvrirFiche, permissions,
+  lireEspace, modifierFiche, ouvrirDialogue, ouvrirFiche, permissions,
 } from './espace.mjs';
 import { BadgeStatut } from './liste.mjs';
 
@@ -28,6 +29,7 @@ export function VueFiche({ module }) {
       ${vue.champs.map((c) => html`<div class=${c.pleineLargeur ? 'pleine' : 'demi'} data-cle=${c.cle}>
         <dt>${c.libelle}</dt><dd>${c.valeur}</dd></div>`)}
     </dl>
+    ${recoitDesPaiements(module) && html`<${PaiementsFiche} module=${module} fiche=${fiche} />`}
     <div class="actions">
       ${droits.peutSupprimer && html`<button class="bouton danger"
         onClick=${() => demanderSuppression([fiche.id], `cette fiche (${module.objetCentral})`)}>Supprimer</button>`}
@@ -66,6 +68,8 @@ function FeuilleActions({ module, fiche }) {
     <button class="entree" onClick=${() => ouvrirFiche(fiche)}>Ouvrir la fiche détaillée</button>
     <button class="entree" onClick=${() => apercuFiche(fiche)}>Consulter / PDF A4 interne</button>
     <button class="entree" onClick=${() => { fermerDialogue(); imprimerFiche(fiche); }}>Imprimer A4</button>
+    ${droits.peutEcrire && module.id === 'module1' && fiche.statut !== 'Retiré & Soldé' && html`<button class="entree"
+      onClick=${() => { ouvrirFiche(fiche); ouvrirDialogue({ type: 'retrait' }); }}>Retrait</button>`}
     ${droits.peutEcrire && html`<button class="entree" onClick=${() => modifierFiche(fiche)}>Modifier l'enregistrement</button>`}
     ${droits.peutSupprimer && html`<button class="entree danger" onClick=${() => demanderSuppression([fiche.id], cle)}>Supprimer</button>`}
   </${Dialogue}>`;
@@ -90,5 +94,5 @@ export function DialogueEspace({ module }) {
   if (dialogue?.type === 'actions') return html`<${FeuilleActions} module=${module} fiche=${dialogue.fiche} />`;
   if (dialogue?.type === 'garde') return html`<${GardeFormulaire} />`;
   if (dialogue?.type === 'visualiseur') return html`<${VisualiseurA4} dialogue=${dialogue} />`;
-  return null;
+  return html`<${DialogueArgent} />`;
 }

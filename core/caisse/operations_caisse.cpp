@@ -1,0 +1,43 @@
+// The cash desk's operations: what the pickup dialog shows as the amount is typed.
+
+#include "caisse/operations_caisse.hpp"
+
+#include "caisse/paiements.hpp"
+#include "catalogue/formats.hpp"
+#include "commun/nombres.hpp"
+
+namespace tavrin {
+
+namespace {
+
+using A = TypeArgument;
+
+json::object opCalculerRetrait(const Arguments& a) {
+  const Retrait retrait = calculerRetrait(nombreOuZero(a.valeur("reste")), nombreOuZero(a.valeur("remis")));
+  const std::string devise(a.texte("devise", "FCFA"));
+  const auto montant = [&](double valeur) { return formaterMontant(valeurNombre(valeur), devise); };
+  std::string message = "Monnaie à rendre : " + montant(retrait.monnaie);
+  if (retrait.soldeDu > 0) message = "Reste dû après ce retrait : " + montant(retrait.soldeDu);
+  return {{"ok", true},
+          {"paye", valeurNombre(retrait.paye)},
+          {"monnaie", valeurNombre(retrait.monnaie)},
+          {"soldeDu", valeurNombre(retrait.soldeDu)},
+          {"message", message}};
+}
+
+}  // namespace
+
+std::vector<Operation> operationsCaisse() {
+  return {
+      {"calculerRetrait",
+       "Au retrait : la part du reste à payer que couvre le montant remis, la monnaie à rendre et le solde encore dû, "
+       "avec la phrase à afficher.",
+       {{"reste", A::nombre, true, "reste à payer (FCFA)"},
+        {"remis", A::nombre, true, "montant remis par le client"},
+        {"devise", A::texte, false, "libellé de la devise (FCFA)"}},
+       "{ok, paye, monnaie, soldeDu, message}",
+       opCalculerRetrait},
+  };
+}
+
+}  // namespace tavrin
