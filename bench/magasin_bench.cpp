@@ -1,6 +1,8 @@
 // The store at a busy workshop's size, each figure beside a baseline run on the same file:
 // - one save (record + tombstone clean-up + journal entry) on a table of 100 000 records, against a
 //   bare SQLite insert-and-commit of the same row, and the save of a ticket of 50 lines beside it;
+// - a new ticket saved with its advance (ticket, cash-book movement, two journal entries), beside
+//   the same new ticket saved unpaid;
 // - verifierJournal over 1 000 000 entries, against hashing the same texts without the database;
 // - reading and parsing the 100 000 records of one table, against reading their texts only.
 // Percentiles come out as counters (p50_ms, p99_ms); read the ratios, not the absolute times.
@@ -100,6 +102,35 @@ void EnregistrerFiche_CinquanteLignes_Sur100000(benchmark::State& etat) {
   });
 }
 BENCHMARK(EnregistrerFiche_CinquanteLignes_Sur100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+//! A new ticket at the counter, unpaid, as the baseline of the one below.
+json::object nouveauTicket(std::string_view prefixe, int i) {
+  json::object fiche = banc::ticket(i);
+  for (std::string_view cle : {"op_uuid", "version_enregistrement", "montant_verse", "reste_a_payer"}) fiche.erase(cle);
+  fiche["id"] = std::string(prefixe) + std::to_string(i);
+  fiche["statut"] = "Reçu — À trier";
+  return fiche;
+}
+
+void EnregistrerNouveauTicket_Sur100000(benchmark::State& etat) {
+  banc::mesurerUneParUne(etat, 500, [&](int i) {
+    if (!banc().magasin->enregistrerFiche(table, nouveauTicket("sans-", i), "proprietaire"))
+      etat.SkipWithError("enregistrement");
+  });
+}
+BENCHMARK(EnregistrerNouveauTicket_Sur100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same ticket with its advance: the payment settled, and its cash-book movement and journal
+// entry written in the same transaction.
+void EnregistrerNouveauTicketAvecPaiement_Sur100000(benchmark::State& etat) {
+  banc::mesurerUneParUne(etat, 500, [&](int i) {
+    json::object fiche = nouveauTicket("avec-", i);
+    fiche["paiements"] =
+        json::array{json::object{{"id", "p-" + std::to_string(i)}, {"montant", 250}, {"mode", "Espèces"}}};
+    if (!banc().magasin->enregistrerFiche(table, fiche, "proprietaire")) etat.SkipWithError("enregistrement");
+  });
+}
+BENCHMARK(EnregistrerNouveauTicketAvecPaiement_Sur100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void Reference_HachageDUnMillionDeTextes(benchmark::State& etat) {
   CalculSha256 sha;

@@ -66,8 +66,11 @@ class MoteurListeTest : public ::testing::Test {
                          {"montant_verse", 1000 * static_cast<int>(hasard() % 3)},
                          {"statut", statuts[hasard() % 4]},
                          {"designation", i % 7 == 0 ? "Costume élégant" : "Linge"}};
-      ASSERT_TRUE(
-          magasin->enregistrerFiche("depots_tickets_linge", calculerChamps(*moduleParId("module1"), fiche), "p").ok());
+      // Written by a manager: a ticket handed over with a balance due is among them.
+      ASSERT_TRUE(magasin
+                      ->enregistrerFiche("depots_tickets_linge", calculerChamps(*moduleParId("module1"), fiche),
+                                         Signataire("p", true))
+                      .ok());
     }
     // In every register: records with missing fields, numbers as text, stored computed values
     // that were never recomputed, one record without any field, and one in six in training.
@@ -79,7 +82,7 @@ class MoteurListeTest : public ::testing::Test {
           if (hasard() % 10 != 0) fiche[champ.cle] = valeurAuHasard(champ, hasard);
         }
         if (hasard() % 4 != 0) fiche = calculerChamps(module, fiche);
-        ASSERT_TRUE(magasin->enregistrerFiche(module.table, fiche, "p", i % 6 == 0).ok());
+        ASSERT_TRUE(magasin->enregistrerFiche(module.table, fiche, Signataire("p", true), i % 6 == 0).ok());
       }
       ASSERT_TRUE(magasin->enregistrerFiche(module.table, json::object{}, "p").ok());
     }
