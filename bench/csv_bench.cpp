@@ -99,7 +99,7 @@ void ImportDixMilleLignesParLots(benchmark::State& s) {
       json::array lot;
       for (std::size_t i = debut; i < std::min(lue.fiches.size(), debut + lotImport); ++i)
         lot.emplace_back(lue.fiches[i]);
-      if (!m.magasin->enregistrerLot(table, lot, "proprietaire")) s.SkipWithError("lot refusé");
+      if (!m.magasin->enregistrerLot(table, lot, Signataire("proprietaire", true))) s.SkipWithError("lot refusé");
     }
   }
 }

@@ -19,6 +19,8 @@ constexpr std::string_view idAnterieur = "anterieur";
 constexpr std::string_view statutRetire = "Retiré & Soldé";
 //! A payment above this is no counter payment but a typing slip of a few extra zeros.
 constexpr double montantMax = 1e12;
+//! How long before its arrival a payment taken offline may say it was taken.
+constexpr std::int64_t horsLigneMaxMs = std::int64_t{3} * 24 * 3'600'000;
 //! Amounts are whole FCFA; half a franc apart is the same amount.
 constexpr double ecartTolere = 0.5;
 
@@ -114,10 +116,13 @@ bool natureConnue(std::string_view nature) { return nature == "Acompte" || natur
 //! The movement a new payment writes in the cash book.
 json::object mouvementDe(const Module& module, const json::object& fiche, const json::object& paiement,
                          const ContextePaiements& contexte) {
+  // The cash book's own option, found by its words: its place in the list may change.
   const Champ* types = champCaisse("type_mouvement");
-  const std::string_view type = types != nullptr && types->options.size() > 1
-                                    ? types->options[estTicket(module) ? 0 : 1]
-                                    : std::string_view("Entrée");
+  const std::string_view cherche = estTicket(module) ? "comptoir particuliers" : "clients pro";
+  std::string_view type = "Entrée";
+  for (std::string_view option : types != nullptr ? types->options : std::vector<std::string_view>{}) {
+    if (option.find(cherche) != std::string_view::npos) type = option;
+  }
   const std::string reference = referenceDe(module, fiche);
   const std::int64_t instant = msDepuisIso(texteMembre(paiement, "instant")).value_or(contexte.maintenantMs);
   return json::object{
@@ -149,9 +154,12 @@ Resultat<json::object> nouveauPaiement(const json::object& donne, const Contexte
   if (!modeConnu(mode)) return Erreur{"Mode de règlement inconnu : « " + mode + " »."};
   const std::string nature = texteMembre(donne, "nature");
   if (!nature.empty() && !natureConnue(nature)) return Erreur{"Nature de paiement inconnue : « " + nature + " »."};
-  // The instant a phone took the money offline stands; one to come, or none, is now.
+  // The instant a phone took the money offline stands, within the days a phone stays away from
+  // the shop's Wi-Fi; one to come, one older, or none, is now: no payment is filed under a past day.
   const std::optional<std::int64_t> instant = msDepuisIso(texteMembre(donne, "instant"));
-  const std::int64_t quand = instant && *instant <= contexte.maintenantMs ? *instant : contexte.maintenantMs;
+  const bool plausible =
+      instant && *instant <= contexte.maintenantMs && contexte.maintenantMs - *instant <= horsLigneMaxMs;
+  const std::int64_t quand = plausible ? *instant : contexte.maintenantMs;
   const std::string id = texteMembre(donne, "id");
   return json::object{
       {"id", id.empty() ? contexte.nouvelId() : id},
@@ -181,7 +189,7 @@ Resultat<json::object> paiementRepris(const json::object& stocke, const json::ob
   }
   if (estAnnule(stocke)) {
     if (stocke.at("annulation") != (donne.contains("annulation") ? donne.at("annulation") : json::value())) {
-      return Erreur{"Un paiement annulé le reste."};
+      return Erreur{"Un paiement annulé ne peut pas être rétabli."};
     }
     return stocke;
   }
@@ -228,11 +236,18 @@ std::string refusVerseTape(const json::object* avant, const json::object& donnee
 //! A ticket that becomes "Retiré & Soldé" notes when; with a balance still due, only a role that
 //! may cancel a payment hands the linen over.
 std::string reglerRetrait(const Module& module, const json::object* avant, json::object& apres,
-                          const ContextePaiements& contexte) {
+                          const ContextePaiements& contexte, double recuCetteFois) {
   if (!estTicket(module) || texteMembre(apres, "statut") != statutRetire) return {};
   if (avant != nullptr && texteMembre(*avant, "statut") == statutRetire) return {};
-  const std::optional<double> total = plafondDes(module, apres);
-  const double reste = total.value_or(0) - nombreOuZero(apres.if_contains("montant_verse"));
+  // For a role that may not cancel, only money really received counts: what was stored and the
+  // payments of this save, never a figure typed in the same save, against the higher total.
+  double total = plafondDes(module, apres).value_or(0);
+  double recu = nombreOuZero(apres.if_contains("montant_verse"));
+  if (!contexte.peutAnnuler) {
+    if (avant != nullptr) total = std::max(total, plafondDes(module, *avant).value_or(0));
+    recu = std::min(recu, (avant != nullptr ? nombreOuZero(avant->if_contains("montant_verse")) : 0.0) + recuCetteFois);
+  }
+  const double reste = total - recu;
   if (reste > ecartTolere && !contexte.peutAnnuler) {
     return "Retrait avec solde dû (" + montantLisible(reste) +
            ") : réservé au Gestionnaire ou au Propriétaire ; encaissez le solde avant le retrait.";
@@ -247,7 +262,9 @@ Resultat<PaiementsAppliques> reglerPaiements(const Module& module, const json::o
   const Resultat<const json::array*> stockes = avant != nullptr ? listePaiements(*avant) : nullptr;
   const Resultat<const json::array*> donnes = listePaiements(apres);
   if (!donnes) return Erreur{donnes.erreur()};
-  const bool stockesPresents = stockes && *stockes != nullptr && !(*stockes)->empty();
+  // A stored list that is no list is damage: shown, never replaced unseen.
+  if (!stockes) return Erreur{stockes.erreur()};
+  const bool stockesPresents = *stockes != nullptr && !(*stockes)->empty();
   const bool donnesPresents = *donnes != nullptr && !(*donnes)->empty();
   if (!stockesPresents && !donnesPresents) return effets;
 
@@ -256,7 +273,7 @@ Resultat<PaiementsAppliques> reglerPaiements(const Module& module, const json::o
     for (const json::value& paiement : **donnes) {
       const std::string id = texteMembre(paiement.get_object(), "id");
       if (!id.empty() && !parId.emplace(id, &paiement.get_object()).second) {
-        return Erreur{"Paiement en double dans la fiche : « " + id + " »."};
+        return Erreur{"La fiche porte deux fois le même paiement : rechargez-la avant d'encaisser."};
       }
     }
   }
@@ -312,6 +329,7 @@ Resultat<PaiementsAppliques> reglerPaiements(const Module& module, const json::o
     }
   }
   if (const std::string refus = refusVerseTape(avant, donnees, recu); !refus.empty()) return Erreur{refus};
+  effets.recuCetteFois = recu - dejaRecu;
   apres["montant_verse"] = valeurNombre(recu);
 
   const std::optional<double> plafond = plafondDes(module, apres);
@@ -337,36 +355,83 @@ Resultat<PaiementsAppliques> appliquerPaiements(const Module& module, const json
   if (!recoitDesPaiements(module)) return PaiementsAppliques{};
   Resultat<PaiementsAppliques> effets = reglerPaiements(module, avant, apres, donnees, contexte);
   if (!effets) return effets;
-  if (const std::string refus = reglerRetrait(module, avant, apres, contexte); !refus.empty()) return Erreur{refus};
+  if (const std::string refus = reglerRetrait(module, avant, apres, contexte, effets->recuCetteFois); !refus.empty())
+    return Erreur{refus};
   return effets;
 }
 
-void garderPaiements(const json::object& stockee, json::object& choisie) {
-  const Resultat<const json::array*> stockes = listePaiements(stockee);
-  if (!stockes || *stockes == nullptr || (*stockes)->empty()) return;
-  const Resultat<const json::array*> choisis = listePaiements(choisie);
-  json::array garde = **stockes;
-  if (choisis && *choisis != nullptr) {
-    std::map<std::string, std::size_t, std::less<>> rang;
-    for (std::size_t i = 0; i < garde.size(); ++i) rang.emplace(texteMembre(garde[i].get_object(), "id"), i);
-    for (const json::value& paiement : **choisis) {
-      const auto place = rang.find(texteMembre(paiement.get_object(), "id"));
-      // A payment both hold stays as stored, its cancellation included; the chosen one's own come after.
-      if (place == rang.end()) garde.push_back(paiement);
+//! Lays the payments of `source` over the list of `cible`, by id: one not there is added, a
+//! cancellation there only in `source` is taken.
+void ajouterPaiementsDe(const json::object& source, json::object& cible) {
+  const Resultat<const json::array*> venus = listePaiements(source);
+  if (!venus || *venus == nullptr || (*venus)->empty()) return;
+  const Resultat<const json::array*> tenus = listePaiements(cible);
+  json::array liste = tenus && *tenus != nullptr ? **tenus : json::array();
+  for (const json::value& valeur : **venus) {
+    const json::object& paiement = valeur.get_object();
+    const std::string id = texteMembre(paiement, "id");
+    auto place = std::find_if(liste.begin(), liste.end(),
+                              [&](const json::value& p) { return texteMembre(p.get_object(), "id") == id; });
+    if (place == liste.end()) {
+      liste.push_back(paiement);
+    } else if (estAnnule(paiement) && !estAnnule(place->get_object())) {
+      *place = paiement;
     }
   }
-  choisie["paiements"] = std::move(garde);
+  cible["paiements"] = std::move(liste);
+}
+
+json::object unirPaiements(const json::object& stockee, json::object& choisie, const json::object* autre,
+                           const std::function<bool(const json::object& paiement)>& mouvementConnu) {
+  if (autre != nullptr) ajouterPaiementsDe(*autre, choisie);
+  const Resultat<const json::array*> stockes = listePaiements(stockee);
+  const Resultat<const json::array*> choisis = listePaiements(choisie);
+  json::array connus = stockes && *stockes != nullptr ? **stockes : json::array();
+  std::map<std::string, std::size_t, std::less<>> rang;
+  for (std::size_t i = 0; i < connus.size(); ++i) rang.emplace(texteMembre(connus[i].get_object(), "id"), i);
+  json::array nouveaux;
+  if (choisis && *choisis != nullptr) {
+    for (const json::value& valeur : **choisis) {
+      const json::object& paiement = valeur.get_object();
+      const auto place = rang.find(texteMembre(paiement, "id"));
+      if (place != rang.end()) {
+        // Held by both: a cancellation made on either side stands.
+        if (estAnnule(paiement) && !estAnnule(connus[place->second].get_object())) connus[place->second] = paiement;
+        continue;
+      }
+      const bool anterieur = !paiement.contains("mouvement") && texteMembre(paiement, "id") == idAnterieur;
+      if (anterieur || (paiement.contains("mouvement") && mouvementConnu(paiement))) {
+        rang.emplace(texteMembre(paiement, "id"), connus.size());
+        connus.push_back(paiement);
+      } else {
+        nouveaux.push_back(paiement);
+      }
+    }
+  }
+  json::object avant = stockee;
+  avant["paiements"] = connus;
+  json::array liste = std::move(connus);
+  for (json::value& paiement : nouveaux) liste.push_back(std::move(paiement));
+  if (!liste.empty()) choisie["paiements"] = std::move(liste);
+  return avant;
 }
 
 std::string paiementsContredits(const json::object& stockee, const json::object& recue) {
+  const Resultat<const json::array*> recus = listePaiements(recue);
+  if (!recus) return recus.erreur();
+  std::map<std::string, const json::object*, std::less<>> parId;
+  if (*recus != nullptr) {
+    for (const json::value& paiement : **recus) {
+      const std::string id = texteMembre(paiement.get_object(), "id");
+      if (id.empty() || !parId.emplace(id, &paiement.get_object()).second)
+        return "La version reçue a des paiements sans identifiant unique.";
+    }
+    if (std::abs(sommeNonAnnulee(**recus) - nombreOuZero(recue.if_contains("montant_verse"))) > ecartTolere) {
+      return "Le montant versé de la version reçue n'est pas la somme de ses paiements.";
+    }
+  }
   const Resultat<const json::array*> stockes = listePaiements(stockee);
   if (!stockes || *stockes == nullptr) return {};
-  const Resultat<const json::array*> recus = listePaiements(recue);
-  std::map<std::string, const json::object*, std::less<>> parId;
-  if (recus && *recus != nullptr) {
-    for (const json::value& paiement : **recus)
-      parId.emplace(texteMembre(paiement.get_object(), "id"), &paiement.get_object());
-  }
   for (const json::value& valeur : **stockes) {
     const json::object& stocke = valeur.get_object();
     const auto recu = parId.find(texteMembre(stocke, "id"));
@@ -381,7 +446,7 @@ std::string paiementsContredits(const json::object& stockee, const json::object&
   return {};
 }
 
-std::string refusMouvementLie(const json::object* avant, const json::object& donnees) {
+std::string refusMouvementLie(const json::object* avant, const json::object& donnees, bool annulationRecue) {
   const json::value* origine = avant != nullptr ? avant->if_contains(membreOrigine) : nullptr;
   if (origine == nullptr || !origine->is_object()) {
     if (donnees.contains(membreOrigine)) return "Un mouvement de caisse ne se rattache pas à la main à un paiement.";
@@ -392,6 +457,7 @@ std::string refusMouvementLie(const json::object* avant, const json::object& don
   for (std::string_view cle : figes) {
     const json::value* donne = donnees.if_contains(cle);
     const json::value* stocke = avant->if_contains(cle);
+    if (annulationRecue && cle == "statut" && donne != nullptr && *donne == "Annulée") continue;
     if (donne != nullptr && (stocke == nullptr || *donne != *stocke)) {
       return "Ce mouvement vient d'un paiement de " + texteMembre(origine->get_object(), "reference") +
              " : il ne change que par ce paiement (annulation depuis la fiche).";

@@ -56,6 +56,7 @@ struct PaiementAnnule {
 struct PaiementsAppliques {
   std::vector<MouvementDerive> mouvements;
   std::vector<PaiementAnnule> annulations;
+  double recuCetteFois = 0;  //!< the new payments' sum
 };
 
 //! True for the registers whose records take payments (tickets, professional accounts).
@@ -71,17 +72,24 @@ bool recoitDesPaiements(const Module& module);
 Resultat<PaiementsAppliques> appliquerPaiements(const Module& module, const json::object* avant, json::object& apres,
                                                 const json::object& donnees, const ContextePaiements& contexte);
 
-//! For a conflict settled by a person: the payments of `stockee` that `choisie` lacks are put back
-//! at their place, so that choosing a version never drops money received.
-void garderPaiements(const json::object& stockee, json::object& choisie);
+//! For a conflict settled by a person, whichever version is chosen: the payments of the stored
+//! record, of the chosen version and of the other one (`autre`, when known), by id, a cancellation
+//! from either side kept. `mouvementConnu(paiement)` says whether a payment's
+//! movement is in the cash book already (it came with a package): such a payment, and an earlier
+//! one that never had a movement, is known money, kept as it is; the others are new. Returns the
+//! stored record as the rule must read it (`avant`), and sets the chosen one's list.
+json::object unirPaiements(const json::object& stockee, json::object& choisie, const json::object* autre,
+                           const std::function<bool(const json::object& paiement)>& mouvementConnu);
 
 //! Why a received version of a record may not replace the stored one without a person: it drops
-//! or changes a payment stored here. Empty when it keeps them all (cancelling one is allowed).
+//! or changes a payment stored here, its list is malformed, or its `montant_verse` is not the sum
+//! of its payments. Empty when it keeps them all (cancelling one is allowed).
 std::string paiementsContredits(const json::object& stockee, const json::object& recue);
 
 //! Why a cash-book movement may not be changed this way: a movement that comes from a payment
-//! changes only through its payment, and a new one cannot claim to come from one.
-std::string refusMouvementLie(const json::object* avant, const json::object& donnees);
+//! changes only through its payment, and a new one cannot claim to come from one. With
+//! `annulationRecue`, the movement's cancellation is allowed (another PC cancelled its payment).
+std::string refusMouvementLie(const json::object* avant, const json::object& donnees, bool annulationRecue = false);
 
 //! Why a record may not be deleted: a ticket holding payments not cancelled, or a movement that
 //! comes from a payment. Empty otherwise.

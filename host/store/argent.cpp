@@ -11,6 +11,20 @@
 
 namespace tavrin {
 
+namespace {
+
+//! True when a stored movement comes from a payment of that record.
+bool mouvementDe(const json::object& mouvement, std::string_view table, std::string_view id) {
+  const json::value* origine = mouvement.if_contains(membreOrigine);
+  if (origine == nullptr || !origine->is_object()) return false;
+  const json::value* t = origine->get_object().if_contains("table");
+  const json::value* i = origine->get_object().if_contains("id");
+  return t != nullptr && i != nullptr && t->is_string() && i->is_string() && t->get_string() == table &&
+         i->get_string() == id;
+}
+
+}  // namespace
+
 Resultat<PaiementsAppliques> Magasin::reglerArgent(const Module& module, const json::object* stockee,
                                                    json::object& fiche, const json::object& donnees,
                                                    const Signataire& qui) {
@@ -36,12 +50,14 @@ Resultat<std::vector<json::object>> Magasin::ecrireArgent(const PaiementsAppliqu
     const std::optional<json::object> stockee = ficheStockee(tableCaisse, idMouvement);
     json::object valeurs;
     if (derive.creation) {
-      // A payment seen twice (an offline queue sent again) finds its movement written: never a second one.
+      // Movement ids are drawn anew for each new payment; one taken already is no place to write.
       if (stockee) continue;
       valeurs = derive.valeurs;
       if (Resultat<bool> numerote = numeroterSiVide(*caisse, valeurs); !numerote) return Erreur{numerote.erreur()};
     } else {
-      if (!stockee) continue;  // an earlier payment, received before the cash book was kept from payments
+      // Only this record's own movement, in its own space, is cancelled: a payment that names
+      // another's (a forged package) changes nothing there.
+      if (!stockee || !mouvementDe(*stockee, table, id) || estFormation(*stockee) != formation) continue;
       valeurs = *stockee;
       for (const auto& membre : derive.valeurs) valeurs[membre.key()] = membre.value();
     }

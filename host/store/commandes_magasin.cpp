@@ -89,8 +89,10 @@ Resultat<json::object> reserverNumero(Pont& pont, const Arguments& a) {
 }
 
 Resultat<json::object> importerFiches(Pont& pont, const Arguments& a) {
-  Resultat<Magasin::Lot> lot =
-      pont.magasin().enregistrerLot(a.texte("table"), a.liste("fiches"), auteurConnecte(pont), a.booleen("formation"));
+  const std::string auteur = auteurConnecte(pont);
+  Resultat<Magasin::Lot> lot = pont.magasin().enregistrerLot(
+      a.texte("table"), a.liste("fiches"), Signataire(auteur, permissionsConnectees(pont).peutSupprimer),
+      a.booleen("formation"));
   if (!lot) return Erreur{lot.erreur(), lot.codeErreur()};
   pont.signalerChangement(a.texte("table"));
   return json::object{{"enregistrees", lot->fiches.size()}, {"echecs", lot->echecs}};
@@ -101,7 +103,8 @@ Resultat<json::object> resoudreConflit(Pont& pont, const Arguments& a) {
   if (choix != "local" && choix != "distant") return Erreur{"Choix de conflit inconnu : « local » ou « distant »."};
   const bool locale = choix == "local";
   const json::object& choisie = a.objet(locale ? "local" : "distant");
-  const json::value* autre = a.objet(locale ? "distant" : "local").if_contains("version_enregistrement");
+  const json::object& nonChoisie = a.objet(locale ? "distant" : "local");
+  const json::value* autre = nonChoisie.if_contains("version_enregistrement");
   // The versions the page sends only tell what the dialog showed; the written version rises above
   // the stored one and, for a package's conflict, above the version this PC read in the package.
   const std::string id = texteOu(choisie, "id");
@@ -109,7 +112,7 @@ Resultat<json::object> resoudreConflit(Pont& pont, const Arguments& a) {
   const std::string auteur = auteurConnecte(pont);
   Resultat<json::object> fiche =
       pont.magasin().resoudreConflit(a.texte("table"), choisie, entierPositif(autre).value_or(1), versionConnue, locale,
-                                     Signataire(auteur, permissionsConnectees(pont).peutSupprimer));
+                                     Signataire(auteur, permissionsConnectees(pont).peutSupprimer), &nonChoisie);
   if (!fiche) return Erreur{fiche.erreur(), fiche.codeErreur()};
   pont.oublierConflit(a.texte("table"), id);
   pont.signalerChangement(a.texte("table"));

@@ -493,8 +493,9 @@ Resultat<std::int64_t> Magasin::appliquerTombstones(const json::value& recus, st
             std::string_view id;
             lirePaire(recues[i], table, id);
             const std::optional<json::object> stockee = ficheStockee(table, id);
-            // Practice records never leave this PC: no other device can have deleted one.
-            if (stockee && estFormation(*stockee)) continue;
+            // Practice records never leave this PC: no other device can have deleted one. Nor does
+            // money received leave through another's deletion: it stays until a person cancels it.
+            if (stockee && (estFormation(*stockee) || !refusSuppressionArgent(table, *stockee).empty())) continue;
             if (!stockee) {
               listeChangee = poserTombstoneRecue(recues[i], place) || listeChangee;
               continue;
@@ -616,7 +617,8 @@ Resultat<json::object> Magasin::enregistrerFiche(std::string_view table, const j
 }
 
 Resultat<Magasin::Lot> Magasin::enregistrerLot(std::string_view table, const json::array& valeurs,
-                                               std::string_view auteur, bool formation) {
+                                               const Signataire& qui, bool formation) {
+  const std::string_view auteur = qui.identifiant;
   const Module* module = moduleParTable(table);
   if (module == nullptr) return erreurTableInconnue(table);
   std::lock_guard verrou(verrou_);
@@ -642,6 +644,15 @@ Resultat<Magasin::Lot> Magasin::enregistrerLot(std::string_view table, const jso
       donnees.stable_erase("op_uuid");
       if (Resultat<bool> numerote = numeroterSiVide(*module, donnees); !numerote) return Erreur{numerote.erreur()};
       const std::string id = environnement_.nouvelUuid();
+      donnees["id"] = id;
+      // A file carries no payment: only the rules a new record meets (a pickup, a linked movement) apply.
+      donnees.erase("paiements");
+      const json::object tapees = donnees;
+      Resultat<PaiementsAppliques> argent = reglerArgent(*module, nullptr, donnees, tapees, qui);
+      if (!argent) {
+        ++lot.echecs;
+        continue;
+      }
       const std::int64_t version = versionSuivante(0);
       json::object fiche =
           estampiller(*module, donnees, nullptr, {id, environnement_.nouvelUuid(), version, maintenant, formation});
@@ -668,7 +679,7 @@ Resultat<Magasin::Lot> Magasin::enregistrerLot(std::string_view table, const jso
 
 Resultat<json::object> Magasin::resoudreConflit(std::string_view table, const json::object& choisie,
                                                 std::int64_t versionAutre, std::int64_t versionConnue, bool locale,
-                                                const Signataire& qui) {
+                                                const Signataire& qui, const json::object* autre) {
   const std::string_view auteur = qui.identifiant;
   const Module* module = moduleParTable(table);
   if (module == nullptr) return erreurTableInconnue(table);
@@ -710,13 +721,26 @@ Resultat<json::object> Magasin::resoudreConflit(std::string_view table, const js
     }
     const std::int64_t version = versionSuivante(
         std::max(stockee ? versionDe(&*stockee) : 0, std::clamp<std::int64_t>(versionConnue, 0, versionMax)));
-    // Either version may be chosen; the money received stays.
+    // Either version may be chosen; the money received on either side stays, counted once.
     json::object valeurs = choisie;
-    if (stockee) garderPaiements(*stockee, valeurs);
+    const std::optional<json::object> avant =
+        stockee ? std::optional(unirPaiements(*stockee, valeurs, autre,
+                                              [&](const json::object& paiement) {
+                                                const json::value* mouvement = paiement.if_contains("mouvement");
+                                                if (mouvement == nullptr || !mouvement->is_string()) return false;
+                                                const std::optional<json::object> stocke =
+                                                    ficheStockee(tableCaisse, mouvement->get_string());
+                                                const json::value* origine =
+                                                    stocke ? stocke->if_contains(membreOrigine) : nullptr;
+                                                return origine != nullptr && origine->is_object() &&
+                                                       origine->get_object().if_contains("paiement") != nullptr &&
+                                                       origine->get_object().at("paiement") == paiement.at("id");
+                                              }))
+                : std::nullopt;
     // The amount received is what the payments kept add up to, not either version's figure.
     json::object donnees = valeurs;
     donnees.erase("montant_verse");
-    Resultat<PaiementsAppliques> argent = reglerArgent(*module, stockee ? &*stockee : nullptr, valeurs, donnees, qui);
+    Resultat<PaiementsAppliques> argent = reglerArgent(*module, avant ? &*avant : nullptr, valeurs, donnees, qui);
     if (!argent) return Erreur{argent.erreur()};
     const json::object fiche = estampiller(*module, valeurs, stockee ? &*stockee : nullptr,
                                            {id, environnement_.nouvelUuid(), version, maintenant, false});
@@ -980,8 +1004,10 @@ Resultat<FusionRecue> Magasin::fusionnerFichesRecues(std::string_view table, con
           return;
         }
       }
-      // A newer version that drops or changes a payment stored here is money lost unseen: a person decides.
-      if (stockee && !paiementsContredits(*stockee, entrante).empty()) {
+      // A newer version that drops or changes a payment stored here, or a movement that comes from
+      // a payment, is money changed unseen: a person decides.
+      if (stockee && (!paiementsContredits(*stockee, entrante).empty() ||
+                      (table == tableCaisse && !refusMouvementLie(&*stockee, entrante, true).empty()))) {
         fusion.conflits.emplace_back(json::object{
             {"table", table}, {"id", id}, {"local", *stockee}, {"distant", entrante}, {"source", "paquet"}});
         return;

@@ -88,6 +88,8 @@ struct Signataire {
   requires std::convertible_to<const Nom&, std::string_view> Signataire(
       const Nom& nom, bool annulation = false)  // NOLINT: a name alone is a signatory
       : identifiant(nom), peutAnnuler(annulation) {}
+  //! A name that dies with the expression would leave a dangling view: the caller keeps it.
+  Signataire(std::string&& nom, bool annulation = false) = delete;
   std::string_view identifiant;
   bool peutAnnuler = false;
 };
@@ -136,12 +138,13 @@ class Magasin {
   //! Saves a batch of new records (an import) in one transaction: each gets a fresh id, version 1
   //! and, unless in training, its own "CREATION" journal entry, as a save of one record writes. A
   //! member that is not an object is skipped and counted out. The records written, in order, and
-  //! the number skipped; a database failure writes none of the batch.
+  //! the number skipped; a database failure writes none of the batch. A line the money rules refuse
+  //! (a ticket handed over with a balance due, typed by a role that may not) is skipped too.
   struct Lot {
     json::array fiches;
     std::int64_t echecs = 0;
   };
-  Resultat<Lot> enregistrerLot(std::string_view table, const json::array& valeurs, std::string_view auteur,
+  Resultat<Lot> enregistrerLot(std::string_view table, const json::array& valeurs, const Signataire& auteur,
                                bool formation = false);
   //! Writes the version of a record chosen in the conflict dialog (`locale`: the one this device
   //! held) with a version above the stored one and `versionConnue` (the other side's version as
@@ -149,12 +152,13 @@ class Magasin {
   //! "CONFLIT_RESOLU_LOCAL" or "CONFLIT_RESOLU_DISTANT". The chosen record's version and
   //! `versionAutre` say only what the dialog showed: a record saved since is refused, they never
   //! raise the version. Neither a creation nor a modification entry; the record's tombstone goes.
-  //! The payments stored stay whichever version is chosen; those only the chosen one holds are
-  //! settled as a save settles them.
+  //! The payments stored stay whichever version is chosen, and those of `autre` (the version not
+  //! chosen) too; those that never reached the cash book are settled as a save settles them.
   //! The record written; for a record deleted here and kept so (`locale` without a stored record),
   //! nothing is written and its tombstone is returned.
   Resultat<json::object> resoudreConflit(std::string_view table, const json::object& choisie, std::int64_t versionAutre,
-                                         std::int64_t versionConnue, bool locale, const Signataire& auteur);
+                                         std::int64_t versionConnue, bool locale, const Signataire& auteur,
+                                         const json::object* autre = nullptr);
   //! Deletes records by id, leaves a tombstone for each and one journal entry; the number of ids given.
   //! A record holding payments, or a movement that comes from one, is refused with the whole batch.
   //! With `formation`: refused as a whole when an id names a real record; otherwise the practice

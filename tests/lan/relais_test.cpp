@@ -119,7 +119,10 @@ TEST(Partage, UnPaiementDuTelephoneEstEcritUneFoisEtSeulUnGestionnaireLAnnule) {
 
   stocke.erase("op_uuid");
   stocke["paiements"].as_array()[0].as_object()["annulation"] = json::object{{"motif", "Erreur de saisie"}};
-  const ReponseLue refus = envoyer("op-3", stocke, lea);
+  // The session's role decides, never a member of the body.
+  const ReponseLue refus = banc.telephone(
+      "POST", "/api/wifi/mutate",
+      {{"type", "upsert"}, {"table", tickets}, {"op_uuid", "op-3"}, {"record", stocke}, {"peut_annuler", true}}, lea);
   EXPECT_EQ(refus.code, 400);
   EXPECT_NE(refus.corps.find("réservée au Gestionnaire"), std::string::npos) << refus.corps;
   EXPECT_EQ(mouvements().at(0).at("statut"), "Validé");

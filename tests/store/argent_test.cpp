@@ -3,9 +3,13 @@
 
 #include "commun/instants.hpp"
 #include "commun/magasin_essai.hpp"
+#include "commun/nombres.hpp"
 #include "store/magasin.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
 
 namespace tavrin {
 namespace {
@@ -94,13 +98,16 @@ TEST_F(ArgentTest, ChaquePaiementEcritSonMouvementLieEtLeVerseEnEstLaSomme) {
   EXPECT_EQ(livre[0].at("date_mvt"), "14/12/2026");
   EXPECT_EQ(livre[1].at("date_mvt"), "13/12/2026");  // the phone's instant, taken offline at 10:00 local
   EXPECT_TRUE(livre[0].at("reference_mvt").as_string().starts_with("CAI-26-"));
+  // Each movement's creation is journalled in the name of who took the money.
   const json::array journal = magasin->lireJournal(10).valeur();
-  int creations = 0;
-  for (const json::value& entree : journal) {
-    if (entree.at("action") == "CREATION" && entree.at("cible").as_string().starts_with("caisse_charges_atelier:"))
-      ++creations;
+  for (const auto& [mvt, auteur] : {std::pair{livre[0], "awa"}, std::pair{livre[1], "koffi"}}) {
+    const std::string cible = "caisse_charges_atelier:" + std::string(mvt.at("id").as_string());
+    const auto entree = std::find_if(journal.begin(), journal.end(), [&](const json::value& e) {
+      return e.at("action") == "CREATION" && e.at("cible").as_string() == cible;
+    });
+    ASSERT_NE(entree, journal.end()) << cible;
+    EXPECT_EQ(entree->at("utilisateur"), auteur);
   }
-  EXPECT_EQ(creations, 2);
 }
 
 TEST_F(ArgentTest, UnPaiementRecuDeuxFoisNEstEcritQuUneFois) {
@@ -227,6 +234,9 @@ TEST_F(ArgentTest, UnMouvementLieNeChangeQueParSonPaiement) {
           .ok());
   EXPECT_FALSE(magasin->supprimerFiches(caisse, json::array{json::value(idMvt)}, "gerant").ok());
   EXPECT_FALSE(magasin->supprimerFiches(tickets, json::array{"t1"}, "gerant").ok());
+  const json::array tombes{json::object{{"table", tickets}, {"id", "t1"}, {"deleted_at", "2026-12-13T10:00:00.000Z"}},
+                           json::object{{"table", caisse}, {"id", idMvt}, {"deleted_at", "2026-12-13T10:00:00.000Z"}}};
+  EXPECT_EQ(magasin->appliquerTombstones(tombes, "proprietaire").valeur(), 0);
   // Nor does a movement typed in the cash book claim to come from a payment.
   EXPECT_FALSE(enregistrer(json::object{{"libelle_operation", "Faux"},
                                         {"montant_mvt", 100},
@@ -258,6 +268,14 @@ TEST_F(ArgentTest, LeRetraitSoldeLeTicketEtSeulUnGestionnaireLaisseUnSoldeDu) {
   json::object autre = ticket();
   autre["id"] = "t2";
   autre["statut"] = "Retiré & Soldé";
+  // A figure typed in the same save is no money received.
+  autre["montant_verse"] = 17500;
+  EXPECT_FALSE(enregistrer(autre, Signataire("awa")).ok());
+  // Nor through a file of the operator's: that line is left out, the others come in.
+  autre.erase("id");
+  const json::array lignes{autre, ticket()};
+  EXPECT_EQ(magasin->enregistrerLot(tickets, lignes, Signataire("awa"))->echecs, 1);
+  EXPECT_EQ(magasin->enregistrerLot(tickets, lignes, Signataire("gerant", true))->echecs, 0);
   EXPECT_TRUE(enregistrer(autre, Signataire("gerant", true)).ok());
 }
 
@@ -290,6 +308,12 @@ TEST_F(ArgentTest, UnPaquetQuiPerdUnPaiementEstUnConflitEtUneResolutionLeGarde) 
   EXPECT_EQ(fusion->misAJour, 0);
   ASSERT_EQ(fusion->conflits.size(), 1U);
   EXPECT_EQ(stocke().at("montant_verse"), 5000);
+  // Every payment kept, but a figure that is not their sum: a conflict too.
+  json::object baisse = stocke();
+  baisse["montant_verse"] = 0;
+  baisse["version_enregistrement"] = 9;
+  baisse["op_uuid"] = "op-baisse";
+  EXPECT_EQ(magasin->fusionnerFichesRecues(tickets, json::array{baisse}, "proprietaire")->conflits.size(), 1U);
 
   // The other PC's version chosen: its own changes are taken, the payment stays.
   recue["observations"] = "Bouton manquant";
@@ -299,6 +323,109 @@ TEST_F(ArgentTest, UnPaquetQuiPerdUnPaiementEstUnConflitEtUneResolutionLeGarde) 
   EXPECT_EQ(stocke().at("observations"), "Bouton manquant");
   EXPECT_EQ(stocke().at("montant_verse"), 5000);
   EXPECT_EQ(mouvements().size(), 1U);
+
+  // The cash book's side: a linked movement's amount changed elsewhere is a conflict; its
+  // cancellation, made on the other PC with its payment's, is taken.
+  json::object mvt = mouvements().at(0).as_object();
+  mvt["version_enregistrement"] = 30;
+  mvt["op_uuid"] = "op-m1";
+  mvt["montant_mvt"] = 1;
+  EXPECT_EQ(magasin->fusionnerFichesRecues(caisse, json::array{mvt}, "proprietaire")->conflits.size(), 1U);
+  mvt["montant_mvt"] = 5000;
+  mvt["statut"] = "Annulée";
+  EXPECT_EQ(magasin->fusionnerFichesRecues(caisse, json::array{mvt}, "proprietaire")->misAJour, 1);
+}
+
+TEST_F(ArgentTest, UneResolutionGardeLesPaiementsDesDeuxCotesUneSeuleFois) {
+  json::object depot = ticket();
+  depot["paiements"] = json::array{paiement("p1", 5000)};
+  ASSERT_TRUE(enregistrer(depot).ok());
+  // The other PC took a payment too; its movement came with the package, the ticket conflicted.
+  json::object distante = stocke();
+  json::object p2 = paiement("p2", 2000, "Wave");
+  p2["auteur"] = "koffi";
+  p2["nature"] = "Acompte";
+  p2["mouvement"] = "m-distant";
+  distante["paiements"].as_array().push_back(p2);
+  distante["montant_verse"] = 7000;
+  json::object mouvement{{"id", "m-distant"},
+                         {"reference_mvt", "CAI-26-C0001"},
+                         {"date_mvt", "13/12/2026"},
+                         {"type_mouvement", "Entrée — Encaissements comptoir particuliers"},
+                         {"mode_paiement", "Wave"},
+                         {"montant_mvt", 2000},
+                         {"statut", "Validé"},
+                         {"version_enregistrement", 1},
+                         {"origine", json::object{{"table", tickets}, {"id", "t1"}, {"paiement", "p2"}}}};
+  ASSERT_TRUE(magasin->fusionnerFichesRecues(caisse, json::array{mouvement}, "proprietaire").ok());
+  ASSERT_EQ(mouvements().size(), 2U);
+
+  // Keeping this PC's version keeps the other's payment; keeping the other's keeps this one's.
+  for (const bool locale : {true, false}) {
+    SCOPED_TRACE(locale);
+    json::object choisie = locale ? stocke() : distante;
+    const int version = locale ? 9 : 20;  // each dialog saw the version the one before wrote
+    choisie["version_enregistrement"] = version;
+    const Resultat<json::object> resolue = magasin->resoudreConflit(
+        tickets, choisie, version, version, locale, Signataire("gerant", true), locale ? &distante : nullptr);
+    ASSERT_TRUE(resolue.ok()) << resolue.erreur();
+    EXPECT_EQ(stocke().at("montant_verse"), 7000);
+    EXPECT_EQ(stocke().at("paiements").as_array().size(), 2U);
+    EXPECT_EQ(stocke().at("paiements").at(1).at("auteur"), "koffi");
+    EXPECT_EQ(mouvements().size(), 2U);
+  }
+}
+
+TEST_F(ArgentTest, LeLivreDeCaisseEtLesTicketsDisentLaMemeSommeApresUneJournee) {
+  ASSERT_TRUE(magasin->genererExemples("proprietaire").ok());
+  std::mt19937 hasard(20261215);
+  const char* modes[] = {"Espèces", "MTN Mobile Money", "Airtel Money", "Wave"};
+  std::vector<std::string> enCours;
+  int n = 0;
+  const auto payer = [&](json::object& fiche, double montant) {
+    if (!fiche.contains("paiements")) fiche["paiements"] = json::array();
+    fiche["paiements"].as_array().push_back(paiement("pj-" + std::to_string(++n), montant, modes[hasard() % 4]));
+  };
+  // 60 deposits, most with an advance; 40 pickups paying the balance; a few payments cancelled.
+  for (int i = 0; i < 60; ++i) {
+    environnement.avancer(60'000);
+    json::object depot{{"id", "j" + std::to_string(i)},
+                       {"client_nom", "Client " + std::to_string(i)},
+                       {"quantite", 1 + static_cast<int>(hasard() % 5)},
+                       {"prix_unitaire", 500 * (1 + static_cast<int>(hasard() % 10))}};
+    const double total = depot.at("quantite").as_int64() * depot.at("prix_unitaire").as_int64();
+    // Three deposits in four leave an advance, at most the whole ticket.
+    if (hasard() % 4 != 0) payer(depot, std::min(total, 500.0 * static_cast<double>(1 + hasard() % 10)));
+    ASSERT_TRUE(enregistrer(depot, Signataire("awa")).ok());
+    enCours.push_back(depot.at("id").as_string().c_str());
+  }
+  for (int i = 0; i < 40; ++i) {
+    environnement.avancer(60'000);
+    json::object fiche = aModifier(enCours[static_cast<std::size_t>(i)]);
+    const double reste = nombreOuZero(fiche.if_contains("reste_a_payer"));
+    if (reste > 0) payer(fiche, reste);
+    fiche["statut"] = "Retiré & Soldé";
+    const Resultat<json::object> retire = enregistrer(fiche, Signataire("awa"));
+    ASSERT_TRUE(retire.ok()) << retire.erreur();
+  }
+  for (int i = 40; i < 45; ++i) {
+    json::object fiche = aModifier(enCours[static_cast<std::size_t>(i)]);
+    if (!fiche.contains("paiements")) continue;
+    fiche["paiements"].as_array()[0].as_object()["annulation"] = json::object{{"motif", "Erreur de caisse"}};
+    ASSERT_TRUE(enregistrer(fiche, Signataire("gerant", true)).ok());
+  }
+  // The sample tickets' typed amounts stand for the sample's own counter entry, as they always did.
+  double verse = 0;
+  const json::array fiches = magasin->lireFiches(tickets).valeur();
+  for (const json::value& fiche : fiches) verse += nombreOuZero(fiche.as_object().if_contains("montant_verse"));
+  double entrees = 0;
+  for (const json::value& mvt : mouvements()) {
+    const json::object& m = mvt.as_object();
+    if (m.at("type_mouvement") == "Entrée — Encaissements comptoir particuliers" && m.at("statut") != "Annulée")
+      entrees += nombreOuZero(m.if_contains("montant_mvt"));
+  }
+  EXPECT_GT(entrees, 55050);
+  EXPECT_EQ(verse, entrees);
 }
 
 }  // namespace

@@ -35,9 +35,10 @@ function quand(instant) {
   return Number.isNaN(date.getTime()) ? '' : date.toLocaleString('fr-FR', { dateStyle: 'short', timeStyle: 'short' });
 }
 
-/** A new payment as the page says it; its id goes with it through a phone's queue. */
-function nouveauPaiement(valeur, mode, nature) {
-  return { id: nouvelUuid(), instant: new Date().toISOString(), montant: valeur, mode, nature };
+/** A new payment as the page says it; its id goes with it through a phone's queue. Its nature
+ * (advance, balance) is the store's to say from what remains. */
+function nouveauPaiement(valeur, mode) {
+  return { id: nouvelUuid(), instant: new Date().toISOString(), montant: valeur, mode };
 }
 
 /** The payments section of a sheet, with its actions. */
@@ -80,10 +81,8 @@ function DialogueEncaissement({ fiche }) {
   const valider = async () => {
     if (enCours || !(Number(valeur) > 0)) return;
     setEnCours(true);
-    const ticket = moduleCourant().id === 'module1';
-    const nature = ticket ? (Number(valeur) >= resteDe(fiche) ? 'Solde' : 'Acompte') : 'Règlement';
     await ecrireDepuisFiche(fiche, (v) => {
-      v.paiements = [...(v.paiements ?? []), nouveauPaiement(Number(valeur), mode, nature)];
+      v.paiements = [...(v.paiements ?? []), nouveauPaiement(Number(valeur), mode)];
     }, `Paiement de ${montant(valeur)} enregistré.`);
     setEnCours(false);
   };
@@ -115,7 +114,7 @@ function DialogueRetrait({ fiche }) {
     if (enCours) return;
     setEnCours(true);
     const ecrite = await ecrireDepuisFiche(fiche, (v) => {
-      if (calcul.paye > 0) v.paiements = [...(v.paiements ?? []), nouveauPaiement(calcul.paye, mode, 'Solde')];
+      if (calcul.paye > 0) v.paiements = [...(v.paiements ?? []), nouveauPaiement(calcul.paye, mode)];
       v.statut = STATUT_RETIRE;
     }, `Retrait enregistré. ${calcul.message}.`);
     setEnCours(false);

@@ -91,7 +91,7 @@ function valeursDuTicket(depot) {
     // The payment's id goes with it through a phone's queue: sent twice, it is written once. The
     // store writes the author and the cash-book movement itself.
     valeurs.paiements = [{
-      id: nouvelUuid(), instant: new Date().toISOString(), montant: acompte, mode: depot.mode_paiement, nature: 'Acompte',
+      id: nouvelUuid(), instant: new Date().toISOString(), montant: acompte, mode: depot.mode_paiement,
     }];
   }
   return valeurs;

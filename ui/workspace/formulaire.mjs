@@ -209,9 +209,14 @@ function Champ({ module, champ, place, valeurs, vue, textes = {}, erreur, surCha
     return html`<${ChampDate} id=${id} cle=${champ.cle} libelle=${p.libelleAffiche} infobulle=${p.infobulle} obligatoire=${champ.obligatoire}
       valeur=${valeurs[champ.cle]} erreurSauvegarde=${erreur} surChangement=${surChangement} style=${place?.style} />`;
   }
+  // Once a record has payments, the amount received is their sum: shown, never typed over (the
+  // sheet's "Encaisser" adds one).
+  const suitLesPaiements = champ.cle === 'montant_verse' && Array.isArray(valeurs.paiements) && valeurs.paiements.length > 0;
+  const affiche = suitLesPaiements ? { ...champ, type: 'calcule' } : champ;
+  const texte = suitLesPaiements ? coeur.formaterMontant({ valeur: valeurs.montant_verse ?? 0, devise: devise() }).texte : textes[champ.cle];
   return html`<div class="champ-formulaire" style=${place?.style ?? 'width:calc(50% - 12px)'} data-cle=${champ.cle}>
     <label for=${id} title=${p.infobulle}>${p.libelleAffiche}${avecAide && p.aide && html` <span class="aide" title=${p.aide}>?</span>`}</label>
-    <${Widget} module=${module} champ=${champ} id=${id} valeur=${valeurs[champ.cle]} vue=${vue} texteCalcule=${textes[champ.cle]} telephone=${p.telephone}
+    <${Widget} module=${module} champ=${affiche} id=${id} valeur=${valeurs[champ.cle]} vue=${vue} texteCalcule=${texte} telephone=${p.telephone}
       surChangement=${surChangement} sansVide=${sansVide} />
     ${avecAide && p.aide && html`<p class="muted indice">${p.aide}</p>`}
     ${erreur && html`<p class="erreur-champ" role="alert">${erreur}</p>`}
