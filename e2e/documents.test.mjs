@@ -24,6 +24,11 @@ function ouvertureEnregistree() {
   return {
     env: { PATH: `${dossier}:${process.env.PATH}` },
     lues: () => (existsSync(journal) ? readFileSync(journal, 'utf8').split('\n').filter(Boolean) : []),
+    /** The opened addresses once `nombre` are there: the program answers before its child has written. */
+    async attendre(nombre) {
+      for (let essai = 0; essai < 100 && this.lues().length < nombre; essai += 1) await new Promise((r) => { setTimeout(r, 50); });
+      return this.lues();
+    },
   };
 }
 
@@ -218,7 +223,7 @@ test('PDF de la sélection visible, fiche vierge selon la visite, impression, r�
     await page.screenshot({ path: join(sortie, 'fiche-actions.png') });
     await page.click('#fiche-whatsapp');
     await attendreBanniere(page, /^WhatsApp ouvert avec le récapitulatif de la fiche\.$/);
-    const liens = ouvertures.lues();
+    const liens = await ouvertures.attendre(1);
     assert.equal(liens.length, 1);
     assert.match(liens[0], /^https:\/\/wa\.me\/242066142753\?text=/);
     const message = decodeURIComponent(liens[0].split('?text=')[1]);
@@ -305,7 +310,7 @@ test('visualiseur : pages de 10 et de 16 lignes, totaux et signature en dernièr
     // On the PC, sharing offers the file's folder and its path.
     await page.click('.va-partage button:has-text("Ouvrir le dossier")');
     await page.waitForFunction(() => document.querySelector('.va-statut')?.textContent === "Dossier ouvert dans l'explorateur de fichiers.");
-    assert.match(ouvertures.lues().at(-1), /TAVRIN Blanvello Pro$/);
+    assert.match((await ouvertures.attendre(1)).at(-1), /TAVRIN Blanvello Pro$/);
     assert.equal(await page.locator('.va-partage button:has-text("Copier le chemin")').count(), 1);
     await page.screenshot({ path: join(sortie, 'visualiseur-partage.png') });
     await page.keyboard.press('Escape');
