@@ -39,6 +39,17 @@ Resultat<PaiementsAppliques> Magasin::reglerArgent(const Module& module, const j
   return appliquerPaiements(module, stockee, fiche, donnees, contexte);
 }
 
+bool Magasin::mouvementEnregistre(const json::object& paiement) {
+  const json::value* mouvement = paiement.if_contains("mouvement");
+  const json::value* id = paiement.if_contains("id");
+  if (mouvement == nullptr || !mouvement->is_string() || id == nullptr) return false;
+  const std::optional<json::object> stocke = ficheStockee(tableCaisse, mouvement->get_string());
+  const json::value* origine = stocke ? stocke->if_contains(membreOrigine) : nullptr;
+  const json::value* nomme =
+      origine != nullptr && origine->is_object() ? origine->get_object().if_contains("paiement") : nullptr;
+  return nomme != nullptr && *nomme == *id;
+}
+
 Resultat<std::vector<json::object>> Magasin::ecrireArgent(const PaiementsAppliques& argent, std::string_view table,
                                                           std::string_view id, std::string_view auteur, bool formation,
                                                           const std::string& maintenant) {

@@ -725,17 +725,7 @@ Resultat<json::object> Magasin::resoudreConflit(std::string_view table, const js
     json::object valeurs = choisie;
     const std::optional<json::object> avant =
         stockee ? std::optional(unirPaiements(*stockee, valeurs, autre,
-                                              [&](const json::object& paiement) {
-                                                const json::value* mouvement = paiement.if_contains("mouvement");
-                                                if (mouvement == nullptr || !mouvement->is_string()) return false;
-                                                const std::optional<json::object> stocke =
-                                                    ficheStockee(tableCaisse, mouvement->get_string());
-                                                const json::value* origine =
-                                                    stocke ? stocke->if_contains(membreOrigine) : nullptr;
-                                                return origine != nullptr && origine->is_object() &&
-                                                       origine->get_object().if_contains("paiement") != nullptr &&
-                                                       origine->get_object().at("paiement") == paiement.at("id");
-                                              }))
+                                              [this](const json::object& p) { return mouvementEnregistre(p); }))
                 : std::nullopt;
     // The amount received is what the payments kept add up to, not either version's figure.
     json::object donnees = valeurs;

@@ -270,6 +270,8 @@ class Magasin {
   //! what the writer sent) and refuses a direct change of a movement that comes from a payment.
   Resultat<PaiementsAppliques> reglerArgent(const Module& module, const json::object* stockee, json::object& fiche,
                                             const json::object& donnees, const Signataire& qui);
+  //! True when the movement a payment names is in the cash book and names that payment back.
+  bool mouvementEnregistre(const json::object& paiement);
   //! Writes the movements settled, within the caller's transaction, with their journal entries and
   //! those of the cancellations; the movements written, for the observer.
   Resultat<std::vector<json::object>> ecrireArgent(const PaiementsAppliques& argent, std::string_view table,
