@@ -6,7 +6,6 @@
 #include "commun/texte.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <map>
 
@@ -493,11 +492,8 @@ Retrait calculerRetrait(double reste, double remis) {
 }
 
 std::string jourLocal(std::int64_t ms, int decalageMinutes) {
-  using namespace std::chrono;
-  const sys_days jour = floor<days>(sys_time<milliseconds>(milliseconds(ms) + minutes(decalageMinutes)));
-  const year_month_day date(jour);
-  return aujourdhuiFr(static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
-                      static_cast<int>(static_cast<unsigned>(date.day())));
+  // The local wall clock is UTC moved by the offset; its ISO date, turned around.
+  return isoVersFr(isoDepuisMs(ms + std::int64_t{decalageMinutes} * 60'000).substr(0, 10));
 }
 
 }  // namespace tavrin
