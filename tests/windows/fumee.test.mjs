@@ -25,10 +25,18 @@ const installateur = join(windows, 'TAVRIN-Blanvello-Pro-1.0.1-setup.exe');
 const environnementWine = { ...process.env, WINEDEBUG: '-all', WINEDLLOVERRIDES: 'mscoree,mshtml=' };
 assert.ok(process.env.DISPLAY, 'Un écran est nécessaire : xvfb-run -a node --test tests/windows/');
 
-function nouveauPc() {
+function nouveauPc(essai = 1) {
   const base = mkdtempSync(join(tmpdir(), 'tavrin-windows-'));
   const env = { ...environnementWine, WINEPREFIX: join(base, 'wine'), HOME: base };
-  execFileSync('wineboot', ['-i'], { env, stdio: 'ignore', timeout: 180000 });
+  try {
+    execFileSync('wineboot', ['-i'], { env, stdio: 'ignore', timeout: 180000 });
+  } catch (e) {
+    // A prefix made while the previous test's wine server still shuts down can fail at once: a
+    // fresh one, after a pause, before the test fails.
+    if (essai > 1) throw e;
+    Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 2000);
+    return nouveauPc(essai + 1);
+  }
   const utilisateur = readdirSync(join(base, 'wine/drive_c/users')).find((u) => u !== 'Public');
   return { base, env, profil: join(base, 'wine/drive_c/users', utilisateur) };
 }
