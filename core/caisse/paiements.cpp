@@ -2,6 +2,7 @@
 
 #include "catalogue/formats.hpp"
 #include "commun/instants.hpp"
+#include "commun/lecture.hpp"
 #include "commun/nombres.hpp"
 #include "commun/texte.hpp"
 
@@ -22,11 +23,6 @@ constexpr double montantMax = 1e12;
 constexpr std::int64_t horsLigneMaxMs = std::int64_t{3} * 24 * 3'600'000;
 //! Amounts are whole FCFA; half a franc apart is the same amount.
 constexpr double ecartTolere = 0.5;
-
-std::string texteMembre(const json::object& objet, std::string_view cle) {
-  const json::value* valeur = objet.if_contains(cle);
-  return valeur != nullptr && valeur->is_string() ? std::string(valeur->get_string()) : std::string();
-}
 
 std::string montantLisible(double montant) { return formaterMontant(valeurNombre(montant)); }
 
@@ -80,14 +76,14 @@ bool estTicket(const Module& module) { return module.id == "module1"; }
 //! The record's own reference code ("DEP-26-A0042"): its field filled by the numbering.
 std::string referenceDe(const Module& module, const json::object& fiche) {
   for (const Champ& champ : module.champs) {
-    if (champ.automatique == Generateur::codeReference) return texteMembre(fiche, champ.cle);
+    if (champ.automatique == Generateur::codeReference) return texteOu(fiche, champ.cle);
   }
   return {};
 }
 
 std::string tiersDe(const json::object& fiche) {
-  std::string nom = texteMembre(fiche, "client_nom");
-  return nom.empty() ? texteMembre(fiche, "nom_complet") : nom;
+  std::string nom = texteOu(fiche, "client_nom");
+  return nom.empty() ? texteOu(fiche, "nom_complet") : nom;
 }
 
 //! What the payments may reach: the field `montant_verse` is capped by (a ticket's total), computed
@@ -123,21 +119,21 @@ json::object mouvementDe(const Module& module, const json::object& fiche, const 
     if (option.find(cherche) != std::string_view::npos) type = option;
   }
   const std::string reference = referenceDe(module, fiche);
-  const std::int64_t instant = msDepuisIso(texteMembre(paiement, "instant")).value_or(contexte.maintenantMs);
+  const std::int64_t instant = msDepuisIso(texteOu(paiement, "instant")).value_or(contexte.maintenantMs);
   return json::object{
-      {"id", texteMembre(paiement, "mouvement")},
+      {"id", texteOu(paiement, "mouvement")},
       {"reference_mvt", ""},
       {"date_mvt", jourLocal(instant, contexte.decalageMinutes)},
       {"type_mouvement", type},
       {"libelle_operation",
-       texteMembre(paiement, "nature") + (estTicket(module) ? " — ticket " : " — compte ") + reference},
+       texteOu(paiement, "nature") + (estTicket(module) ? " — ticket " : " — compte ") + reference},
       {"tiers_nom", tiersDe(fiche)},
-      {"mode_paiement", texteMembre(paiement, "mode")},
+      {"mode_paiement", texteOu(paiement, "mode")},
       {"montant_mvt", paiement.at("montant")},
       {"statut", "Validé"},
       {membreOrigine, json::object{{"table", module.table},
-                                   {"id", texteMembre(fiche, "id")},
-                                   {"paiement", texteMembre(paiement, "id")},
+                                   {"id", texteOu(fiche, "id")},
+                                   {"paiement", texteOu(paiement, "id")},
                                    {"reference", reference}}},
   };
 }
@@ -149,17 +145,17 @@ Resultat<json::object> nouveauPaiement(const json::object& donne, const Contexte
   if (!montant || !std::isfinite(*montant) || *montant < 1 || *montant > montantMax) {
     return Erreur{"Montant du paiement invalide : un montant positif en FCFA est attendu."};
   }
-  const std::string mode = texteMembre(donne, "mode");
+  const std::string mode = texteOu(donne, "mode");
   if (!modeConnu(mode)) return Erreur{"Mode de règlement inconnu : « " + mode + " »."};
-  const std::string nature = texteMembre(donne, "nature");
+  const std::string nature = texteOu(donne, "nature");
   if (!nature.empty() && !natureConnue(nature)) return Erreur{"Nature de paiement inconnue : « " + nature + " »."};
   // The instant a phone took the money offline stands, within the days a phone stays away from
   // the shop's Wi-Fi; one to come, one older, or none, is now: no payment is filed under a past day.
-  const std::optional<std::int64_t> instant = msDepuisIso(texteMembre(donne, "instant"));
+  const std::optional<std::int64_t> instant = msDepuisIso(texteOu(donne, "instant"));
   const bool plausible =
       instant && *instant <= contexte.maintenantMs && contexte.maintenantMs - *instant <= horsLigneMaxMs;
   const std::int64_t quand = plausible ? *instant : contexte.maintenantMs;
-  const std::string id = texteMembre(donne, "id");
+  const std::string id = texteOu(donne, "id");
   return json::object{
       {"id", id.empty() ? contexte.nouvelId() : id},
       {"instant", isoDepuisMs(quand)},
@@ -177,7 +173,7 @@ Resultat<json::object> nouveauPaiement(const json::object& donne, const Contexte
 bool memeArgent(const json::object& stocke, const json::object& donne) {
   const json::value* montant = donne.if_contains("montant");
   return montant != nullptr && std::abs(nombreOuZero(montant) - nombreOuZero(stocke.if_contains("montant"))) < 0.01 &&
-         texteMembre(donne, "mode") == texteMembre(stocke, "mode");
+         texteOu(donne, "mode") == texteOu(stocke, "mode");
 }
 
 //! The stored payment as the writer sends it back: unchanged, or newly cancelled.
@@ -196,12 +192,12 @@ Resultat<json::object> paiementRepris(const json::object& stocke, const json::ob
   if (!contexte.peutAnnuler) {
     return Erreur{"Rôle Opérateur : l'annulation d'un paiement est réservée au Gestionnaire ou au Propriétaire."};
   }
-  const std::string motif = std::string(rogner(texteMembre(donne.at("annulation").get_object(), "motif")));
+  const std::string motif = std::string(rogner(texteOu(donne.at("annulation").get_object(), "motif")));
   if (motif.empty()) return Erreur{"Indiquez le motif de l'annulation du paiement."};
   json::object annule = stocke;
   annule["annulation"] =
       json::object{{"instant", isoDepuisMs(contexte.maintenantMs)}, {"auteur", contexte.auteur}, {"motif", motif}};
-  const std::string mouvement = texteMembre(stocke, "mouvement");
+  const std::string mouvement = texteOu(stocke, "mouvement");
   if (!mouvement.empty()) {
     effets.mouvements.push_back(
         {json::object{
@@ -211,7 +207,7 @@ Resultat<json::object> paiementRepris(const json::object& stocke, const json::ob
                                   " par " + std::string(contexte.auteur) + " : " + motif}},
          false});
   }
-  effets.annulations.push_back({texteMembre(stocke, "id"), motif});
+  effets.annulations.push_back({texteOu(stocke, "id"), motif});
   return annule;
 }
 
@@ -236,8 +232,8 @@ std::string refusVerseTape(const json::object* avant, const json::object& donnee
 //! may cancel a payment hands the linen over.
 std::string reglerRetrait(const Module& module, const json::object* avant, json::object& apres,
                           const ContextePaiements& contexte, double recuCetteFois) {
-  if (!estTicket(module) || texteMembre(apres, "statut") != statutRetire) return {};
-  if (avant != nullptr && texteMembre(*avant, "statut") == statutRetire) return {};
+  if (!estTicket(module) || texteOu(apres, "statut") != statutRetire) return {};
+  if (avant != nullptr && texteOu(*avant, "statut") == statutRetire) return {};
   // For a role that may not cancel, only money really received counts: what was stored and the
   // payments of this save, never a figure typed in the same save, against the higher total.
   double total = plafondDes(module, apres).value_or(0);
@@ -270,7 +266,7 @@ Resultat<PaiementsAppliques> reglerPaiements(const Module& module, const json::o
   std::map<std::string, const json::object*, std::less<>> parId;
   if (donnesPresents) {
     for (const json::value& paiement : **donnes) {
-      const std::string id = texteMembre(paiement.get_object(), "id");
+      const std::string id = texteOu(paiement.get_object(), "id");
       if (!id.empty() && !parId.emplace(id, &paiement.get_object()).second) {
         return Erreur{"La fiche porte deux fois le même paiement : rechargez-la avant d'encaisser."};
       }
@@ -280,7 +276,7 @@ Resultat<PaiementsAppliques> reglerPaiements(const Module& module, const json::o
   if (stockesPresents) {
     for (const json::value& valeur : **stockes) {
       const json::object& stocke = valeur.get_object();
-      const auto donne = parId.find(texteMembre(stocke, "id"));
+      const auto donne = parId.find(texteOu(stocke, "id"));
       if (donne == parId.end()) {
         return Erreur{"Un paiement enregistré ne se supprime pas : annulez-le depuis la fiche."};
       }
@@ -294,7 +290,7 @@ Resultat<PaiementsAppliques> reglerPaiements(const Module& module, const json::o
     const double anterieur = nombreOuZero(avant->if_contains("montant_verse"));
     if (anterieur > 0) {
       resultat.emplace_back(json::object{{"id", idAnterieur},
-                                         {"instant", texteMembre(*avant, "modifie_le")},
+                                         {"instant", texteOu(*avant, "modifie_le")},
                                          {"montant", valeurNombre(anterieur)},
                                          {"mode", ""},
                                          {"nature", natureAnterieure},
@@ -307,7 +303,7 @@ Resultat<PaiementsAppliques> reglerPaiements(const Module& module, const json::o
   std::vector<const json::object*> nouveaux;
   if (donnesPresents) {
     for (const json::value& paiement : **donnes) {
-      const std::string id = texteMembre(paiement.get_object(), "id");
+      const std::string id = texteOu(paiement.get_object(), "id");
       if (id.empty() || parId.contains(id)) nouveaux.push_back(&paiement.get_object());
     }
   }
@@ -337,7 +333,7 @@ Resultat<PaiementsAppliques> reglerPaiements(const Module& module, const json::o
     json::object& paiement = resultat[i].get_object();
     jusquIci += nombreOuZero(paiement.if_contains("montant"));
     // The nature unsaid follows from what remains once every payment up to this one is in.
-    if (texteMembre(paiement, "nature").empty())
+    if (texteOu(paiement, "nature").empty())
       paiement["nature"] = natureParDefaut(module, plafond.value_or(jusquIci) - jusquIci);
     effets.mouvements.push_back({mouvementDe(module, apres, paiement, contexte), true});
   }
@@ -368,9 +364,9 @@ void ajouterPaiementsDe(const json::object& source, json::object& cible) {
   json::array liste = tenus && *tenus != nullptr ? **tenus : json::array();
   for (const json::value& valeur : **venus) {
     const json::object& paiement = valeur.get_object();
-    const std::string id = texteMembre(paiement, "id");
+    const std::string id = texteOu(paiement, "id");
     auto place = std::find_if(liste.begin(), liste.end(),
-                              [&](const json::value& p) { return texteMembre(p.get_object(), "id") == id; });
+                              [&](const json::value& p) { return texteOu(p.get_object(), "id") == id; });
     if (place == liste.end()) {
       liste.push_back(paiement);
     } else if (estAnnule(paiement) && !estAnnule(place->get_object())) {
@@ -387,20 +383,20 @@ json::object unirPaiements(const json::object& stockee, json::object& choisie, c
   const Resultat<const json::array*> choisis = listePaiements(choisie);
   json::array connus = stockes && *stockes != nullptr ? **stockes : json::array();
   std::map<std::string, std::size_t, std::less<>> rang;
-  for (std::size_t i = 0; i < connus.size(); ++i) rang.emplace(texteMembre(connus[i].get_object(), "id"), i);
+  for (std::size_t i = 0; i < connus.size(); ++i) rang.emplace(texteOu(connus[i].get_object(), "id"), i);
   json::array nouveaux;
   if (choisis && *choisis != nullptr) {
     for (const json::value& valeur : **choisis) {
       const json::object& paiement = valeur.get_object();
-      const auto place = rang.find(texteMembre(paiement, "id"));
+      const auto place = rang.find(texteOu(paiement, "id"));
       if (place != rang.end()) {
         // Held by both: a cancellation made on either side stands.
         if (estAnnule(paiement) && !estAnnule(connus[place->second].get_object())) connus[place->second] = paiement;
         continue;
       }
-      const bool anterieur = !paiement.contains("mouvement") && texteMembre(paiement, "id") == idAnterieur;
+      const bool anterieur = !paiement.contains("mouvement") && texteOu(paiement, "id") == idAnterieur;
       if (anterieur || (paiement.contains("mouvement") && mouvementConnu(paiement))) {
-        rang.emplace(texteMembre(paiement, "id"), connus.size());
+        rang.emplace(texteOu(paiement, "id"), connus.size());
         connus.push_back(paiement);
       } else {
         nouveaux.push_back(paiement);
@@ -421,7 +417,7 @@ std::string paiementsContredits(const json::object& stockee, const json::object&
   std::map<std::string, const json::object*, std::less<>> parId;
   if (*recus != nullptr) {
     for (const json::value& paiement : **recus) {
-      const std::string id = texteMembre(paiement.get_object(), "id");
+      const std::string id = texteOu(paiement.get_object(), "id");
       if (id.empty() || !parId.emplace(id, &paiement.get_object()).second)
         return "La version reçue a des paiements sans identifiant unique.";
     }
@@ -433,7 +429,7 @@ std::string paiementsContredits(const json::object& stockee, const json::object&
   if (!stockes || *stockes == nullptr) return {};
   for (const json::value& valeur : **stockes) {
     const json::object& stocke = valeur.get_object();
-    const auto recu = parId.find(texteMembre(stocke, "id"));
+    const auto recu = parId.find(texteOu(stocke, "id"));
     if (recu == parId.end()) return "La version reçue perd un paiement enregistré ici.";
     if (sansAnnulation(stocke) != sansAnnulation(*recu->second))
       return "La version reçue change un paiement enregistré ici.";
@@ -458,7 +454,7 @@ std::string refusMouvementLie(const json::object* avant, const json::object& don
     const json::value* stocke = avant->if_contains(cle);
     if (annulationRecue && cle == "statut" && donne != nullptr && *donne == "Annulée") continue;
     if (donne != nullptr && (stocke == nullptr || *donne != *stocke)) {
-      return "Ce mouvement vient d'un paiement de " + texteMembre(origine->get_object(), "reference") +
+      return "Ce mouvement vient d'un paiement de " + texteOu(origine->get_object(), "reference") +
              " : il ne change que par ce paiement (annulation depuis la fiche).";
     }
   }
@@ -469,7 +465,7 @@ std::string refusSuppressionArgent(std::string_view table, const json::object& f
   if (table == tableCaisse) {
     const json::value* origine = fiche.if_contains(membreOrigine);
     if (origine != nullptr && origine->is_object()) {
-      return "Ce mouvement vient d'un paiement de " + texteMembre(origine->get_object(), "reference") +
+      return "Ce mouvement vient d'un paiement de " + texteOu(origine->get_object(), "reference") +
              " : il ne se supprime pas ; annulez le paiement depuis la fiche.";
     }
     return {};
