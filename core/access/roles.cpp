@@ -15,8 +15,15 @@ const Permissions& permissionsDuRole(std::string_view role) {
   return lecteur;
 }
 
+std::string refusEcritureDirecte(const Module& module) {
+  if (!module.ecritParSesActions) return {};
+  return "Les « " + std::string(module.nomCourt) +
+         " » s'écrivent par « Clôturer la journée » et ne changent que par « Rouvrir la journée ».";
+}
+
 std::string refusDeModification(const Module& module, const Permissions& permissions) {
   if (!permissions.peutEcrire) return "Rôle Lecteur : accès strictement en lecture seule.";
+  if (std::string refus = refusEcritureDirecte(module); !refus.empty()) return refus;
   if (module.reserveAuxGestionnaires && !permissions.peutSupprimer) {
     return "Rôle " + std::string(permissions.libelle) + " : la modification des « " + std::string(module.nomCourt) +
            " » est réservée au Gestionnaire ou au Propriétaire.";

@@ -21,6 +21,10 @@ struct Permissions {
 //! The flags of a role; any text other than the first three roles (letter case included) reads as "lecteur".
 const Permissions& permissionsDuRole(std::string_view role);
 
+//! Why no role may write a register's records directly (a form, an import, a phone, a deletion):
+//! its records are written by their own actions only (Module::ecritParSesActions). Empty otherwise.
+std::string refusEcritureDirecte(const Module& module);
+
 //! Why a role may not change a register's records, or nothing. A register kept for managers (the
 //! price list) is changed by the roles that may delete; every other by the roles that may write.
 std::string refusDeModification(const Module& module, const Permissions& permissions);

@@ -84,6 +84,7 @@ json::object definitionEnJson(const Module& m) {
           {"remplisParLignes", textes(m.remplisParLignes)},
           {"formation", m.formation},
           {"reserveAuxGestionnaires", m.reserveAuxGestionnaires},
+          {"ecritParSesActions", m.ecritParSesActions},
           {"exemples", m.exemples}};
 }
 

@@ -2,6 +2,7 @@
 
 #include "caisse/operations_caisse.hpp"
 
+#include "caisse/cloture.hpp"
 #include "caisse/paiements.hpp"
 #include "catalogue/formats.hpp"
 #include "commun/nombres.hpp"
@@ -25,6 +26,17 @@ json::object opCalculerRetrait(const Arguments& a) {
           {"message", message}};
 }
 
+json::object opCalculerCloture(const Arguments& a) {
+  const json::value* journee = a.valeur("journee");
+  const json::value* saisie = a.valeur("saisie");
+  static const json::object vide;
+  Resultat<json::object> cloture =
+      construireCloture(journeeDepuisJson(journee != nullptr && journee->is_object() ? journee->get_object() : vide),
+                        saisie != nullptr && saisie->is_object() ? saisie->get_object() : vide, "", "");
+  if (!cloture) return echec(cloture.erreur());
+  return {{"ok", true}, {"cloture", std::move(*cloture)}};
+}
+
 }  // namespace
 
 std::vector<Operation> operationsCaisse() {
@@ -37,6 +49,13 @@ std::vector<Operation> operationsCaisse() {
         {"devise", A::texte, false, "libellé de la devise (FCFA)"}},
        "{ok, paye, monnaie, soldeDu, message}",
        opCalculerRetrait},
+      {"calculerCloture",
+       "Dans la clôture de caisse : les écarts par mode de règlement à mesure que les montants comptés et le "
+       "billetage sont saisis, ou le refus de la saisie.",
+       {{"journee", A::objet, true, "la journée telle que preparer_cloture la décrit"},
+        {"saisie", A::objet, true, "{comptes: {mode: montant}, billetage: {coupure: nombre}, observations}"}},
+       "{ok, cloture} ou {ok: false, erreur}",
+       opCalculerCloture},
   };
 }
 

@@ -31,6 +31,9 @@ using TermeIndicateur = double (*)(const json::object& fiche);
 //! answer for every screen, document and list engine that formats, sorts or totals amounts.
 bool estChampMontant(std::string_view cle, TypeChamp type);
 
+//! A cash movement is an entry when its type, in lower case, begins with "entr"; otherwise an exit.
+bool estEntree(const json::object& mouvement);
+
 struct Champ {
   std::string_view cle;
   std::string_view libelle;
@@ -98,6 +101,9 @@ struct Module {
   //! True when changing its records is for the roles that may delete (the price list: an operator
   //! who lowers a price changes every ticket that follows).
   bool reserveAuxGestionnaires = false;
+  //! True when its records are written only by their own actions (a day's close by "Clôturer la
+  //! journée", changed only by "Rouvrir la journée"): no form, import, deletion or phone writes them.
+  bool ecritParSesActions = false;
   //! The sync package format that first carried this register: a package holding its records says
   //! at least this format, which a program that reads formats but not this one refuses whole.
   int formatPaquet = 1;

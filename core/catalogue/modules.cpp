@@ -34,12 +34,6 @@ double siStatut(const json::object& fiche, std::string_view statut) { return sta
 //! A record's share of the number of records.
 double uneFiche(const json::object&) { return 1.0; }
 
-//! A cash movement is an entry when its type, in lower case, begins with "entr".
-bool estEntree(const json::object& mouvement) {
-  const json::value* type = mouvement.if_contains("type_mouvement");
-  return type != nullptr && minusculesAscii(texteDe(*type)).rfind("entr", 0) == 0;
-}
-
 //! A movement's share of the entries (or of the exits) that are not cancelled.
 double mouvement(const json::object& fiche, bool entrees) {
   return !annulee(fiche) && estEntree(fiche) == entrees ? nz(fiche, "montant_mvt") : 0.0;
@@ -567,10 +561,64 @@ Module tarifs() {
   };
 }
 
+Module clotures() {
+  return {
+      .id = "module7",
+      .nom = "Clôtures de caisse",
+      .nomCourt = "Clôtures",
+      .icone = "cadenas",
+      .table = "clotures_caisse",
+      .objetCentral = "Clôture de caisse",
+      .prefixe = "CLO",
+      .champs =
+          {
+              {"reference_cloture", "Référence clôture", T::texte, true, true, G::codeReference},
+              {"date_cloture", "Journée", T::date, true, true, G::aujourdhui},
+              {"statut", "Statut", T::statut, true, true, G::aucun, {"Clôturée", "Rouverte"}},
+              {"total_attendu", "Total attendu, tous modes (FCFA)", T::montant, false, true},
+              {"total_compte", "Total compté (FCFA)", T::montant, false, true},
+              {"ecart_total", "Écart total (FCFA)", T::montant, false, true},
+              {"attendu_especes", "Espèces attendues (FCFA)", T::montant, false, true},
+              {"compte_especes", "Espèces comptées (FCFA)", T::montant, false, true},
+              {"ecart_especes", "Écart espèces (FCFA)", T::montant, false, true},
+              {"detail_modes", "Détail par mode de règlement", T::textarea},
+              {"billetage_texte", "Billetage des espèces", T::textarea},
+              {"nb_depots", "Dépôts du jour", T::entier, false, true},
+              {"nb_retraits", "Retraits du jour", T::entier, false, true},
+              {"nb_annulations", "Mouvements annulés du jour", T::entier, false, true},
+              {"impaye_jour", "Reste dû sur les tickets du jour (FCFA)", T::montant, false, true},
+              {"cloture_par", "Clôturée par", T::texte, false, true},
+              {"cloturee_le", "Clôturée le", T::texte, false, true},
+              {"reouverture", "Réouverture (par, le, motif)", T::textarea},
+              {"observations", "Observations", T::textarea},
+          },
+      .colonnes = {"reference_cloture", "date_cloture", "statut", "total_attendu", "ecart_total", "cloture_par"},
+      .triDefaut = {"date_cloture", "desc"},
+      .indicateurs =
+          {
+              {"Journées clôturées", false, [](const json::object& f) { return siStatut(f, "Clôturée"); }},
+              {"Écart cumulé", true, [](const json::object& f) { return nz(f, "ecart_total"); }},
+              {"Total clôtures", false, uneFiche},
+          },
+      .documents = {{"rapport-cloture", "Rapport de clôture de caisse", true}},
+      .exemples = json::array(),
+      .formation = false,
+      .reserveAuxGestionnaires = true,
+      .ecritParSesActions = true,
+      .formatPaquet = 3,
+  };
+}
+
 }  // namespace
 
+bool estEntree(const json::object& mouvement) {
+  const json::value* type = mouvement.if_contains("type_mouvement");
+  return type != nullptr && minusculesAscii(texteDe(*type)).rfind("entr", 0) == 0;
+}
+
 const std::vector<Module>& catalogue() {
-  static const std::vector<Module> modules = {depots(), atelier(), clientsPro(), stock(), caisse(), tarifs()};
+  static const std::vector<Module> modules = {depots(),  atelier(), clientsPro(), stock(),
+                                              caisse(),  tarifs(),  clotures()};
   return modules;
 }
 

@@ -8,7 +8,7 @@ namespace tavrin {
 
 namespace {
 
-constexpr std::array<ActionJournal, 23> actions = {{
+constexpr std::array<ActionJournal, 25> actions = {{
     {"INITIALISATION", "Création du compte Propriétaire"},
     {"CREATION", "Fiche créée"},
     {"MODIFICATION", "Fiche modifiée"},
@@ -32,6 +32,8 @@ constexpr std::array<ActionJournal, 23> actions = {{
     {"REVOCATION_APPAREIL_WIFI", "Téléphone déconnecté par le Propriétaire"},
     {"MODIFICATION_WIFI_REJETEE", "Modification d'un téléphone refusée"},
     {"ANNULATION_PAIEMENT", "Paiement annulé"},
+    {"CLOTURE_CAISSE", "Journée de caisse clôturée"},
+    {"REOUVERTURE_CAISSE", "Journée de caisse rouverte"},
 }};
 
 }  // namespace

@@ -32,7 +32,7 @@ const std::vector<CommandeHote>& commandesHote() {
   static const std::vector<CommandeHote> commandes = [] {
     std::vector<CommandeHote> toutes;
     for (auto liste : {commandesAcces, commandesFichiers, commandesMagasin, commandesDocuments, commandesWifi,
-                       commandesEquipe, commandesFormation, commandesEchange}) {
+                       commandesEquipe, commandesFormation, commandesEchange, commandesCaisse}) {
       std::vector<CommandeHote> partie = liste();
       std::move(partie.begin(), partie.end(), std::back_inserter(toutes));
     }

@@ -45,6 +45,7 @@ std::vector<CommandeHote> commandesWifi();       //!< the LAN server for the col
 std::vector<CommandeHote> commandesEquipe();     //!< collaborators and their invitations
 std::vector<CommandeHote> commandesFormation();  //!< training records and certificates
 std::vector<CommandeHote> commandesEchange();    //!< encrypted backup, synchronisation package
+std::vector<CommandeHote> commandesCaisse();     //!< the day's close
 
 //! The permission a level needs, as the tables and the interface's client name it ("peutEcrire"…).
 std::string_view nomAcces(Acces acces);

@@ -72,6 +72,13 @@ Resultat<std::vector<json::object>> Magasin::ecrireArgent(const PaiementsAppliqu
       valeurs = *stockee;
       for (const auto& membre : derive.valeurs) valeurs[membre.key()] = membre.value();
     }
+    // The payment of a closed day, or the cancellation of one, waits for the day to be reopened;
+    // the caller's transaction then writes nothing, the record included.
+    if (!formation) {
+      if (const std::string refus = refusJourneeClose(tableCaisse, stockee ? &*stockee : nullptr, &valeurs);
+          !refus.empty())
+        return Erreur{refus};
+    }
     const std::int64_t version =
         versionSuivante(stockee ? versionBornee(stockee->if_contains("version_enregistrement")) : 0);
     json::object mouvement = estampiller(*caisse, valeurs, stockee ? &*stockee : nullptr,

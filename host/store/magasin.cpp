@@ -1,5 +1,7 @@
 #include "store/magasin.hpp"
 
+#include "access/roles.hpp"
+
 #include "catalogue/definition.hpp"
 #include "catalogue/regles.hpp"
 #include "commun/arene.hpp"
@@ -495,7 +497,9 @@ Resultat<std::int64_t> Magasin::appliquerTombstones(const json::value& recus, st
             const std::optional<json::object> stockee = ficheStockee(table, id);
             // Practice records never leave this PC: no other device can have deleted one. Nor does
             // money received leave through another's deletion: it stays until a person cancels it.
-            if (stockee && (estFormation(*stockee) || !refusSuppressionArgent(table, *stockee).empty())) continue;
+            if (stockee && (estFormation(*stockee) || !refusSuppressionArgent(table, *stockee).empty() ||
+                            !refusJourneeClose(table, &*stockee, nullptr).empty()))
+              continue;
             if (!stockee) {
               listeChangee = poserTombstoneRecue(recues[i], place) || listeChangee;
               continue;
@@ -544,6 +548,7 @@ Resultat<json::object> Magasin::enregistrerFiche(std::string_view table, const j
   const std::string_view auteur = qui.identifiant;
   const Module* module = moduleParTable(table);
   if (module == nullptr) return erreurTableInconnue(table);
+  if (const std::string refus = refusEcritureDirecte(*module); !refus.empty()) return Erreur{refus};
   if (!valeurs.is_object()) return Erreur{"La fiche à enregistrer doit être un objet JSON."};
   const json::object& donnees = valeurs.get_object();
   const json::value* idDonne = donnees.if_contains("id");
@@ -592,6 +597,9 @@ Resultat<json::object> Magasin::enregistrerFiche(std::string_view table, const j
     Resultat<PaiementsAppliques> argent =
         reglerArgent(*module, stockee ? &*stockee : nullptr, valeursFiche, donnees, qui);
     if (!argent) return Erreur{argent.erreur()};
+    if (const std::string refus = formation ? std::string() : refusJourneeClose(table, stockee ? &*stockee : nullptr, &valeursFiche);
+        !refus.empty())
+      return Erreur{refus};
     const std::int64_t version = versionSuivante(actuelle);
     const json::object fiche =
         estampiller(*module, valeursFiche, stockee ? &*stockee : nullptr, {id, op, version, maintenant, formation});
@@ -621,6 +629,7 @@ Resultat<Magasin::Lot> Magasin::enregistrerLot(std::string_view table, const jso
   const std::string_view auteur = qui.identifiant;
   const Module* module = moduleParTable(table);
   if (module == nullptr) return erreurTableInconnue(table);
+  if (const std::string refus = refusEcritureDirecte(*module); !refus.empty()) return Erreur{refus};
   std::lock_guard verrou(verrou_);
   return protege<Lot>(erreurs_, "Import", [&]() -> Resultat<Lot> {
     const std::string maintenant = isoDepuisMs(environnement_.maintenantMs());
@@ -649,7 +658,7 @@ Resultat<Magasin::Lot> Magasin::enregistrerLot(std::string_view table, const jso
       donnees.erase("paiements");
       const json::object tapees = donnees;
       Resultat<PaiementsAppliques> argent = reglerArgent(*module, nullptr, donnees, tapees, qui);
-      if (!argent) {
+      if (!argent || (!formation && !refusJourneeClose(table, nullptr, &donnees).empty())) {
         ++lot.echecs;
         continue;
       }
@@ -732,6 +741,8 @@ Resultat<json::object> Magasin::resoudreConflit(std::string_view table, const js
     donnees.erase("montant_verse");
     Resultat<PaiementsAppliques> argent = reglerArgent(*module, avant ? &*avant : nullptr, valeurs, donnees, qui);
     if (!argent) return Erreur{argent.erreur()};
+    if (const std::string refus = refusJourneeClose(table, stockee ? &*stockee : nullptr, &valeurs); !refus.empty())
+      return Erreur{refus};
     const json::object fiche = estampiller(*module, valeurs, stockee ? &*stockee : nullptr,
                                            {id, environnement_.nouvelUuid(), version, maintenant, false});
     if (json::serialize(fiche).size() > maxOctetsFiche)
@@ -753,7 +764,9 @@ Resultat<json::object> Magasin::resoudreConflit(std::string_view table, const js
 
 Resultat<std::int64_t> Magasin::supprimerFiches(std::string_view table, const json::value& ids, std::string_view auteur,
                                                 bool formation) {
-  if (moduleParTable(table) == nullptr) return erreurTableInconnue(table);
+  const Module* module = moduleParTable(table);
+  if (module == nullptr) return erreurTableInconnue(table);
+  if (const std::string refus = refusEcritureDirecte(*module); !refus.empty()) return Erreur{refus};
   if (!ids.is_array()) return Erreur{"Les identifiants à supprimer doivent former une liste de textes."};
   for (const json::value& id : ids.get_array()) {
     if (!id.is_string()) return Erreur{"Les identifiants à supprimer doivent former une liste de textes."};
@@ -791,6 +804,8 @@ Resultat<std::int64_t> Magasin::supprimerFiches(std::string_view table, const js
       if (stockee && estFormation(*stockee)) return Erreur{std::string(messageFicheFormation)};
       // Money received leaves through a cancellation, which the cash book shows; never by a deletion.
       if (const std::string refus = stockee ? refusSuppressionArgent(table, *stockee) : std::string(); !refus.empty())
+        return Erreur{refus};
+      if (const std::string refus = refusJourneeClose(table, stockee ? &*stockee : nullptr, nullptr); !refus.empty())
         return Erreur{refus};
     }
     std::vector<json::object> poses;
@@ -1000,6 +1015,17 @@ Resultat<FusionRecue> Magasin::fusionnerFichesRecues(std::string_view table, con
                       (table == tableCaisse && !refusMouvementLie(&*stockee, entrante, true).empty()))) {
         fusion.conflits.emplace_back(json::object{
             {"table", table}, {"id", id}, {"local", *stockee}, {"distant", entrante}, {"source", "paquet"}});
+        return;
+      }
+      // A movement into, or out of, a day closed here waits for the owner to reopen that day.
+      if (table == tableCaisse && !refusJourneeClose(table, stockee ? &*stockee : nullptr, &entrante).empty()) {
+        json::object conflit{{"table", table},
+                             {"id", id},
+                             {"local", stockee ? json::value(*stockee) : json::value(nullptr)},
+                             {"distant", entrante},
+                             {"source", "paquet"},
+                             {"journee_close", true}};
+        fusion.conflits.emplace_back(std::move(conflit));
         return;
       }
       const json::object fiche =

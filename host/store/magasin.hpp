@@ -10,6 +10,7 @@
 //! deletions are one transaction each, their journal entry included, and appends made outside a
 //! save take the same mutex, so that no two entries ever name the same previous hash.
 
+#include "caisse/cloture.hpp"
 #include "caisse/paiements.hpp"
 #include "catalogue/tables.hpp"
 #include "commun/environnement.hpp"
@@ -223,6 +224,17 @@ class Magasin {
                                          const std::function<bool(const Module&)>& pour = nullptr);
   Resultat<std::int64_t> effacerExemples(std::string_view auteur);
 
+  // The day's close (cloture.cpp). Days are the shop's local days, JJ/MM/AAAA; an empty `jour` is today.
+  //! What the cash book and the tickets say of a day, with the close that keeps it closed, if any:
+  //! {journee (caisse/cloture.hpp), cloture: record or null}.
+  Resultat<json::object> preparerCloture(std::string_view jour);
+  //! Closes a day: its close record (numbered, journalled "CLOTURE_CAISSE") from what was counted,
+  //! in one transaction with the figures it reads. Refused for a day closed already or to come.
+  Resultat<json::object> cloturerJournee(std::string_view jour, const json::object& saisie, std::string_view auteur);
+  //! Reopens a closed day, reason required: its close becomes "Rouverte", journalled "REOUVERTURE_CAISSE".
+  //! Who may do it is the caller's check (the owner only).
+  Resultat<json::object> rouvrirJournee(std::string_view jour, std::string_view motif, std::string_view auteur);
+
   // Reference codes (numerotation.cpp). This PC and each phone number on their own under a device
   // code of their own ("DEP-26-A0042", catalogue/numeros.hpp); the store keeps who holds which
   // code and how far this PC's counters went, in `meta`, which neither a restore nor a package
@@ -277,6 +289,16 @@ class Magasin {
   Resultat<std::vector<json::object>> ecrireArgent(const PaiementsAppliques& argent, std::string_view table,
                                                    std::string_view id, std::string_view auteur, bool formation,
                                                    const std::string& maintenant);
+  //! The close in force of a day (JJ/MM/AAAA), if any; the check of every write to a movement.
+  std::optional<json::object> clotureEnVigueur(std::string_view jour);
+  bool journeeClose(std::string_view jour);
+  //! A day's figures, read through the indexes; `iso` is the day as AAAA-MM-JJ.
+  JourneeCaisse lireJournee(const std::string& jour, const std::string& iso);
+  //! Why this write of a real record may not be made: a close written by hand, or a cash-book
+  //! movement of a closed day created, changed or deleted (`fiche` null), before or after. Empty otherwise.
+  std::string refusJourneeClose(std::string_view table, const json::object* stockee, const json::object* fiche);
+  //! Today, the shop's local day.
+  std::string aujourdhuiLocal();
   std::optional<json::object> ficheStockee(std::string_view table, std::string_view id);
   //! The one statement that writes a module record (insert or replace by id).
   void ecrireFiche(std::string_view table, std::string_view id, const json::object& fiche);

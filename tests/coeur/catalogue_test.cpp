@@ -19,7 +19,8 @@ TEST(Catalogue, ModulesDansLOrdreAvecLeursTables) {
   const std::vector<std::pair<std::string_view, std::string_view>> attendus = {
       {"module1", "depots_tickets_linge"},   {"module2", "atelier_machines_repassage"},
       {"module3", "clients_pro_contrats"},   {"module4", "stock_produits_entretien_machines"},
-      {"module5", "caisse_charges_atelier"}, {"module6", "tarifs_articles"}};
+      {"module5", "caisse_charges_atelier"}, {"module6", "tarifs_articles"},
+      {"module7", "clotures_caisse"}};
   ASSERT_EQ(catalogue().size(), attendus.size());
   for (std::size_t i = 0; i < attendus.size(); ++i) {
     EXPECT_EQ(catalogue()[i].id, attendus[i].first);
@@ -27,12 +28,13 @@ TEST(Catalogue, ModulesDansLOrdreAvecLeursTables) {
     EXPECT_EQ(moduleParTable(attendus[i].second), &catalogue()[i]);
     EXPECT_EQ(moduleParId(attendus[i].first), &catalogue()[i]);
   }
-  EXPECT_EQ(moduleParId("module7"), nullptr);
+  EXPECT_EQ(moduleParId("module8"), nullptr);
 }
 
 TEST(Catalogue, ChampsColonnesEtTrisSeTiennent) {
   const std::map<std::string_view, std::size_t> nombreDeChamps = {{"module1", 17}, {"module2", 12}, {"module3", 13},
-                                                                  {"module4", 12}, {"module5", 9},  {"module6", 8}};
+                                                                  {"module4", 12}, {"module5", 9},  {"module6", 8},
+                                                                  {"module7", 19}};
   for (const Module& m : catalogue()) {
     SCOPED_TRACE(std::string(m.id));
     EXPECT_EQ(m.champs.size(), nombreDeChamps.at(m.id));
@@ -56,14 +58,15 @@ TEST(Catalogue, ChampsColonnesEtTrisSeTiennent) {
     EXPECT_TRUE(m.triDefaut.sens == "asc" || m.triDefaut.sens == "desc");
     EXPECT_EQ(m.champs.front().automatique, Generateur::codeReference);
     EXPECT_EQ(m.prefixe.size(), 3u);
-    EXPECT_EQ(m.documents.size(), m.id == "module6" ? 1u : 2u);
+    EXPECT_EQ(m.documents.size(), m.id == "module6" || m.id == "module7" ? 1u : 2u);
   }
 }
 
 TEST(Catalogue, LesExemplesRemplissentLeursChampsSansLesCalcules) {
   for (const Module& m : catalogue()) {
     SCOPED_TRACE(std::string(m.id));
-    ASSERT_EQ(m.exemples.size(), m.id == "module6" ? 16u : 3u);
+    // A sample close would close a day of the sample movements.
+    ASSERT_EQ(m.exemples.size(), m.id == "module6" ? 16u : m.id == "module7" ? 0u : 3u);
     for (const json::value& exemple : m.exemples) {
       std::size_t remplis = 0;
       for (const auto& membre : exemple.get_object()) {
@@ -131,6 +134,7 @@ TEST(Catalogue, CleAffichageDeChaqueModule) {
       {"module1", "designation"}, {"module2", "reference_lot"}, {"module3", "nom_complet"},
       {"module4", "designation"}, {"module5", "reference_mvt"}, {"module6", "article"}};
   for (const Module& m : catalogue()) {
+    if (m.exemples.empty()) continue;
     json::object fiche = m.exemples[0].get_object();
     fiche["id"] = "ex-" + std::string(m.id) + "-1";
     EXPECT_EQ(cleAffichage(fiche), fiche.at(attendues.at(m.id)).get_string()) << m.id;
@@ -148,7 +152,9 @@ TEST(Catalogue, ChampsMontantDuCatalogue) {
       "module1.prix_unitaire", "module1.montant_total", "module1.montant_verse", "module1.reste_a_payer",
       "module1.remise",        "module2.prix_unitaire", "module2.montant_total", "module3.montant_attendu",
       "module3.montant_verse", "module3.reste_a_payer", "module4.prix_unitaire", "module4.valeur_stock",
-      "module5.montant_mvt",   "module6.prix"};
+      "module5.montant_mvt",   "module6.prix",          "module7.total_attendu", "module7.total_compte",
+      "module7.ecart_total",   "module7.attendu_especes", "module7.compte_especes", "module7.ecart_especes",
+      "module7.impaye_jour"};
   EXPECT_EQ(montants, attendus);
 }
 

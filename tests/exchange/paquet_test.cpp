@@ -70,7 +70,7 @@ TEST(Paquet, HorsFormationAvecExemplesEtSuppressionsDansLeurOrdre) {
   for (const auto& m : paquet.at("tables").as_object()) membres.emplace_back(m.key());
   EXPECT_EQ(membres, (std::vector<std::string>{"depots_tickets_linge", "atelier_machines_repassage",
                                                "clients_pro_contrats", "stock_produits_entretien_machines",
-                                               "caisse_charges_atelier", "tarifs_articles"}));
+                                               "caisse_charges_atelier", "tarifs_articles", "clotures_caisse"}));
   EXPECT_EQ(paquet.at("tables").at("depots_tickets_linge").as_array().size(), 2u);
   // The practice record stays here; the samples travel.
   EXPECT_EQ(paquet.at("tables").at("caisse_charges_atelier").as_array().size(), 3u);

@@ -132,7 +132,7 @@ TEST_F(SauvegardeTest, UneAutreImplementationDechiffreLExportEtDeuxExportsDiffer
   EXPECT_EQ(membres, (std::vector<std::string>{"application", "exporte_le", "structure", "depots_tickets_linge",
                                                "atelier_machines_repassage", "clients_pro_contrats",
                                                "stock_produits_entretien_machines", "caisse_charges_atelier",
-                                               "tarifs_articles"}));
+                                               "tarifs_articles", "clotures_caisse"}));
   EXPECT_EQ(contenu.at("application"), "com.tavrin.blanvello");
   EXPECT_EQ(contenu.at("structure").at("logoDataUrl"), "data:image/png;base64,iVBORw0KGgo=");
   for (std::string_view table : tablesDesModules()) {
@@ -233,10 +233,10 @@ TEST_F(SauvegardeTest, UneRestaurationRemplaceLesModulesEtLIdentiteEtGardeLeRest
   const json::object resultat = json::parse(r.corps).as_object();
   std::size_t lignes = 0;
   for (std::string_view table : tablesDesModules()) lignes += sauvegarde.at("tables").at(table).as_array().size();
-  EXPECT_EQ(resultat.at("tablesRestaurees"), 6);
+  EXPECT_EQ(resultat.at("tablesRestaurees"), 7);
   EXPECT_EQ(resultat.at("lignesRestaurees"), lignes);
   EXPECT_EQ(json::value_to<std::string>(resultat.at("message")),
-            "Sauvegarde restaurée : 6 module(s), " + std::to_string(lignes) + " fiche(s).");
+            "Sauvegarde restaurée : 7 module(s), " + std::to_string(lignes) + " fiche(s).");
   EXPECT_EQ(resultat.at("structure").at("nomOrganisme"), "Pressing Étoile");
 
   const json::object apres = etat();
@@ -252,7 +252,7 @@ TEST_F(SauvegardeTest, UneRestaurationRemplaceLesModulesEtLIdentiteEtGardeLeRest
   EXPECT_EQ(json::array(journal.begin() + 1, journal.end()), ancien);
   EXPECT_EQ(journal.at(0).at("action"), "RESTAURATION_SAUVEGARDE");
   EXPECT_EQ(journal.at(0).at("cible"), "base_locale");
-  EXPECT_EQ(json::value_to<std::string>(journal.at(0).at("details")), "tables=6;lignes=" + std::to_string(lignes));
+  EXPECT_EQ(json::value_to<std::string>(journal.at(0).at("details")), "tables=7;lignes=" + std::to_string(lignes));
   EXPECT_EQ(journal.at(0).at("utilisateur"), "Awa");
   EXPECT_TRUE(magasin->verifierJournal().valeur().intact);
 }

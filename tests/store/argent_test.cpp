@@ -428,5 +428,140 @@ TEST_F(ArgentTest, LeLivreDeCaisseEtLesTicketsDisentLaMemeSommeApresUneJournee) 
   EXPECT_EQ(verse, entrees);
 }
 
+
+// ---------------------------------------------------------------- the day's close
+
+constexpr std::string_view clotures = "clotures_caisse";
+//! 13/12/2026 at 19:00 in Brazzaville (UTC+1).
+constexpr std::int64_t soirDu13 = 1'797'120'000'000 + 18 * 3'600'000;
+
+json::object mouvement(std::string_view id, std::string_view jour, std::string_view type, std::string_view mode,
+                       double montant, std::string_view statut = "Validé") {
+  return {{"id", id},           {"date_mvt", jour}, {"type_mouvement", type}, {"libelle_operation", "Essai"},
+          {"tiers_nom", "Essai"}, {"mode_paiement", mode}, {"montant_mvt", montant}, {"statut", statut}};
+}
+
+class ClotureTest : public ArgentTest {
+ protected:
+  void SetUp() override {
+    ArgentTest::SetUp();
+    environnement.regler(soirDu13);
+    environnement.reglerDecalage(60);
+  }
+  //! The day of the end-to-end story: a 5 000 advance in cash, the 12 500 balance by MTN at the
+  //! pickup, a cash expense, a cancelled movement, another day's movement, an unpaid deposit.
+  void journee() {
+    json::object depot = ticket();
+    depot["date_depot"] = "13/12/2026";
+    depot["paiements"] = json::array{json::object{{"montant", 5000}, {"mode", "Espèces"}}};
+    ASSERT_TRUE(enregistrer(depot).ok());
+    json::object retrait = avecPaiement(json::object{{"montant", 12500}, {"mode", "MTN Mobile Money"}});
+    retrait["statut"] = "Retiré & Soldé";
+    ASSERT_TRUE(enregistrer(retrait).ok());
+    ASSERT_TRUE(enregistrer(json::object{{"id", "t2"}, {"client_nom", "Mme Okemba"}, {"date_depot", "13/12/2026"},
+                                         {"quantite", 2}, {"prix_unitaire", 1500}})
+                    .ok());
+    for (const json::object& m :
+         {mouvement("m1", "13/12/2026", "Sortie — Eau, électricité & carburant groupe", "Espèces", 1000),
+          mouvement("m2", "13/12/2026", "Entrée — Encaissements comptoir particuliers", "Wave", 3000, "Annulée"),
+          mouvement("m3", "12/12/2026", "Entrée — Encaissements comptoir particuliers", "Espèces", 7000)}) {
+      ASSERT_TRUE(enregistrer(m, Signataire("awa"), caisse).ok());
+    }
+  }
+  json::object cloturer(double especes) {
+    const Resultat<json::object> cloture =
+        magasin->cloturerJournee("13/12/2026", json::object{{"comptes", {{"Espèces", especes}}}}, "gerant");
+    EXPECT_TRUE(cloture.ok()) << cloture.erreur();
+    return cloture ? *cloture : json::object();
+  }
+};
+
+TEST_F(ClotureTest, LaClotureCompteChaqueModeEtMontreLEcart) {
+  journee();
+  const json::object preparee = magasin->preparerCloture("").valeur();  // today, the shop's day
+  const json::object& jour = preparee.at("journee").as_object();
+  EXPECT_EQ(jour.at("jour"), "13/12/2026");
+  EXPECT_EQ(jour.at("modes").at(0), (json::object{{"mode", "Espèces"}, {"attendu", 4000}}));
+  EXPECT_EQ(jour.at("modes").at(1), (json::object{{"mode", "MTN Mobile Money"}, {"attendu", 12500}}));
+  EXPECT_EQ(jour.at("depots"), 2);
+  EXPECT_EQ(jour.at("retraits"), 1);
+  EXPECT_EQ(jour.at("annulations"), 1);
+  EXPECT_EQ(jour.at("impaye"), 3000);
+  EXPECT_TRUE(preparee.at("cloture").is_null());
+
+  const json::object cloture = cloturer(3500);
+  EXPECT_TRUE(cloture.at("reference_cloture").as_string().starts_with("CLO-26-"));
+  EXPECT_EQ(cloture.at("ecart_especes"), -500);
+  EXPECT_EQ(cloture.at("ecart_total"), -500);
+  EXPECT_EQ(cloture.at("cloture_par"), "gerant");
+  EXPECT_EQ(magasin->lireJournal(1).valeur().at(0).at("action"), "CLOTURE_CAISSE");
+  EXPECT_EQ(magasin->preparerCloture("13/12/2026")->at("cloture").at("id"), cloture.at("id"));
+  EXPECT_EQ(magasin->cloturerJournee("13/12/2026", json::object{{"comptes", {{"Espèces", 1}}}}, "gerant").erreur(),
+            "La journée du 13/12/2026 est déjà clôturée.");
+  EXPECT_FALSE(magasin->cloturerJournee("14/12/2026", json::object{{"comptes", {{"Espèces", 1}}}}, "gerant").ok());
+  EXPECT_FALSE(magasin->cloturerJournee("31/02/2026", json::object{{"comptes", {{"Espèces", 1}}}}, "gerant").ok());
+}
+
+TEST_F(ClotureTest, UneJourneeCloseNeChangePlusParAucunCheminAvantSaReouverture) {
+  journee();
+  cloturer(4000);
+  const json::array livreAvant = mouvements();
+  const json::array ticketsAvant = magasin->lireFiches(tickets).valeur();
+  const std::string refus = "La journée du 13/12/2026 est clôturée";
+  const auto refuse = [&](const Resultat<json::object>& r) { return !r.ok() && r.erreur().starts_with(refus); };
+  json::object nouveau = mouvement("m9", "13/12/2026", "Sortie — Achats lessives, détachants & housses", "Espèces", 500);
+  json::object corrige = aModifier("m1", caisse);
+  corrige["montant_mvt"] = 900;
+  json::object deplace = aModifier("m1", caisse);
+  deplace["date_mvt"] = "14/12/2026";
+  json::object ailleurs = mouvement("m10", "14/12/2026", "Sortie — Achats lessives, détachants & housses", "Espèces", 1);
+  ailleurs["op_uuid"] = "op-m10";
+  json::object annule = aModifier();
+  annule["paiements"].as_array()[0].as_object()["annulation"] = json::object{{"motif", "Erreur"}};
+
+  EXPECT_TRUE(refuse(enregistrer(nouveau, Signataire("awa"), caisse)));
+  EXPECT_TRUE(refuse(enregistrer(corrige, Signataire("awa"), caisse)));
+  EXPECT_TRUE(refuse(enregistrer(deplace, Signataire("awa"), caisse)));
+  // The payment's own movement would fall in the closed day: the ticket is not written either.
+  json::object paye = aModifier("t2");
+  paye["paiements"] = json::array{json::object{{"montant", 1000}, {"mode", "Espèces"}}};
+  EXPECT_TRUE(refuse(enregistrer(paye)));
+  EXPECT_TRUE(refuse(enregistrer(annule, Signataire("gerant", true))));
+  EXPECT_EQ(magasin->enregistrerLot(caisse, json::array{nouveau}, Signataire("awa"))->echecs, 1);
+  EXPECT_FALSE(magasin->supprimerFiches(caisse, json::array{"m1"}, "gerant").ok());
+  const json::object tombstone{{"table", caisse}, {"id", "m1"}, {"deleted_at", "2026-12-13T20:00:00.000Z"}};
+  EXPECT_EQ(magasin->appliquerTombstones(json::array{tombstone}, "proprietaire").valeur(), 0);
+  // Another PC's movement for that day is a conflict for a person, not a write.
+  nouveau["version_enregistrement"] = 1;
+  const FusionRecue fusion = magasin->fusionnerFichesRecues(caisse, json::array{nouveau}, "proprietaire").valeur();
+  ASSERT_EQ(fusion.conflits.size(), 1U);
+  EXPECT_TRUE(fusion.conflits[0].at("local").is_null());
+  EXPECT_EQ(fusion.conflits[0].at("journee_close"), true);
+  EXPECT_TRUE(refuse(magasin->resoudreConflit(caisse, nouveau, 1, 1, false, Signataire("proprietaire", true))));
+  EXPECT_EQ(mouvements(), livreAvant);
+  EXPECT_EQ(magasin->lireFiches(tickets).valeur(), ticketsAvant);
+  // Another day is free; the close itself is written by its action only.
+  EXPECT_TRUE(enregistrer(ailleurs, Signataire("awa"), caisse).ok());
+  const std::string idCloture(magasin->preparerCloture("13/12/2026")->at("cloture").at("id").as_string());
+  EXPECT_FALSE(magasin->enregistrerFiche(clotures, json::object{{"id", idCloture}, {"statut", "Rouverte"}},
+                                         Signataire("gerant", true))
+                   .ok());
+  EXPECT_FALSE(magasin->supprimerFiches(clotures, json::array{idCloture}, "gerant").ok());
+
+  EXPECT_EQ(magasin->rouvrirJournee("13/12/2026", "  ", "proprietaire").erreur(),
+            "Indiquez le motif de la réouverture de la journée.");
+  const Resultat<json::object> rouverte =
+      magasin->rouvrirJournee("13/12/2026", "Dépense oubliée", "proprietaire");
+  ASSERT_TRUE(rouverte.ok()) << rouverte.erreur();
+  EXPECT_EQ(rouverte->at("statut"), "Rouverte");
+  EXPECT_NE(rouverte->at("reouverture").as_string().find("par proprietaire : Dépense oubliée"), json::string::npos);
+  EXPECT_EQ(magasin->lireJournal(1).valeur().at(0).at("action"), "REOUVERTURE_CAISSE");
+  EXPECT_TRUE(enregistrer(nouveau, Signataire("awa"), caisse).ok());
+  EXPECT_FALSE(magasin->rouvrirJournee("13/12/2026", "Encore", "proprietaire").ok());
+  // Closed again, with the expense: a new close, the reopened one kept.
+  EXPECT_EQ(cloturer(3500).at("attendu_especes"), 3500);
+  EXPECT_EQ(magasin->lireFiches(clotures)->size(), 2U);
+}
+
 }  // namespace
 }  // namespace tavrin

@@ -41,7 +41,7 @@ TEST(Schema, UneColonneDejaParmiLesClesFixesNeRevientPas) {
 TEST(Schema, TablesDansLOrdre) {
   std::vector<std::string> noms;
   for (const TableDeclaree& t : tablesDuSchema()) noms.push_back(t.nom + "(" + joindre(t.cles) + ")");
-  ASSERT_EQ(noms.size(), 11u);
+  ASSERT_EQ(noms.size(), 12u);
   EXPECT_EQ(noms[0], "comptes(id, identifiant, role, actif)");
   EXPECT_EQ(noms[1], "parametres(cle)");
   EXPECT_EQ(noms[2], "journal(id, horodatage, action, cible)");
@@ -49,6 +49,10 @@ TEST(Schema, TablesDansLOrdre) {
   EXPECT_EQ(noms[4], "formation(id, apprenant_id, module_id, etat)");
   EXPECT_EQ(noms[5].substr(0, noms[5].find('(')), "depots_tickets_linge");
   EXPECT_EQ(noms[10], "tarifs_articles(id, cree_le, est_exemple, est_formation, article, type_service, unite, prix)");
+  // A close is found by its day and its status, both indexed: every save of a movement asks.
+  EXPECT_EQ(noms[11],
+            "clotures_caisse(id, cree_le, est_exemple, est_formation, reference_cloture, date_cloture, statut, "
+            "total_attendu)");
 }
 
 }  // namespace

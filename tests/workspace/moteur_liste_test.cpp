@@ -74,6 +74,7 @@ class MoteurListeTest : public ::testing::Test {
     }
     // In every register: records with missing fields, numbers as text, stored computed values
     // that were never recomputed, one record without any field, and one in six in training.
+    std::map<std::string_view, json::array> recues;
     for (const Module& module : catalogue()) {
       for (int i = 0; i < 48; ++i) {
         environnement.avancer(static_cast<std::int64_t>(hasard() % 3));
@@ -82,7 +83,19 @@ class MoteurListeTest : public ::testing::Test {
           if (hasard() % 10 != 0) fiche[champ.cle] = valeurAuHasard(champ, hasard);
         }
         if (hasard() % 4 != 0) fiche = calculerChamps(module, fiche);
+        if (module.ecritParSesActions) {
+          // Closes are written by their own action only: these arrive as another PC's package.
+          if (i % 6 == 0) continue;
+          fiche["id"] = "recue-" + std::to_string(i);
+          recues[module.table].emplace_back(std::move(fiche));
+          continue;
+        }
         ASSERT_TRUE(magasin->enregistrerFiche(module.table, fiche, Signataire("p", true), i % 6 == 0).ok());
+      }
+      if (module.ecritParSesActions) {
+        recues[module.table].emplace_back(json::object{{"id", "recue-vide"}});
+        ASSERT_TRUE(magasin->fusionnerFichesRecues(module.table, recues[module.table], "p").ok());
+        continue;
       }
       ASSERT_TRUE(magasin->enregistrerFiche(module.table, json::object{}, "p").ok());
     }

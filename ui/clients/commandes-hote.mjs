@@ -552,3 +552,38 @@ export function exporter_paquet() {
 export function importer_paquet(args) {
   return commandeSansRejet('importer_paquet', args);
 }
+
+/**
+ * Ce que la caisse et les tickets disent d'une journée avant le comptage : attendu par mode de règlement, dépôts, retraits, annulations, reste dû, et la clôture en vigueur s'il y en a une.
+ * Accès : connecte.
+ * @param {object} args
+ * @param {string} [args.jour] journée JJ/MM/AAAA (aujourd'hui si vide)
+ * @returns {Promise<object>} {data: {ok, journee, cloture}, error, code}
+ */
+export function preparer_cloture(args) {
+  return commandeSansRejet('preparer_cloture', args);
+}
+
+/**
+ * Clôture une journée : enregistre la clôture (comptage, écarts), l'inscrit au journal (CLOTURE_CAISSE) ; les mouvements de ce jour ne changent plus.
+ * Accès : connecte.
+ * @param {object} args
+ * @param {string} [args.jour] journée JJ/MM/AAAA (aujourd'hui si vide)
+ * @param {object} args.saisie {comptes: {mode: montant}, billetage: {coupure: nombre}, observations}
+ * @returns {Promise<object>} {data: {ok, cloture}, error, code}
+ */
+export function cloturer_journee(args) {
+  return commandeSansRejet('cloturer_journee', args);
+}
+
+/**
+ * Rouvre une journée clôturée, motif obligatoire (REOUVERTURE_CAISSE) ; réservé au Propriétaire.
+ * Accès : connecte.
+ * @param {object} args
+ * @param {string} args.jour journée JJ/MM/AAAA
+ * @param {string} args.motif motif de la réouverture
+ * @returns {Promise<object>} {data: {ok, cloture}, error, code}
+ */
+export function rouvrir_journee(args) {
+  return commandeSansRejet('rouvrir_journee', args);
+}

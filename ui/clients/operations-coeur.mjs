@@ -921,3 +921,14 @@ export function dateRetraitPromise(args) {
 export function calculerRetrait(args) {
   return appeler('calculerRetrait', args);
 }
+
+/**
+ * Dans la clôture de caisse : les écarts par mode de règlement à mesure que les montants comptés et le billetage sont saisis, ou le refus de la saisie.
+ * @param {object} args
+ * @param {object} args.journee la journée telle que preparer_cloture la décrit
+ * @param {object} args.saisie {comptes: {mode: montant}, billetage: {coupure: nombre}, observations}
+ * @returns {object} {ok, cloture} ou {ok: false, erreur}
+ */
+export function calculerCloture(args) {
+  return appeler('calculerCloture', args);
+}
