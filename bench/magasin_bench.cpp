@@ -112,25 +112,38 @@ json::object nouveauTicket(std::string_view prefixe, int i) {
   return fiche;
 }
 
-void EnregistrerNouveauTicket_Sur100000(benchmark::State& etat) {
-  banc::mesurerUneParUne(etat, 500, [&](int i) {
-    if (!banc().magasin->enregistrerFiche(table, nouveauTicket("sans-", i), "proprietaire"))
-      etat.SkipWithError("enregistrement");
-  });
+// The same ticket unpaid and with its advance (the payment settled, its cash-book movement and
+// journal entry written in the same transaction), one after the other: the disk and the machine's
+// other work weigh on both alike, and the ratio of their medians is the payment's own cost.
+void EnregistrerNouveauTicket_SansPuisAvecPaiement_Sur100000(benchmark::State& etat) {
+  std::vector<double> sans;
+  std::vector<double> avec;
+  const auto mesurer = [](std::vector<double>& durees, auto&& enregistrer) {
+    const auto debut = std::chrono::steady_clock::now();
+    const bool ok = enregistrer();
+    durees.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - debut).count());
+    return ok;
+  };
+  for (auto _ : etat) {
+    for (int i = 0; i < 500; ++i) {
+      json::object paye = nouveauTicket("avec-", i);
+      paye["paiements"] =
+          json::array{json::object{{"id", "p-" + std::to_string(i)}, {"montant", 250}, {"mode", "Espèces"}}};
+      const bool ok =
+          mesurer(sans, [&] { return banc().magasin->enregistrerFiche(table, nouveauTicket("sans-", i), "p").ok(); }) &&
+          mesurer(avec, [&] { return banc().magasin->enregistrerFiche(table, paye, "p").ok(); });
+      if (!ok) etat.SkipWithError("enregistrement");
+    }
+  }
+  const auto mediane = [](std::vector<double>& d) {
+    std::sort(d.begin(), d.end());
+    return d[d.size() / 2];
+  };
+  etat.counters["p50_sans_ms"] = mediane(sans);
+  etat.counters["p50_avec_ms"] = mediane(avec);
+  etat.counters["rapport"] = mediane(avec) / mediane(sans);
 }
-BENCHMARK(EnregistrerNouveauTicket_Sur100000)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// The same ticket with its advance: the payment settled, and its cash-book movement and journal
-// entry written in the same transaction.
-void EnregistrerNouveauTicketAvecPaiement_Sur100000(benchmark::State& etat) {
-  banc::mesurerUneParUne(etat, 500, [&](int i) {
-    json::object fiche = nouveauTicket("avec-", i);
-    fiche["paiements"] =
-        json::array{json::object{{"id", "p-" + std::to_string(i)}, {"montant", 250}, {"mode", "Espèces"}}};
-    if (!banc().magasin->enregistrerFiche(table, fiche, "proprietaire")) etat.SkipWithError("enregistrement");
-  });
-}
-BENCHMARK(EnregistrerNouveauTicketAvecPaiement_Sur100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(EnregistrerNouveauTicket_SansPuisAvecPaiement_Sur100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void Reference_HachageDUnMillionDeTextes(benchmark::State& etat) {
   CalculSha256 sha;

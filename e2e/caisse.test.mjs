@@ -1,7 +1,9 @@
 // Money at the counter on a real program: an operator's phone takes a deposit with an advance in
 // cash, the owner's window hands the linen over with the balance paid by mobile money and the
 // change to give back shown, and the cash book holds exactly the two movements of those payments,
-// each linked to its payment, in the name of who took the money.
+// each linked to its payment, in the name of who took the money. The owner then closes the day
+// (a cash difference of -500), a phone's late movement for that day is refused, and the owner's
+// reopening lets it in.
 // Screenshots of the sheet and of the pickup go to build/e2e-sortie/.
 
 import { test } from 'node:test';
@@ -18,6 +20,7 @@ mkdirSync(sortie, { recursive: true });
 
 const TICKETS = 'depots_tickets_linge';
 const CAISSE = 'caisse_charges_atelier';
+const CLOTURES = 'clotures_caisse';
 
 const fiches = async (page, table) => (await commande(page, 'lire_fiches', { table })).data.fiches;
 
@@ -94,6 +97,48 @@ test('caisse : acompte en espèces sur le téléphone, retrait au PC par MTN ave
     const journal = (await commande(page, 'lire_journal', { limite: 50 })).data.entrees;
     const auteurDe = (id) => journal.find((e) => e.action === 'CREATION' && e.cible === `${CAISSE}:${id}`)?.utilisateur;
     assert.deepEqual(paye.paiements.map((p) => auteurDe(p.mouvement)), ['lea', 'Awa']);
+
+    // The day's close on the PC: 5 000 expected in cash and 12 500 on MTN; 4 500 counted is -500.
+    await page.click('.barre-laterale .entree:has-text("Caisse")');
+    await page.click('#ouvrir-cloture');
+    await page.waitForSelector('.dialogue-cloture tr[data-mode="Espèces"]');
+    const attendu = (mode) => page.textContent(`.dialogue-cloture tr[data-mode="${mode}"] td.montant:not(.ecart)`);
+    assert.equal(await attendu('Espèces'), '5 000 FCFA');
+    assert.equal(await attendu('MTN Mobile Money'), '12 500 FCFA');
+    await page.fill('#cloture-compte-0', '4500');
+    await page.waitForFunction(() => document.querySelector('.dialogue-cloture tr[data-mode="Espèces"] td.ecart')?.textContent === '-500 FCFA');
+    await page.screenshot({ path: join(sortie, 'caisse-cloture.png') });
+    await page.click('#cloture-valider');
+    await page.waitForSelector('dialog[open] .visualiseur');
+    assert.match(await page.textContent('dialog[open] .visualiseur'), /Rapport de clôture de caisse/);
+    await page.keyboard.press('Escape');
+    const [cloture] = await fiches(page, CLOTURES);
+    assert.deepEqual([cloture.statut, cloture.attendu_especes, cloture.compte_especes, cloture.ecart_especes, cloture.cloture_par],
+      ['Clôturée', 5000, 4500, -500, 'Awa']);
+    const jour = mouvements[0].date_mvt;
+    assert.equal(cloture.date_cloture, jour);
+
+    // A phone's movement for the closed day is refused with the reason, and nothing is written.
+    const depense = { id: crypto.randomUUID(), date_mvt: jour, type_mouvement: 'Sortie — Achats lessives, détachants & housses',
+      libelle_operation: 'Sachets de pressing', tiers_nom: 'Boutique du marché', mode_paiement: 'Espèces', montant_mvt: 1000, statut: 'Validé' };
+    const ecrireDuTelephone = (fiche) => tel.evaluate(async (f) => (await import('/ui/workspace/donnees.mjs')).ecrireFiche('caisse_charges_atelier', f), fiche);
+    const refusee = await ecrireDuTelephone(depense);
+    assert.equal(refusee.ok, false);
+    assert.match(refusee.message, new RegExp(`La journée du ${jour} est clôturée`));
+    assert.equal((await fiches(page, CAISSE)).length, 2);
+
+    // The owner reopens the day with a reason; the same movement then goes through.
+    await page.click('#ouvrir-cloture');
+    await page.fill('#reouverture-motif', 'Dépense du matin oubliée');
+    await page.click('#reouverture-valider');
+    await page.waitForSelector('#cloture-valider');
+    await page.keyboard.press('Escape');
+    assert.equal((await fiches(page, CLOTURES))[0].statut, 'Rouverte');
+    const actions = (await commande(page, 'lire_journal', { limite: 5 })).data.entrees.map((e) => e.action);
+    assert.ok(actions.includes('REOUVERTURE_CAISSE') && actions.includes('CLOTURE_CAISSE'), actions.join());
+    const acceptee = await ecrireDuTelephone(depense);
+    assert.equal(acceptee.ok, true, acceptee.message);
+    assert.equal((await fiches(page, CAISSE)).length, 3);
     assert.deepEqual(erreurs, []);
     await contexte.close();
   });

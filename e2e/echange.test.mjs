@@ -65,13 +65,13 @@ test('sauvegarde chiffrée : phrase trop courte, export, phrase fausse, restaura
     await attendreTexte(page, '.dialogue-phrase [role=alert]', 'Phrase secrète incorrecte ou fichier de sauvegarde invalide.');
     await page.fill('input[name=phrase]', 'abcdef');
     await page.click('button:has-text("Déchiffrer et restaurer")');
-    await attendreTexte(page, '.message-parametres span', 'Sauvegarde restaurée : 6 module(s), 31 fiche(s).');
+    await attendreTexte(page, '.message-parametres span', 'Sauvegarde restaurée : 7 module(s), 31 fiche(s).');
     await page.screenshot({ path: join(sortie, 'sauvegarde-restauree.png') });
     assert.deepEqual((await commande(page, 'compter_fiches')).data.nombres,
-      { module1: 3, module2: 3, module3: 3, module4: 3, module5: 3, module6: 16 });
+      { module1: 3, module2: 3, module3: 3, module4: 3, module5: 3, module6: 16, module7: 0 });
     const [derniere] = (await commande(page, 'lire_journal', { limite: 1 })).data.entrees;
     assert.equal(derniere.action, 'RESTAURATION_SAUVEGARDE');
-    assert.equal(derniere.details, 'tables=6;lignes=31');
+    assert.equal(derniere.details, 'tables=7;lignes=31');
 
     // Escape closes the dialog without a word.
     await page.click('#exporter-sauvegarde');

@@ -408,7 +408,7 @@ test('exemples : générés puis effacés avec leur nombre, les fiches réelles 
     await page.click('text=Effacer les exemples');
     await attendreMessage(page, '31 exemples supprimés (vos fiches réelles sont préservées).');
     const nombres = (await commande(page, 'compter_fiches')).data.nombres;
-    assert.deepEqual(Object.values(nombres), [1, 0, 0, 0, 0, 0]);
+    assert.deepEqual(Object.values(nombres), [1, 0, 0, 0, 0, 0, 0]);
     const restante = (await commande(page, 'lire_fiches', { table: module.table })).data.fiches;
     assert.deepEqual(restante.map((f) => f.numero_ticket), ['BLV-REEL-1']);
     assert.equal(await page.isDisabled('button:has-text("Sauvegarde chiffrée")'), false);

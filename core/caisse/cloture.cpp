@@ -84,8 +84,8 @@ std::string Coupure::libelle() const {
 
 const std::vector<Coupure>& coupures() {
   static const std::vector<Coupure> liste = {
-      {10000, true}, {5000, true}, {2000, true}, {1000, true}, {500, true}, {500, false},
-      {250, false},  {200, false}, {100, false}, {50, false},  {25, false}, {10, false},  {5, false},
+      {10000, true}, {5000, true}, {2000, true}, {1000, true}, {500, true}, {500, false}, {250, false},
+      {200, false},  {100, false}, {50, false},  {25, false},  {10, false}, {5, false},
   };
   return liste;
 }
@@ -103,8 +103,8 @@ JourneeCaisse resumerJournee(std::string_view jour, const json::array& mouvement
     if (!estStatut(mouvement, "Validé")) continue;
     const double montant = nombreOuZero(mouvement.if_contains("montant_mvt"));
     const std::string_view mode = texteDe(mouvement, "mode_paiement");
-    auto place = std::find_if(journee.modes.begin(), journee.modes.end(),
-                              [&](const ModeCloture& m) { return m.mode == mode; });
+    auto place =
+        std::find_if(journee.modes.begin(), journee.modes.end(), [&](const ModeCloture& m) { return m.mode == mode; });
     // A mode the cash book no longer offers still holds its money: it gets its own line.
     if (place == journee.modes.end()) place = journee.modes.insert(journee.modes.end(), {std::string(mode)});
     place->attendu += estEntree(mouvement) ? montant : -montant;
@@ -151,8 +151,9 @@ Resultat<json::object> construireCloture(const JourneeCaisse& journee, const jso
     if (!saisi) return Erreur{saisi.erreur()};
     if (m.mode == modeEspeces) {
       if (*saisi && !billetage->compte.empty() && std::abs(**saisi - billetage->total) > 0.5) {
-        return Erreur{"Le billetage fait " + montantLisible(billetage->total) + " alors que les espèces comptées sont " +
-                      montantLisible(**saisi) + " : corrigez l'un ou l'autre."};
+        return Erreur{"Le billetage fait " + montantLisible(billetage->total) +
+                      " alors que les espèces comptées sont " + montantLisible(**saisi) +
+                      " : corrigez l'un ou l'autre."};
       }
       if (!*saisi && billetage->compte.empty()) {
         return Erreur{"Saisissez les espèces comptées dans le tiroir, ou leur billetage."};
@@ -170,8 +171,8 @@ Resultat<json::object> construireCloture(const JourneeCaisse& journee, const jso
                                         {"compte", valeurNombre(m.compte)},
                                         {"ecart", valeurNombre(m.ecart)}});
     if (!detail.empty()) detail += '\n';
-    detail += m.mode + " : attendu " + montantLisible(m.attendu) + ", compté " + montantLisible(m.compte) +
-              ", écart " + ecartLisible(m.ecart);
+    detail += m.mode + " : attendu " + montantLisible(m.attendu) + ", compté " + montantLisible(m.compte) + ", écart " +
+              ecartLisible(m.ecart);
   }
   const ModeCloture& especes =
       *std::find_if(modes.begin(), modes.end(), [](const ModeCloture& m) { return m.mode == modeEspeces; });

@@ -33,8 +33,9 @@ json::object opCalculerCloture(const Arguments& a) {
   Resultat<json::object> cloture =
       construireCloture(journeeDepuisJson(journee != nullptr && journee->is_object() ? journee->get_object() : vide),
                         saisie != nullptr && saisie->is_object() ? saisie->get_object() : vide, "", "");
-  if (!cloture) return echec(cloture.erreur());
-  return {{"ok", true}, {"cloture", std::move(*cloture)}};
+  // A count not finished is no failure of the call: the dialog shows why it cannot close yet.
+  if (!cloture) return {{"ok", true}, {"valide", false}, {"message", cloture.erreur()}};
+  return {{"ok", true}, {"valide", true}, {"cloture", *cloture}};
 }
 
 }  // namespace
@@ -54,7 +55,7 @@ std::vector<Operation> operationsCaisse() {
        "billetage sont saisis, ou le refus de la saisie.",
        {{"journee", A::objet, true, "la journée telle que preparer_cloture la décrit"},
         {"saisie", A::objet, true, "{comptes: {mode: montant}, billetage: {coupure: nombre}, observations}"}},
-       "{ok, cloture} ou {ok: false, erreur}",
+       "{ok, valide, cloture} ou {ok, valide: false, message}",
        opCalculerCloture},
   };
 }

@@ -617,8 +617,8 @@ bool estEntree(const json::object& mouvement) {
 }
 
 const std::vector<Module>& catalogue() {
-  static const std::vector<Module> modules = {depots(),  atelier(), clientsPro(), stock(),
-                                              caisse(),  tarifs(),  clotures()};
+  static const std::vector<Module> modules = {depots(), atelier(), clientsPro(), stock(),
+                                              caisse(), tarifs(),  clotures()};
   return modules;
 }
 

@@ -14,6 +14,7 @@
 #include "store/enveloppe.hpp"
 #include "store/magasin.hpp"
 #include "store/magasin_interne.hpp"
+#include "store/schema.hpp"
 
 namespace tavrin {
 
@@ -43,8 +44,7 @@ std::string Magasin::aujourdhuiLocal() {
   return jourLocal(maintenant, environnement_.decalageLocalMinutes(maintenant));
 }
 
-std::string Magasin::refusJourneeClose(std::string_view table, const json::object* stockee,
-                                       const json::object* fiche) {
+std::string Magasin::refusJourneeClose(std::string_view table, const json::object* stockee, const json::object* fiche) {
   if (table == tableClotures) {
     const Module* clotures = moduleParTable(tableClotures);
     return clotures != nullptr ? refusEcritureDirecte(*clotures) : std::string();
@@ -75,17 +75,16 @@ JourneeCaisse Magasin::lireJournee(const std::string& jour, const std::string& i
   const json::array mouvements =
       lire("SELECT enregistrement FROM " + identifiant(tableCaisse) + " WHERE date_mvt = ?1" + reels,
            [&](sqlite::Requete& r) { r.lier(1, jour); });
-  const json::array deposes = lire("SELECT enregistrement FROM " + identifiant(tableTickets) +
-                                       " WHERE json_extract(enregistrement, '$.date_depot') = ?1" + reels,
+  const json::array deposes = lire("SELECT enregistrement FROM " + identifiant(tableTickets) + " WHERE " +
+                                       membreEnregistrement("date_depot") + " = ?1" + reels,
                                    [&](sqlite::Requete& r) { r.lier(1, jour); });
-  const json::array retires = lire("SELECT enregistrement FROM " + identifiant(tableTickets) +
-                                       " WHERE json_extract(enregistrement, '$.retire_le') >= ?1"
-                                       " AND json_extract(enregistrement, '$.retire_le') < ?2" +
-                                       reels,
-                                   [&](sqlite::Requete& r) {
-                                     r.lier(1, isoDepuisMs(debut));
-                                     r.lier(2, isoDepuisMs(fin));
-                                   });
+  const json::array retires =
+      lire("SELECT enregistrement FROM " + identifiant(tableTickets) + " WHERE " + membreEnregistrement("retire_le") +
+               " >= ?1 AND " + membreEnregistrement("retire_le") + " < ?2" + reels,
+           [&](sqlite::Requete& r) {
+             r.lier(1, isoDepuisMs(debut));
+             r.lier(2, isoDepuisMs(fin));
+           });
   return resumerJournee(jour, mouvements, deposes, retires);
 }
 

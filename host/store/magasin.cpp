@@ -597,7 +597,8 @@ Resultat<json::object> Magasin::enregistrerFiche(std::string_view table, const j
     Resultat<PaiementsAppliques> argent =
         reglerArgent(*module, stockee ? &*stockee : nullptr, valeursFiche, donnees, qui);
     if (!argent) return Erreur{argent.erreur()};
-    if (const std::string refus = formation ? std::string() : refusJourneeClose(table, stockee ? &*stockee : nullptr, &valeursFiche);
+    if (const std::string refus =
+            formation ? std::string() : refusJourneeClose(table, stockee ? &*stockee : nullptr, &valeursFiche);
         !refus.empty())
       return Erreur{refus};
     const std::int64_t version = versionSuivante(actuelle);

@@ -79,7 +79,18 @@ CREATE TABLE IF NOT EXISTS tombstones (
 ) STRICT;
 )sql";
 
+//! Members read by day beyond a table's list columns: the day's close counts the tickets deposited
+//! and handed over that day among a year of them.
+constexpr std::pair<std::string_view, std::string_view> indexSupplementaires[] = {
+    {"depots_tickets_linge", "date_depot"},
+    {"depots_tickets_linge", "retire_le"},
+};
+
 }  // namespace
+
+std::string membreEnregistrement(std::string_view cle) {
+  return "json_extract(enregistrement, '$.\"" + std::string(cle) + "\"')";
+}
 
 std::string nomBaseDeDonnees() {
   std::string nom = "tavrin_ ";
@@ -113,6 +124,10 @@ std::string sqlDuSchema() {
   std::string sql(sqlTablesFixes);
   for (const TableDeclaree& table : tablesDuSchema()) {
     if (table.nom == "comptes" || table.nom == "formation" || table.estModule) sql += sqlTableJson(table);
+  }
+  for (const auto& [table, cle] : indexSupplementaires) {
+    sql += "CREATE INDEX IF NOT EXISTS " + sqlite::identifiant(std::string(table) + "_" + std::string(cle)) + " ON " +
+           sqlite::identifiant(table) + "(" + membreEnregistrement(cle) + ");\n";
   }
   return sql;
 }

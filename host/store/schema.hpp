@@ -30,6 +30,10 @@ std::vector<std::string> clesDeTableModule(const Module& module);
 //! then one per module in catalogue order.
 const std::vector<TableDeclaree>& tablesDuSchema();
 
+//! A member of a row's record as SQL, written exactly as the indexes on it are: a query that
+//! writes it any other way reads the whole table.
+std::string membreEnregistrement(std::string_view cle);
+
 //! The SQL that creates the whole schema; every statement is idempotent.
 std::string sqlDuSchema();
 

@@ -148,13 +148,17 @@ TEST(Catalogue, ChampsMontantDuCatalogue) {
       if (c.estMontant()) montants.insert(std::string(m.id) + "." + std::string(c.cle));
     }
   }
-  const std::set<std::string> attendus = {
-      "module1.prix_unitaire", "module1.montant_total", "module1.montant_verse", "module1.reste_a_payer",
-      "module1.remise",        "module2.prix_unitaire", "module2.montant_total", "module3.montant_attendu",
-      "module3.montant_verse", "module3.reste_a_payer", "module4.prix_unitaire", "module4.valeur_stock",
-      "module5.montant_mvt",   "module6.prix",          "module7.total_attendu", "module7.total_compte",
-      "module7.ecart_total",   "module7.attendu_especes", "module7.compte_especes", "module7.ecart_especes",
-      "module7.impaye_jour"};
+  const std::set<std::string> attendus = {"module1.prix_unitaire",  "module1.montant_total",
+                                          "module1.montant_verse",  "module1.reste_a_payer",
+                                          "module1.remise",         "module2.prix_unitaire",
+                                          "module2.montant_total",  "module3.montant_attendu",
+                                          "module3.montant_verse",  "module3.reste_a_payer",
+                                          "module4.prix_unitaire",  "module4.valeur_stock",
+                                          "module5.montant_mvt",    "module6.prix",
+                                          "module7.total_attendu",  "module7.total_compte",
+                                          "module7.ecart_total",    "module7.attendu_especes",
+                                          "module7.compte_especes", "module7.ecart_especes",
+                                          "module7.impaye_jour"};
   EXPECT_EQ(montants, attendus);
 }
 

@@ -428,7 +428,6 @@ TEST_F(ArgentTest, LeLivreDeCaisseEtLesTicketsDisentLaMemeSommeApresUneJournee) 
   EXPECT_EQ(verse, entrees);
 }
 
-
 // ---------------------------------------------------------------- the day's close
 
 constexpr std::string_view clotures = "clotures_caisse";
@@ -437,8 +436,14 @@ constexpr std::int64_t soirDu13 = 1'797'120'000'000 + 18 * 3'600'000;
 
 json::object mouvement(std::string_view id, std::string_view jour, std::string_view type, std::string_view mode,
                        double montant, std::string_view statut = "Validé") {
-  return {{"id", id},           {"date_mvt", jour}, {"type_mouvement", type}, {"libelle_operation", "Essai"},
-          {"tiers_nom", "Essai"}, {"mode_paiement", mode}, {"montant_mvt", montant}, {"statut", statut}};
+  return {{"id", id},
+          {"date_mvt", jour},
+          {"type_mouvement", type},
+          {"libelle_operation", "Essai"},
+          {"tiers_nom", "Essai"},
+          {"mode_paiement", mode},
+          {"montant_mvt", montant},
+          {"statut", statut}};
 }
 
 class ClotureTest : public ArgentTest {
@@ -458,8 +463,11 @@ class ClotureTest : public ArgentTest {
     json::object retrait = avecPaiement(json::object{{"montant", 12500}, {"mode", "MTN Mobile Money"}});
     retrait["statut"] = "Retiré & Soldé";
     ASSERT_TRUE(enregistrer(retrait).ok());
-    ASSERT_TRUE(enregistrer(json::object{{"id", "t2"}, {"client_nom", "Mme Okemba"}, {"date_depot", "13/12/2026"},
-                                         {"quantite", 2}, {"prix_unitaire", 1500}})
+    ASSERT_TRUE(enregistrer(json::object{{"id", "t2"},
+                                         {"client_nom", "Mme Okemba"},
+                                         {"date_depot", "13/12/2026"},
+                                         {"quantite", 2},
+                                         {"prix_unitaire", 1500}})
                     .ok());
     for (const json::object& m :
          {mouvement("m1", "13/12/2026", "Sortie — Eau, électricité & carburant groupe", "Espèces", 1000),
@@ -509,12 +517,14 @@ TEST_F(ClotureTest, UneJourneeCloseNeChangePlusParAucunCheminAvantSaReouverture)
   const json::array ticketsAvant = magasin->lireFiches(tickets).valeur();
   const std::string refus = "La journée du 13/12/2026 est clôturée";
   const auto refuse = [&](const Resultat<json::object>& r) { return !r.ok() && r.erreur().starts_with(refus); };
-  json::object nouveau = mouvement("m9", "13/12/2026", "Sortie — Achats lessives, détachants & housses", "Espèces", 500);
+  json::object nouveau =
+      mouvement("m9", "13/12/2026", "Sortie — Achats lessives, détachants & housses", "Espèces", 500);
   json::object corrige = aModifier("m1", caisse);
   corrige["montant_mvt"] = 900;
   json::object deplace = aModifier("m1", caisse);
   deplace["date_mvt"] = "14/12/2026";
-  json::object ailleurs = mouvement("m10", "14/12/2026", "Sortie — Achats lessives, détachants & housses", "Espèces", 1);
+  json::object ailleurs =
+      mouvement("m10", "14/12/2026", "Sortie — Achats lessives, détachants & housses", "Espèces", 1);
   ailleurs["op_uuid"] = "op-m10";
   json::object annule = aModifier();
   annule["paiements"].as_array()[0].as_object()["annulation"] = json::object{{"motif", "Erreur"}};
@@ -543,15 +553,15 @@ TEST_F(ClotureTest, UneJourneeCloseNeChangePlusParAucunCheminAvantSaReouverture)
   // Another day is free; the close itself is written by its action only.
   EXPECT_TRUE(enregistrer(ailleurs, Signataire("awa"), caisse).ok());
   const std::string idCloture(magasin->preparerCloture("13/12/2026")->at("cloture").at("id").as_string());
-  EXPECT_FALSE(magasin->enregistrerFiche(clotures, json::object{{"id", idCloture}, {"statut", "Rouverte"}},
-                                         Signataire("gerant", true))
+  EXPECT_FALSE(magasin
+                   ->enregistrerFiche(clotures, json::object{{"id", idCloture}, {"statut", "Rouverte"}},
+                                      Signataire("gerant", true))
                    .ok());
   EXPECT_FALSE(magasin->supprimerFiches(clotures, json::array{idCloture}, "gerant").ok());
 
   EXPECT_EQ(magasin->rouvrirJournee("13/12/2026", "  ", "proprietaire").erreur(),
             "Indiquez le motif de la réouverture de la journée.");
-  const Resultat<json::object> rouverte =
-      magasin->rouvrirJournee("13/12/2026", "Dépense oubliée", "proprietaire");
+  const Resultat<json::object> rouverte = magasin->rouvrirJournee("13/12/2026", "Dépense oubliée", "proprietaire");
   ASSERT_TRUE(rouverte.ok()) << rouverte.erreur();
   EXPECT_EQ(rouverte->at("statut"), "Rouverte");
   EXPECT_NE(rouverte->at("reouverture").as_string().find("par proprietaire : Dépense oubliée"), json::string::npos);

@@ -927,7 +927,7 @@ export function calculerRetrait(args) {
  * @param {object} args
  * @param {object} args.journee la journée telle que preparer_cloture la décrit
  * @param {object} args.saisie {comptes: {mode: montant}, billetage: {coupure: nombre}, observations}
- * @returns {object} {ok, cloture} ou {ok: false, erreur}
+ * @returns {object} {ok, valide, cloture} ou {ok, valide: false, message}
  */
 export function calculerCloture(args) {
   return appeler('calculerCloture', args);

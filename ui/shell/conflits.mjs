@@ -16,7 +16,7 @@ const version = (fiche) => fiche?.version_enregistrement ?? 1;
 export const estSuppression = (fiche) =>
   fiche !== null && typeof fiche === 'object' && 'deleted_at' in fiche && !('version_enregistrement' in fiche);
 
-const enTete = (fiche) => (estSuppression(fiche) ? 'supprimée' : `v${version(fiche)}`);
+const enTete = (fiche) => (fiche === null ? 'absente' : estSuppression(fiche) ? 'supprimée' : `v${version(fiche)}`);
 
 function texte(valeur) {
   if (valeur === undefined || valeur === null) return '—';
@@ -58,7 +58,9 @@ export function DialogueConflit() {
     <h2>${titre}</h2>
     <p>Module : ${module?.nom ?? conflit.table} · Fiche ${String(conflit.id).slice(0, 12)} · <span class="badge avertissement">${
       conflit.source === 'wifi' ? 'Conflit Wi-Fi (HTTP 409)' : 'Conflit paquet local (.json)'}</span></p>
-    <p>${estSuppression(conflit.local) || estSuppression(conflit.distant)
+    <p>${conflit.journee_close
+      ? "Ce mouvement de caisse porte sur une journée clôturée sur ce poste : il n'est pas appliqué. Le Propriétaire peut rouvrir la journée puis prendre la version distante ; gardez votre version pour l'écarter."
+      : estSuppression(conflit.local) || estSuppression(conflit.distant)
       ? "Cette fiche a été supprimée sur un appareil et modifiée sur l'autre. Gardez la suppression ou rétablissez la fiche modifiée : rien n'est rétabli sans votre choix."
       : "Cette fiche a été modifiée en parallèle sur deux appareils. Comparez les champs ci-dessous et choisissez la version à conserver : aucune donnée n'est écrasée silencieusement."}</p>
     <div class="table-defilante"><table class="table-conflit">

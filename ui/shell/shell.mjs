@@ -282,6 +282,11 @@ export function reporterConflits() {
 export async function resoudrePremierConflit(choix) {
   const [conflit] = etat.conflits;
   if (!conflit || etat.resolutionEnCours) return;
+  // Nothing here to keep (a movement received for a day closed here): keeping it is setting it aside.
+  if (choix === 'local' && conflit.local === null) {
+    changer({ conflits: etat.conflits.filter((c) => c !== conflit) });
+    return;
+  }
   changer({ resolutionEnCours: true });
   if (etat.secondaire) {
     const resultat = await wifi.resoudreConflit(conflit, choix);

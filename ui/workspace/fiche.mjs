@@ -1,6 +1,7 @@
 // The detail view of one record, and the workspace's dialogs: delete confirmation, the phone
 // row's action sheet and the unsaved-changes guard of the form.
 
+import { ActionsCloture, DialogueCloture, MODULE_CLOTURES } from '../caisse/cloture.mjs';
 import { DialogueArgent, PaiementsFiche, recoitDesPaiements } from '../caisse/paiements.mjs';
 import * as coeur from '../clients/operations-coeur.mjs';
 import { Dialogue } from '../commun/dialogue.mjs';
@@ -34,6 +35,7 @@ export function VueFiche({ module }) {
       ${droits.peutSupprimer && html`<button class="bouton danger"
         onClick=${() => demanderSuppression([fiche.id], `cette fiche (${module.objetCentral})`)}>Supprimer</button>`}
       ${droits.peutEcrire && html`<button class="bouton" onClick=${() => modifierFiche(fiche)}>Modifier</button>`}
+      ${module.id === MODULE_CLOTURES && html`<${ActionsCloture} fiche=${fiche} />`}
       <button class="bouton" id="fiche-whatsapp" onClick=${() => recapitulatifWhatsApp(fiche)}>WhatsApp</button>
       <${SelecteurOrientation} id="orientation-fiche" valeur=${orientationFiche()} surChoix=${(o) => changerOrientation('fiche', o)} />
       <button class="bouton" id="fiche-apercu" onClick=${() => apercuFiche(fiche)}>Aperçu</button>
@@ -94,5 +96,6 @@ export function DialogueEspace({ module }) {
   if (dialogue?.type === 'actions') return html`<${FeuilleActions} module=${module} fiche=${dialogue.fiche} />`;
   if (dialogue?.type === 'garde') return html`<${GardeFormulaire} />`;
   if (dialogue?.type === 'visualiseur') return html`<${VisualiseurA4} dialogue=${dialogue} />`;
+  if (dialogue?.type === 'cloture') return html`<${DialogueCloture} jourDemande=${dialogue.jour} />`;
   return html`<${DialogueArgent} />`;
 }

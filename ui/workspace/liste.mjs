@@ -2,6 +2,7 @@
 // (desktop or phone), drawn only where it is visible so that 100 000 rows scroll smoothly.
 
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { BoutonCloture } from '../caisse/cloture.mjs';
 import * as coeur from '../clients/operations-coeur.mjs';
 import { html, Icone } from '../commun/html.mjs';
 import { SelecteurOrientation } from '../documents/orientations.mjs';
@@ -283,6 +284,7 @@ export function VueListe({ module }) {
   return html`<section class="vue-liste" data-vue="liste">
     <div class="entete-module">
       <div><h1 class="titre-ecran">${module.nom}</h1><p class="muted compte-lignes">${chargement ? '' : liste.entete}</p></div>
+      <${BoutonCloture} module=${module} />
       <${Outils} module=${module} nombreReglages=${nombreReglages} premiereCible=${premiereCible} />
     </div>
     ${alignement.actif && html`<${BarreAlignement} moduleId=${module.id} />`}
