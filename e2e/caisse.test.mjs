@@ -59,12 +59,11 @@ test('caisse : acompte en espèces sur le téléphone, retrait au PC par MTN ave
     assert.ok(ticket, 'le ticket du téléphone arrive au PC');
     assert.deepEqual([ticket.montant_total, ticket.montant_verse, ticket.reste_a_payer], [17500, 5000, 12500]);
 
-    // The pickup on the PC: 20 000 handed over for the 12 500 due, by MTN Mobile Money.
-    await page.click('.barre-laterale .entree:has-text("Dépôts")');
-    await page.waitForSelector(`.table-liste tbody tr[data-id="${ticket.id}"]`);
-    await page.click(`.table-liste tbody tr[data-id="${ticket.id}"] button:has-text("Ouvrir")`);
-    await page.waitForSelector('.vue-fiche .paiements-fiche li');
-    await page.click('#fiche-retrait');
+    // The pickup at the PC's counter, the ticket found by its number: 20 000 handed over for the
+    // 12 500 due, by MTN Mobile Money.
+    await page.click('.barre-laterale .entree:has-text("Nouveau dépôt")');
+    await page.fill('#comptoir-retrait', numero);
+    await page.press('#comptoir-retrait', 'Enter');
     await page.waitForSelector('#retrait-remis');
     assert.equal(await page.textContent('#retrait-reste'), '12 500 FCFA');
     await page.fill('#retrait-remis', '20000');

@@ -5,6 +5,7 @@
 #include "caisse/cloture.hpp"
 #include "caisse/paiements.hpp"
 #include "catalogue/formats.hpp"
+#include "catalogue/tables.hpp"
 #include "commun/nombres.hpp"
 
 namespace tavrin {
@@ -38,6 +39,20 @@ json::object opCalculerCloture(const Arguments& a) {
   return {{"ok", true}, {"valide", true}, {"cloture", *cloture}};
 }
 
+json::object opArgentDeLaFiche(const Arguments& a) {
+  const Module* module = moduleParId(a.texte("module"));
+  const json::value* fiche = a.valeur("fiche");
+  json::array cles;
+  json::array raisons;
+  if (module != nullptr && fiche != nullptr && fiche->is_object()) {
+    for (std::string_view cle : champsFigesParArgent(module->table, fiche->get_object())) cles.emplace_back(cle);
+    // A record that holds money leaves only by a cancellation: its deletion is not offered.
+    if (std::string refus = refusSuppressionArgent(module->table, fiche->get_object()); !refus.empty())
+      raisons.emplace_back(refus);
+  }
+  return {{"ok", true}, {"cles", std::move(cles)}, {"suppressionRefusee", raisons.empty() ? json::value(nullptr) : raisons[0]}};
+}
+
 }  // namespace
 
 std::vector<Operation> operationsCaisse() {
@@ -57,6 +72,12 @@ std::vector<Operation> operationsCaisse() {
         {"saisie", A::objet, true, "{comptes: {mode: montant}, billetage: {coupure: nombre}, observations}"}},
        "{ok, valide, cloture} ou {ok, valide: false, message}",
        opCalculerCloture},
+      {"argentDeLaFiche",
+       "Ce que l'argent d'une fiche fige : les champs que le formulaire montre sans les laisser saisir, et pourquoi "
+       "elle ne se supprime pas.",
+       {{"module", A::texte, true, "`id` du module"}, {"fiche", A::objet, true, "la fiche"}},
+       "{ok, cles, suppressionRefusee: texte ou null}",
+       opArgentDeLaFiche},
   };
 }
 

@@ -14,6 +14,9 @@ namespace tavrin {
 
 namespace {
 
+//! What a movement that comes from a payment keeps as its payment wrote it.
+constexpr std::string_view figesDuMouvementLie[] = {"date_mvt", "type_mouvement", "mode_paiement", "montant_mvt",
+                                                    "statut",   "reference_mvt",  membreOrigine};
 constexpr std::string_view natureAnterieure = "Versement antérieur";
 constexpr std::string_view idAnterieur = "anterieur";
 constexpr std::string_view statutRetire = "Retiré & Soldé";
@@ -441,15 +444,24 @@ std::string paiementsContredits(const json::object& stockee, const json::object&
   return {};
 }
 
+std::vector<std::string_view> champsFigesParArgent(std::string_view table, const json::object& fiche) {
+  if (table == tableCaisse) {
+    const json::value* origine = fiche.if_contains(membreOrigine);
+    if (origine == nullptr || !origine->is_object()) return {};
+    return {std::begin(figesDuMouvementLie), std::end(figesDuMouvementLie)};
+  }
+  const json::value* paiements = fiche.if_contains("paiements");
+  if (paiements != nullptr && paiements->is_array() && !paiements->get_array().empty()) return {"montant_verse"};
+  return {};
+}
+
 std::string refusMouvementLie(const json::object* avant, const json::object& donnees, bool annulationRecue) {
   const json::value* origine = avant != nullptr ? avant->if_contains(membreOrigine) : nullptr;
   if (origine == nullptr || !origine->is_object()) {
     if (donnees.contains(membreOrigine)) return "Un mouvement de caisse ne se rattache pas à la main à un paiement.";
     return {};
   }
-  static constexpr std::string_view figes[] = {"date_mvt", "type_mouvement", "mode_paiement", "montant_mvt",
-                                               "statut",   "reference_mvt",  membreOrigine};
-  for (std::string_view cle : figes) {
+  for (std::string_view cle : figesDuMouvementLie) {
     const json::value* donne = donnees.if_contains(cle);
     const json::value* stocke = avant->if_contains(cle);
     if (annulationRecue && cle == "statut" && donne != nullptr && *donne == "Annulée") continue;

@@ -91,6 +91,10 @@ std::string paiementsContredits(const json::object& stockee, const json::object&
 //! `annulationRecue`, the movement's cancellation is allowed (another PC cancelled its payment).
 std::string refusMouvementLie(const json::object* avant, const json::object& donnees, bool annulationRecue = false);
 
+//! The fields a form shows but never lets type over: a record's `montant_verse` once it has
+//! payments (their sum), and what a movement that comes from a payment holds of it.
+std::vector<std::string_view> champsFigesParArgent(std::string_view table, const json::object& fiche);
+
 //! Why a record may not be deleted: a ticket holding payments not cancelled, or a movement that
 //! comes from a payment. Empty otherwise.
 std::string refusSuppressionArgent(std::string_view table, const json::object& fiche);

@@ -9,7 +9,7 @@ import { Dialogue } from '../commun/dialogue.mjs';
 import { html } from '../commun/html.mjs';
 import { lireEtat as lireShell } from '../shell/shell.mjs';
 import {
-  devise, ecrireDepuisFiche, fermerDialogue, lireEspace, moduleCourant, ouvrirDialogue, permissions,
+  devise, ecrireDepuisFiche, fermerDialogue, lireEspace, moduleCourant, ouvrirDialogue, ouvrirFiche, permissions,
 } from '../workspace/espace.mjs';
 import { CaseNombre } from '../workspace/formulaire.mjs';
 
@@ -24,6 +24,17 @@ function modesDeReglement() {
 /** True for the registers whose records take payments. */
 export function recoitDesPaiements(module) {
   return module?.id === 'module1' || module?.id === 'module3';
+}
+
+/** True when the open register's role may hand this ticket over: not yet handed over, nor cancelled. */
+export function peutRetirer(module, fiche) {
+  return module?.id === 'module1' && permissions().peutEcrire && fiche.statut !== STATUT_RETIRE && fiche.statut !== 'Annulée';
+}
+
+/** The pickup of a ticket of the open register, over its sheet. */
+export function ouvrirRetrait(fiche) {
+  ouvrirFiche(fiche);
+  ouvrirDialogue({ type: 'retrait' });
 }
 
 function resteDe(fiche) {

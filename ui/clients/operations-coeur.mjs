@@ -932,3 +932,14 @@ export function calculerRetrait(args) {
 export function calculerCloture(args) {
   return appeler('calculerCloture', args);
 }
+
+/**
+ * Ce que l'argent d'une fiche fige : les champs que le formulaire montre sans les laisser saisir, et pourquoi elle ne se supprime pas.
+ * @param {object} args
+ * @param {string} args.module `id` du module
+ * @param {object} args.fiche la fiche
+ * @returns {object} {ok, cles, suppressionRefusee: texte ou null}
+ */
+export function argentDeLaFiche(args) {
+  return appeler('argentDeLaFiche', args);
+}

@@ -12,6 +12,7 @@ import { ecrirePreference, lirePreference } from '../shell/preferences.mjs';
 import { chargerTarifs, ecrireFiche, pageListe, reserverNumero } from '../workspace/donnees.mjs';
 import { aujourdhui, datePromise, devise, montrerApercuFiche } from '../workspace/espace.mjs';
 import { CaseNombre, CaseQuantite, UNITES } from '../workspace/formulaire.mjs';
+import { RetraitComptoir } from './retrait.mjs';
 
 const MODULE = 'module1';
 const TABLE = 'depots_tickets_linge';
@@ -262,6 +263,7 @@ export function NouveauDepot() {
   return html`<section class="comptoir carte" ref=${racine} aria-labelledby="titre-comptoir">
     <h2 id="titre-comptoir" class="titre-fiche">Nouveau dépôt <span class="numero-comptoir" id="depot-numero">${depot.numero}</span></h2>
     ${message && html`<p class="message" role="status" id="depot-message">${message}</p>`}
+    <${RetraitComptoir} />
 
     <fieldset class="bloc-comptoir client">
       <legend>Client</legend>

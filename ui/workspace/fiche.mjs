@@ -2,7 +2,7 @@
 // row's action sheet and the unsaved-changes guard of the form.
 
 import { ActionsCloture, DialogueCloture, MODULE_CLOTURES } from '../caisse/cloture.mjs';
-import { DialogueArgent, PaiementsFiche, recoitDesPaiements } from '../caisse/paiements.mjs';
+import { DialogueArgent, ouvrirRetrait, PaiementsFiche, peutRetirer, recoitDesPaiements } from '../caisse/paiements.mjs';
 import * as coeur from '../clients/operations-coeur.mjs';
 import { Dialogue } from '../commun/dialogue.mjs';
 import { html } from '../commun/html.mjs';
@@ -14,7 +14,7 @@ import { VisualiseurA4 } from '../documents/visualiseur.mjs';
 import { lireEtat as lireShell } from '../shell/shell.mjs';
 import {
   abandonnerFormulaire, confirmerSuppression, demanderSuppression, devise, enregistrerFormulaire, fermerDialogue,
-  lireEspace, modifierFiche, ouvrirDialogue, ouvrirFiche, permissions,
+  lireEspace, modifierFiche, ouvrirFiche, permissions,
 } from './espace.mjs';
 import { BadgeStatut } from './liste.mjs';
 
@@ -22,6 +22,7 @@ export function VueFiche({ module }) {
   const { fiche } = lireEspace();
   const vue = coeur.vueFiche({ module: module.id, fiche, devise: devise() });
   const droits = permissions();
+  const supprimable = droits.peutSupprimer && !coeur.argentDeLaFiche({ module: module.id, fiche }).suppressionRefusee;
   const telephone = lireShell().disposition === 'telephone';
   return html`<section class="vue-fiche carte" data-vue="fiche">
     <h2 class="titre-fiche">${vue.titre}</h2>
@@ -32,7 +33,7 @@ export function VueFiche({ module }) {
     </dl>
     ${recoitDesPaiements(module) && html`<${PaiementsFiche} module=${module} fiche=${fiche} />`}
     <div class="actions">
-      ${droits.peutSupprimer && html`<button class="bouton danger"
+      ${supprimable && html`<button class="bouton danger"
         onClick=${() => demanderSuppression([fiche.id], `cette fiche (${module.objetCentral})`)}>Supprimer</button>`}
       ${droits.peutEcrire && html`<button class="bouton" onClick=${() => modifierFiche(fiche)}>Modifier</button>`}
       ${module.id === MODULE_CLOTURES && html`<${ActionsCloture} fiche=${fiche} />`}
@@ -70,10 +71,10 @@ function FeuilleActions({ module, fiche }) {
     <button class="entree" onClick=${() => ouvrirFiche(fiche)}>Ouvrir la fiche détaillée</button>
     <button class="entree" onClick=${() => apercuFiche(fiche)}>Consulter / PDF A4 interne</button>
     <button class="entree" onClick=${() => { fermerDialogue(); imprimerFiche(fiche); }}>Imprimer A4</button>
-    ${droits.peutEcrire && module.id === 'module1' && fiche.statut !== 'Retiré & Soldé' && html`<button class="entree"
-      onClick=${() => { ouvrirFiche(fiche); ouvrirDialogue({ type: 'retrait' }); }}>Retrait</button>`}
+    ${peutRetirer(module, fiche) && html`<button class="entree" onClick=${() => ouvrirRetrait(fiche)}>Retrait</button>`}
     ${droits.peutEcrire && html`<button class="entree" onClick=${() => modifierFiche(fiche)}>Modifier l'enregistrement</button>`}
-    ${droits.peutSupprimer && html`<button class="entree danger" onClick=${() => demanderSuppression([fiche.id], cle)}>Supprimer</button>`}
+    ${droits.peutSupprimer && !coeur.argentDeLaFiche({ module: module.id, fiche }).suppressionRefusee
+      && html`<button class="entree danger" onClick=${() => demanderSuppression([fiche.id], cle)}>Supprimer</button>`}
   </${Dialogue}>`;
 }
 

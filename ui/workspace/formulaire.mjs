@@ -205,15 +205,17 @@ function Widget({ module, champ, id, valeur, vue, texteCalcule, telephone, surCh
 function Champ({ module, champ, place, valeurs, vue, textes = {}, erreur, surChangement, avecAide = true, sansVide = false, prefixe = '' }) {
   const p = coeur.presentationChamp({ module: module.id, cle: champ.cle, devise: devise(), indicatif: indicatif() });
   const id = `${prefixe}champ-${champ.cle}`;
-  if (champ.type === 'date') {
+  // What money fixed (the amount received once there are payments, a payment's movement) is
+  // shown, never typed over: the sheet's "Encaisser" and a payment's cancellation change it.
+  const fige = coeur.argentDeLaFiche({ module: module.id, fiche: valeurs }).cles.includes(champ.cle);
+  if (champ.type === 'date' && !fige) {
     return html`<${ChampDate} id=${id} cle=${champ.cle} libelle=${p.libelleAffiche} infobulle=${p.infobulle} obligatoire=${champ.obligatoire}
       valeur=${valeurs[champ.cle]} erreurSauvegarde=${erreur} surChangement=${surChangement} style=${place?.style} />`;
   }
-  // Once a record has payments, the amount received is their sum: shown, never typed over (the
-  // sheet's "Encaisser" adds one).
-  const suitLesPaiements = champ.cle === 'montant_verse' && Array.isArray(valeurs.paiements) && valeurs.paiements.length > 0;
-  const affiche = suitLesPaiements ? { ...champ, type: 'calcule' } : champ;
-  const texte = suitLesPaiements ? coeur.formaterMontant({ valeur: valeurs.montant_verse ?? 0, devise: devise() }).texte : textes[champ.cle];
+  const affiche = fige ? { ...champ, type: 'calcule' } : champ;
+  const texteFige = () => (champ.estMontant
+    ? coeur.formaterMontant({ valeur: valeurs[champ.cle] ?? 0, devise: devise() }).texte : String(valeurs[champ.cle] ?? ''));
+  const texte = fige ? texteFige() : textes[champ.cle];
   return html`<div class="champ-formulaire" style=${place?.style ?? 'width:calc(50% - 12px)'} data-cle=${champ.cle}>
     <label for=${id} title=${p.infobulle}>${p.libelleAffiche}${avecAide && p.aide && html` <span class="aide" title=${p.aide}>?</span>`}</label>
     <${Widget} module=${module} champ=${affiche} id=${id} valeur=${valeurs[champ.cle]} vue=${vue} texteCalcule=${texte} telephone=${p.telephone}

@@ -3,6 +3,7 @@
 
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { BoutonCloture } from '../caisse/cloture.mjs';
+import { ouvrirRetrait, peutRetirer } from '../caisse/paiements.mjs';
 import * as coeur from '../clients/operations-coeur.mjs';
 import { html, Icone } from '../commun/html.mjs';
 import { SelecteurOrientation } from '../documents/orientations.mjs';
@@ -223,6 +224,7 @@ function TableBureau({ module, colonnes, disposition }) {
         >${contenuCellule(champ, fiche, k === 0, 'EXEMPLE')}</td>`)}
       <td class="colonne-actions">
         <button class="bouton petit" onClick=${() => ouvrirFiche(fiche)}>Ouvrir</button>
+        ${peutRetirer(module, fiche) && html`<button class="bouton petit" data-action="retrait" onClick=${() => ouvrirRetrait(fiche)}>Retrait</button>`}
         ${peutEcrire && html`<button class="bouton petit" title="Modifier" aria-label="Modifier" onClick=${() => modifierFiche(fiche)}>
           <${Icone} nom="crayon" taille=${16} /></button>`}
       </td>
