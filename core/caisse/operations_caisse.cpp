@@ -43,14 +43,14 @@ json::object opArgentDeLaFiche(const Arguments& a) {
   const Module* module = moduleParId(a.texte("module"));
   const json::value* fiche = a.valeur("fiche");
   json::array cles;
-  json::array raisons;
+  json::value refus = nullptr;
   if (module != nullptr && fiche != nullptr && fiche->is_object()) {
     for (std::string_view cle : champsFigesParArgent(module->table, fiche->get_object())) cles.emplace_back(cle);
     // A record that holds money leaves only by a cancellation: its deletion is not offered.
-    if (std::string refus = refusSuppressionArgent(module->table, fiche->get_object()); !refus.empty())
-      raisons.emplace_back(refus);
+    if (std::string raison = refusSuppressionArgent(module->table, fiche->get_object()); !raison.empty())
+      refus = std::move(raison);
   }
-  return {{"ok", true}, {"cles", std::move(cles)}, {"suppressionRefusee", raisons.empty() ? json::value(nullptr) : raisons[0]}};
+  return {{"ok", true}, {"cles", std::move(cles)}, {"suppressionRefusee", std::move(refus)}};
 }
 
 }  // namespace
