@@ -174,15 +174,16 @@ Resultat<json::object> construireCloture(const JourneeCaisse& journee, const jso
     detail += m.mode + " : attendu " + montantLisible(m.attendu) + ", compté " + montantLisible(m.compte) + ", écart " +
               ecartLisible(m.ecart);
   }
-  const ModeCloture& especes =
-      *std::find_if(modes.begin(), modes.end(), [](const ModeCloture& m) { return m.mode == modeEspeces; });
+  const auto especes =
+      std::find_if(modes.begin(), modes.end(), [](const ModeCloture& m) { return m.mode == modeEspeces; });
+  if (especes == modes.end()) return Erreur{"Journée de caisse invalide : la ligne « Espèces » manque."};
   return json::object{
       {"reference_cloture", ""},
       {"date_cloture", journee.jour},
       {"statut", statutCloturee},
-      {"attendu_especes", valeurNombre(especes.attendu)},
-      {"compte_especes", valeurNombre(especes.compte)},
-      {"ecart_especes", valeurNombre(especes.ecart)},
+      {"attendu_especes", valeurNombre(especes->attendu)},
+      {"compte_especes", valeurNombre(especes->compte)},
+      {"ecart_especes", valeurNombre(especes->ecart)},
       {"total_attendu", valeurNombre(journee.totalAttendu)},
       {"total_compte", valeurNombre(totalCompte)},
       {"ecart_total", valeurNombre(totalCompte - journee.totalAttendu)},
@@ -235,7 +236,14 @@ JourneeCaisse journeeDepuisJson(const json::object& lue) {
   return journee;
 }
 
-bool clotureEnVigueur(const json::object& cloture) { return estStatut(cloture, statutCloturee); }
+std::string jourNormalise(std::string_view texte) {
+  // Day and month may come with one digit ("1/12/2026", from a file or a phone): padded first.
+  std::string lu = isoVersFr(rogner(texte));
+  if (const std::size_t barre = lu.find('/'); barre == 1) lu.insert(0, "0");
+  if (const std::size_t barre = lu.find('/', 3); barre == 4) lu.insert(3, "0");
+  const VerificationDate date = validerDateFr(lu);
+  return date.valide ? isoVersFr(date.iso) : std::string(texte);
+}
 
 std::string messageJourneeClose(std::string_view jour) {
   return "La journée du " + std::string(jour) +

@@ -68,11 +68,12 @@ Resultat<json::object> construireCloture(const JourneeCaisse& journee, const jso
 
 //! The day's summary as the close dialog shows it before counting.
 json::object journeeEnJson(const JourneeCaisse& journee);
-//! The summary read back from that JSON (the dialog's preview): modes and figures, nothing else trusted.
+//! The summary read back from that JSON (the dialog's preview): its modes and figures as given.
 JourneeCaisse journeeDepuisJson(const json::object& journee);
 
-//! True when a close record keeps its day closed.
-bool clotureEnVigueur(const json::object& cloture);
+//! A day as the cash book and the closes file it, JJ/MM/AAAA, from any text that reads as a date
+//! (" 1/12/2026", "2026-12-01"); the text unchanged when it does not.
+std::string jourNormalise(std::string_view texte);
 
 //! The refusal of any change to a movement of a closed day.
 std::string messageJourneeClose(std::string_view jour);

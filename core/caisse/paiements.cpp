@@ -157,7 +157,11 @@ Resultat<json::object> nouveauPaiement(const json::object& donne, const Contexte
   const std::optional<std::int64_t> instant = msDepuisIso(texteOu(donne, "instant"));
   const bool plausible =
       instant && *instant <= contexte.maintenantMs && contexte.maintenantMs - *instant <= horsLigneMaxMs;
-  const std::int64_t quand = plausible ? *instant : contexte.maintenantMs;
+  // Money taken offline on a day closed since goes to the cash book of the day it arrives: the
+  // closed day's count stands, and the money is neither lost nor left out.
+  const bool jourClos =
+      plausible && contexte.journeeClose && contexte.journeeClose(jourLocal(*instant, contexte.decalageMinutes));
+  const std::int64_t quand = plausible && !jourClos ? *instant : contexte.maintenantMs;
   const std::string id = texteOu(donne, "id");
   return json::object{
       {"id", id.empty() ? contexte.nouvelId() : id},

@@ -38,6 +38,8 @@ struct ContextePaiements {
   std::int64_t maintenantMs = 0;
   int decalageMinutes = 0;                //!< the shop's local time minus UTC
   std::function<std::string()> nouvelId;  //!< ids of new payments and movements
+  //! True for a closed day (JJ/MM/AAAA); none closed when empty.
+  std::function<bool(std::string_view jour)> journeeClose = {};
 };
 
 //! One cash-book record to write in the save's transaction: a new movement (its reference code

@@ -19,6 +19,8 @@ std::string roleConnecte(Pont& pont) {
   return role != nullptr && role->is_string() ? std::string(role->get_string()) : std::string();
 }
 
+// The roles are checked here rather than by the table's access levels: the level "suppression"
+// lets any role through in training, and the close has no training.
 constexpr std::string_view refusCloture = "La clôture de caisse est réservée au Gestionnaire et au Propriétaire.";
 
 Resultat<json::object> preparerCloture(Pont& pont, const Arguments& a) {

@@ -225,6 +225,8 @@ void Relais::appliquerFile() {
     const json::object& changement = valeur.get_object();
     const Resultat<json::object> ecrite = enregistrer(changement, std::nullopt);
     if (!ecrite && ecrite.codeErreur() == codePanneBase) break;  // the disk: kept for the next tick
+    // A change of a closed day's cash waits in the queue, and goes through once the owner reopens the day.
+    if (!ecrite && ecrite.codeErreur() == codeJourneeClose) continue;
     if (!ecrite) {
       // Refused for good (an unknown table, a practice record): dropped so that it never holds
       // back the ones after it, and named in the journal.

@@ -2,6 +2,7 @@
 // movements they imply written in the save's own transaction, so that a ticket and its movement
 // are never one without the other, whatever stops the program.
 
+#include "caisse/cloture.hpp"
 #include "caisse/paiements.hpp"
 #include "catalogue/definition.hpp"
 #include "commun/instants.hpp"
@@ -30,12 +31,16 @@ Resultat<PaiementsAppliques> Magasin::reglerArgent(const Module& module, const j
                                                    const Signataire& qui) {
   if (module.table == tableCaisse) {
     if (const std::string refus = refusMouvementLie(stockee, donnees); !refus.empty()) return Erreur{refus};
+    // The day is filed as the closes and the day's figures read it, whatever form it was typed in.
+    if (const json::value* jour = fiche.if_contains("date_mvt"); jour != nullptr && jour->is_string())
+      fiche["date_mvt"] = jourNormalise(jour->get_string());
     return PaiementsAppliques{};
   }
   const std::int64_t maintenant = environnement_.maintenantMs();
   const ContextePaiements contexte{qui.identifiant, qui.peutAnnuler, maintenant,
                                    environnement_.decalageLocalMinutes(maintenant),
-                                   [this] { return environnement_.nouvelUuid(); }};
+                                   [this] { return environnement_.nouvelUuid(); },
+                                   [this](std::string_view jour) { return journeeClose(jour); }};
   return appliquerPaiements(module, stockee, fiche, donnees, contexte);
 }
 
@@ -77,7 +82,7 @@ Resultat<std::vector<json::object>> Magasin::ecrireArgent(const PaiementsAppliqu
     if (!formation) {
       if (const std::string refus = refusJourneeClose(tableCaisse, stockee ? &*stockee : nullptr, &valeurs);
           !refus.empty())
-        return Erreur{refus};
+        return Erreur{refus, std::string(codeJourneeClose)};
     }
     const std::int64_t version =
         versionSuivante(stockee ? versionBornee(stockee->if_contains("version_enregistrement")) : 0);

@@ -3,7 +3,6 @@
 // every write path makes before it touches a cash-book movement.
 
 #include "caisse/cloture.hpp"
-#include "access/roles.hpp"
 #include "caisse/paiements.hpp"
 #include "catalogue/definition.hpp"
 #include "catalogue/formats.hpp"
@@ -15,6 +14,8 @@
 #include "store/magasin.hpp"
 #include "store/magasin_interne.hpp"
 #include "store/schema.hpp"
+
+#include <algorithm>
 
 namespace tavrin {
 
@@ -44,18 +45,36 @@ std::string Magasin::aujourdhuiLocal() {
   return jourLocal(maintenant, environnement_.decalageLocalMinutes(maintenant));
 }
 
-std::string Magasin::refusJourneeClose(std::string_view table, const json::object* stockee, const json::object* fiche) {
-  if (table == tableClotures) {
-    const Module* clotures = moduleParTable(tableClotures);
-    return clotures != nullptr ? refusEcritureDirecte(*clotures) : std::string();
-  }
+std::string Magasin::refusJourneeClose(std::string_view table, const json::object* stockee,
+                                       const json::object* fiche) {
   if (table != tableCaisse) return {};
   for (const json::object* mouvement : {stockee, fiche}) {
     if (mouvement == nullptr) continue;
-    const std::string_view jour = texteDe(*mouvement, "date_mvt");
+    // Any text that reads as that day is that day: " 1/12/2026" may not slip into a closed one.
+    const std::string jour = jourNormalise(texteDe(*mouvement, "date_mvt"));
     if (!jour.empty() && journeeClose(jour)) return messageJourneeClose(jour);
   }
   return {};
+}
+
+bool Magasin::clotureRecueAcceptable(const json::object& stockee, const json::object& recue) {
+  // Only the one change another PC's owner can make: the close reopened, with its reason.
+  if (texteDe(stockee, "statut") != statutCloturee || texteDe(recue, "statut") != statutRouverte) return false;
+  if (rogner(texteOu(recue, "reouverture")).empty()) return false;
+  static constexpr std::string_view changeants[] = {"statut",     "reouverture",         "op_uuid",
+                                                    "modifie_le", "version_enregistrement"};
+  const auto change = [](std::string_view cle) {
+    return std::find(std::begin(changeants), std::end(changeants), cle) != std::end(changeants);
+  };
+  for (const auto& membre : stockee) {
+    if (change(membre.key())) continue;
+    const json::value* recu = recue.if_contains(membre.key());
+    if (recu == nullptr || *recu != membre.value()) return false;
+  }
+  for (const auto& membre : recue) {
+    if (!change(membre.key()) && !stockee.contains(membre.key())) return false;
+  }
+  return true;
 }
 
 JourneeCaisse Magasin::lireJournee(const std::string& jour, const std::string& iso) {
@@ -70,7 +89,8 @@ JourneeCaisse Magasin::lireJournee(const std::string& jour, const std::string& i
     while (c->ligne()) fiches.emplace_back(json::parse(c->texte(0)));
     return fiches;
   };
-  const std::string reels = " AND coalesce(est_formation, 0) = 0";
+  // Neither practice nor sample records are money of the shop.
+  const std::string reels = " AND coalesce(est_formation, 0) = 0 AND coalesce(est_exemple, 0) = 0";
   // A day's movements through the index on their date: a day among a year of them costs the day.
   const json::array mouvements =
       lire("SELECT enregistrement FROM " + identifiant(tableCaisse) + " WHERE date_mvt = ?1" + reels,
@@ -88,16 +108,23 @@ JourneeCaisse Magasin::lireJournee(const std::string& jour, const std::string& i
   return resumerJournee(jour, mouvements, deposes, retires);
 }
 
-std::optional<json::object> Magasin::clotureEnVigueur(std::string_view jour) {
+std::vector<json::object> Magasin::cloturesDuJour(std::string_view jour) {
   Curseur c(requete("SELECT enregistrement FROM " + identifiant(tableClotures) +
+                    " WHERE date_cloture = ?1 AND statut = ?2 AND coalesce(est_formation, 0) = 0 ORDER BY cree_le, id"));
+  c->lier(1, jour);
+  c->lier(2, statutCloturee);
+  std::vector<json::object> clotures;
+  while (c->ligne()) clotures.push_back(json::parse(c->texte(0)).as_object());
+  return clotures;
+}
+
+bool Magasin::journeeClose(std::string_view jour) {
+  Curseur c(requete("SELECT 1 FROM " + identifiant(tableClotures) +
                     " WHERE date_cloture = ?1 AND statut = ?2 AND coalesce(est_formation, 0) = 0 LIMIT 1"));
   c->lier(1, jour);
   c->lier(2, statutCloturee);
-  if (!c->ligne()) return std::nullopt;
-  return json::parse(c->texte(0)).as_object();
+  return c->ligne();
 }
-
-bool Magasin::journeeClose(std::string_view jour) { return clotureEnVigueur(jour).has_value(); }
 
 Resultat<json::object> Magasin::preparerCloture(std::string_view demande) {
   std::lock_guard verrou(verrou_);
@@ -105,9 +132,9 @@ Resultat<json::object> Magasin::preparerCloture(std::string_view demande) {
     const std::string jour = demande.empty() ? aujourdhuiLocal() : std::string(demande);
     const std::optional<std::string> iso = isoDuJour(jour);
     if (!iso) return Erreur{jourInvalide(jour)};
-    std::optional<json::object> cloture = clotureEnVigueur(jour);
+    std::vector<json::object> clotures = cloturesDuJour(jour);
     return json::object{{"journee", journeeEnJson(lireJournee(jour, *iso))},
-                        {"cloture", cloture ? json::value(std::move(*cloture)) : json::value(nullptr)}};
+                        {"cloture", clotures.empty() ? json::value(nullptr) : json::value(std::move(clotures.back()))}};
   });
 }
 
@@ -156,28 +183,33 @@ Resultat<json::object> Magasin::rouvrirJournee(std::string_view jour, std::strin
   std::lock_guard verrou(verrou_);
   return protege<json::object>(erreurs_, "Réouverture de la journée", [&]() -> Resultat<json::object> {
     sqlite::Transaction transaction(*db_);
-    std::optional<json::object> stockee = clotureEnVigueur(jour);
-    if (!stockee) return Erreur{"La journée du " + std::string(jour) + " n'est pas clôturée."};
+    // Two PCs may each have closed the day: every close of it is reopened, or the day stays closed.
+    const std::vector<json::object> stockees = cloturesDuJour(jour);
+    if (stockees.empty()) return Erreur{"La journée du " + std::string(jour) + " n'est pas clôturée."};
     const std::int64_t maintenantMs = environnement_.maintenantMs();
     const std::string maintenant = isoDepuisMs(maintenantMs);
-    const std::string id = texteOu(*stockee, "id");
-    json::object valeurs = *stockee;
-    valeurs["statut"] = statutRouverte;
-    std::string historique = texteOu(*stockee, "reouverture");
-    if (!historique.empty()) historique += '\n';
-    historique += "Rouverte le " + jourLocal(maintenantMs, environnement_.decalageLocalMinutes(maintenantMs)) +
-                  " par " + std::string(auteur) + " : " + motif;
-    valeurs["reouverture"] = historique;
-    const std::int64_t version = versionSuivante(versionBornee(stockee->if_contains("version_enregistrement")));
-    const json::object fiche =
-        estampiller(*module, valeurs, &*stockee, {id, environnement_.nouvelUuid(), version, maintenant, false});
-    ecrireFiche(tableClotures, id, fiche);
-    ajouterAuJournal(auteur, "REOUVERTURE_CAISSE", std::string(tableClotures) + ":" + id,
-                     "jour=" + std::string(jour) + " motif=" + motif);
+    const std::string ligne = "Rouverte le " +
+                              jourLocal(maintenantMs, environnement_.decalageLocalMinutes(maintenantMs)) + " par " +
+                              std::string(auteur) + " : " + motif;
+    std::vector<json::object> ecrites;
+    for (const json::object& stockee : stockees) {
+      const std::string id = texteOu(stockee, "id");
+      json::object valeurs = stockee;
+      valeurs["statut"] = statutRouverte;
+      const std::string historique = texteOu(stockee, "reouverture");
+      valeurs["reouverture"] = historique.empty() ? ligne : historique + "\n" + ligne;
+      const std::int64_t version = versionSuivante(versionBornee(stockee.if_contains("version_enregistrement")));
+      ecrites.push_back(
+          estampiller(*module, valeurs, &stockee, {id, environnement_.nouvelUuid(), version, maintenant, false}));
+      ecrireFiche(tableClotures, id, ecrites.back());
+      ajouterAuJournal(auteur, "REOUVERTURE_CAISSE", std::string(tableClotures) + ":" + id,
+                       "jour=" + std::string(jour) + " motif=" + motif);
+    }
     transaction.valider();
     changer(tableClotures);
-    signaler(EcritureMagasin::deFiche(EcritureMagasin::Nature::fiche, tableClotures, fiche));
-    return fiche;
+    for (const json::object& fiche : ecrites)
+      signaler(EcritureMagasin::deFiche(EcritureMagasin::Nature::fiche, tableClotures, fiche));
+    return ecrites.back();
   });
 }
 

@@ -8,6 +8,7 @@
 #include "commun/crypto.hpp"
 #include "commun/instants.hpp"
 #include "commun/journal_erreurs.hpp"
+#include "commun/lecture.hpp"
 #include "commun/nombres.hpp"
 #include "exchange/versions.hpp"
 #include "shell/identite.hpp"
@@ -497,7 +498,10 @@ Resultat<std::int64_t> Magasin::appliquerTombstones(const json::value& recus, st
             const std::optional<json::object> stockee = ficheStockee(table, id);
             // Practice records never leave this PC: no other device can have deleted one. Nor does
             // money received leave through another's deletion: it stays until a person cancels it.
+            // Nor does a close, or a movement of a closed day: those change only through the owner.
+            const Module* module = moduleParTable(table);
             if (stockee && (estFormation(*stockee) || !refusSuppressionArgent(table, *stockee).empty() ||
+                            (module != nullptr && !refusEcritureDirecte(*module).empty()) ||
                             !refusJourneeClose(table, &*stockee, nullptr).empty()))
               continue;
             if (!stockee) {
@@ -600,7 +604,7 @@ Resultat<json::object> Magasin::enregistrerFiche(std::string_view table, const j
     if (const std::string refus =
             formation ? std::string() : refusJourneeClose(table, stockee ? &*stockee : nullptr, &valeursFiche);
         !refus.empty())
-      return Erreur{refus};
+      return Erreur{refus, std::string(codeJourneeClose)};
     const std::int64_t version = versionSuivante(actuelle);
     const json::object fiche =
         estampiller(*module, valeursFiche, stockee ? &*stockee : nullptr, {id, op, version, maintenant, formation});
@@ -652,6 +656,11 @@ Resultat<Magasin::Lot> Magasin::enregistrerLot(std::string_view table, const jso
       json::object donnees = v.get_object();
       donnees.stable_erase("id");
       donnees.stable_erase("op_uuid");
+      // A line of a closed day is left out before it takes a number.
+      if (!formation && !refusJourneeClose(table, nullptr, &donnees).empty()) {
+        ++lot.echecs;
+        continue;
+      }
       if (Resultat<bool> numerote = numeroterSiVide(*module, donnees); !numerote) return Erreur{numerote.erreur()};
       const std::string id = environnement_.nouvelUuid();
       donnees["id"] = id;
@@ -659,7 +668,7 @@ Resultat<Magasin::Lot> Magasin::enregistrerLot(std::string_view table, const jso
       donnees.erase("paiements");
       const json::object tapees = donnees;
       Resultat<PaiementsAppliques> argent = reglerArgent(*module, nullptr, donnees, tapees, qui);
-      if (!argent || (!formation && !refusJourneeClose(table, nullptr, &donnees).empty())) {
+      if (!argent) {
         ++lot.echecs;
         continue;
       }
@@ -693,6 +702,7 @@ Resultat<json::object> Magasin::resoudreConflit(std::string_view table, const js
   const std::string_view auteur = qui.identifiant;
   const Module* module = moduleParTable(table);
   if (module == nullptr) return erreurTableInconnue(table);
+  if (const std::string refus = refusEcritureDirecte(*module); !refus.empty()) return Erreur{refus};
   const json::value* idDonne = choisie.if_contains("id");
   if (idDonne == nullptr || !idDonne->is_string() || idDonne->get_string().empty()) {
     return Erreur{"L'identifiant de la fiche doit être un texte."};
@@ -743,7 +753,7 @@ Resultat<json::object> Magasin::resoudreConflit(std::string_view table, const js
     Resultat<PaiementsAppliques> argent = reglerArgent(*module, avant ? &*avant : nullptr, valeurs, donnees, qui);
     if (!argent) return Erreur{argent.erreur()};
     if (const std::string refus = refusJourneeClose(table, stockee ? &*stockee : nullptr, &valeurs); !refus.empty())
-      return Erreur{refus};
+      return Erreur{refus, std::string(codeJourneeClose)};
     const json::object fiche = estampiller(*module, valeurs, stockee ? &*stockee : nullptr,
                                            {id, environnement_.nouvelUuid(), version, maintenant, false});
     if (json::serialize(fiche).size() > maxOctetsFiche)
@@ -807,7 +817,7 @@ Resultat<std::int64_t> Magasin::supprimerFiches(std::string_view table, const js
       if (const std::string refus = stockee ? refusSuppressionArgent(table, *stockee) : std::string(); !refus.empty())
         return Erreur{refus};
       if (const std::string refus = refusJourneeClose(table, stockee ? &*stockee : nullptr, nullptr); !refus.empty())
-        return Erreur{refus};
+        return Erreur{refus, std::string(codeJourneeClose)};
     }
     std::vector<json::object> poses;
     for (const json::value& valeur : ids.get_array()) {
@@ -1018,6 +1028,13 @@ Resultat<FusionRecue> Magasin::fusionnerFichesRecues(std::string_view table, con
             {"table", table}, {"id", id}, {"local", *stockee}, {"distant", entrante}, {"source", "paquet"}});
         return;
       }
+      // A close changes only by its reopening: anything else another PC sends about it is for a person.
+      const bool reouverture = table == tableClotures && stockee && clotureRecueAcceptable(*stockee, entrante);
+      if (table == tableClotures && stockee && !reouverture) {
+        fusion.conflits.emplace_back(json::object{
+            {"table", table}, {"id", id}, {"local", *stockee}, {"distant", entrante}, {"source", "paquet"}});
+        return;
+      }
       // A movement into, or out of, a day closed here waits for the owner to reopen that day.
       if (table == tableCaisse && !refusJourneeClose(table, stockee ? &*stockee : nullptr, &entrante).empty()) {
         json::object conflit{{"table", table},
@@ -1039,6 +1056,10 @@ Resultat<FusionRecue> Magasin::fusionnerFichesRecues(std::string_view table, con
       }
       ajouterAuJournal(auteur, stockee ? "SYNC_MODIFICATION" : "SYNC_CREATION", std::string(table) + ":" + id,
                        "version=" + std::to_string(fiche.at("version_enregistrement").as_int64()));
+      if (reouverture) {
+        ajouterAuJournal(auteur, "REOUVERTURE_CAISSE", std::string(table) + ":" + id,
+                         "jour=" + texteOu(fiche, "date_cloture") + " paquet");
+      }
       ++(stockee ? fusion.misAJour : fusion.ajoutes);
     };
     for (const json::object& fiche : comparaison.aAjouter) ecrire(fiche);

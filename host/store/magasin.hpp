@@ -57,6 +57,9 @@ inline constexpr std::string_view messageFicheSupprimee = "Conflit : cette fiche
 inline constexpr std::string_view codeFicheTropLourde = "fiche_trop_lourde";
 //! Code of a failure of the database itself (disk, damaged file), as opposed to a refusal of the data.
 inline constexpr std::string_view codePanneBase = "base";
+//! Code of the refusal of a change to a cash-book movement of a closed day: it may go through once
+//! the owner reopens the day.
+inline constexpr std::string_view codeJourneeClose = "journee_close";
 
 //! One committed write of the store, as its observer sees it. The pointers are valid during the call only.
 struct EcritureMagasin {
@@ -289,14 +292,17 @@ class Magasin {
   Resultat<std::vector<json::object>> ecrireArgent(const PaiementsAppliques& argent, std::string_view table,
                                                    std::string_view id, std::string_view auteur, bool formation,
                                                    const std::string& maintenant);
-  //! The close in force of a day (JJ/MM/AAAA), if any; the check of every write to a movement.
-  std::optional<json::object> clotureEnVigueur(std::string_view jour);
+  //! The closes in force of a day (JJ/MM/AAAA), oldest first: two PCs may each have closed it.
+  std::vector<json::object> cloturesDuJour(std::string_view jour);
   bool journeeClose(std::string_view jour);
   //! A day's figures, read through the indexes; `iso` is the day as AAAA-MM-JJ.
   JourneeCaisse lireJournee(const std::string& jour, const std::string& iso);
-  //! Why this write of a real record may not be made: a close written by hand, or a cash-book
-  //! movement of a closed day created, changed or deleted (`fiche` null), before or after. Empty otherwise.
+  //! Why this write of a real cash-book movement may not be made: it was, or would be, in a
+  //! closed day (`fiche` null for a deletion). Empty otherwise, and for any other table.
   std::string refusJourneeClose(std::string_view table, const json::object* stockee, const json::object* fiche);
+  //! A close received from another PC for a close stored here: taken when it is that close
+  //! reopened there (nothing else changed), otherwise a conflict; journalled as a reopening.
+  bool clotureRecueAcceptable(const json::object& stockee, const json::object& recue);
   //! Today, the shop's local day.
   std::string aujourdhuiLocal();
   std::optional<json::object> ficheStockee(std::string_view table, std::string_view id);

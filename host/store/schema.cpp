@@ -89,6 +89,7 @@ constexpr std::pair<std::string_view, std::string_view> indexSupplementaires[] =
 }  // namespace
 
 std::string membreEnregistrement(std::string_view cle) {
+  // `cle` is always one of this program's own member names, never a text from outside.
   return "json_extract(enregistrement, '$.\"" + std::string(cle) + "\"')";
 }
 
@@ -126,8 +127,9 @@ std::string sqlDuSchema() {
     if (table.nom == "comptes" || table.nom == "formation" || table.estModule) sql += sqlTableJson(table);
   }
   for (const auto& [table, cle] : indexSupplementaires) {
-    sql += "CREATE INDEX IF NOT EXISTS " + sqlite::identifiant(std::string(table) + "_" + std::string(cle)) + " ON " +
-           sqlite::identifiant(table) + "(" + membreEnregistrement(cle) + ");\n";
+    // Named apart from the list columns' indexes, so that neither ever stands for the other.
+    sql += "CREATE INDEX IF NOT EXISTS " + sqlite::identifiant(std::string(table) + "_" + std::string(cle) + "_json") +
+           " ON " + sqlite::identifiant(table) + "(" + membreEnregistrement(cle) + ");\n";
   }
   return sql;
 }

@@ -573,5 +573,68 @@ TEST_F(ClotureTest, UneJourneeCloseNeChangePlusParAucunCheminAvantSaReouverture)
   EXPECT_EQ(magasin->lireFiches(clotures)->size(), 2U);
 }
 
+TEST_F(ClotureTest, UneDateEcriteAutrementResteDansSaJournee) {
+  journee();
+  cloturer(4000);
+  for (const char* jour : {"13/12/2026 ", " 13/12/2026", "2026-12-13", "13/12/2026\t"}) {
+    SCOPED_TRACE(jour);
+    const Resultat<json::object> r =
+        enregistrer(mouvement("m-variante", jour, "Sortie — Eau, électricité & carburant groupe", "Espèces", 100),
+                    Signataire("awa"), caisse);
+    EXPECT_EQ(r.codeErreur(), codeJourneeClose);
+  }
+  EXPECT_EQ(magasin
+                ->enregistrerLot(caisse,
+                                 json::array{mouvement("", "2026-12-13", "Sortie — Eau, électricité & carburant groupe",
+                                                       "Espèces", 100)},
+                                 Signataire("awa"))
+                ->echecs,
+            1);
+  // A day typed with one digit is filed as the cash book files it, and counted with its day.
+  ASSERT_TRUE(
+      enregistrer(mouvement("m-court", "1/12/2026", "Sortie — Eau, électricité & carburant groupe", "Espèces", 100),
+                  Signataire("awa"), caisse)
+          .ok());
+  EXPECT_EQ(stocke("m-court", caisse).at("date_mvt"), "01/12/2026");
+}
+
+TEST_F(ClotureTest, UnPaiementPrisHorsLigneSurUneJourneeCloseVaALaJourneeOuverte) {
+  journee();
+  cloturer(4000);
+  environnement.regler(soirDu13 + 24 * 3'600'000);  // the next evening: the phone comes back
+  json::object paye = aModifier("t2");
+  paye["paiements"] = json::array{json::object{
+      {"id", "p-hors-ligne"}, {"montant", 3000}, {"mode", "Espèces"}, {"instant", "2026-12-13T17:50:00.000Z"}}};
+  ASSERT_TRUE(enregistrer(paye).ok());
+  const json::object mvt = stocke(stocke("t2").at("paiements").at(0).at("mouvement").as_string(), caisse);
+  EXPECT_EQ(mvt.at("date_mvt"), "14/12/2026");
+  EXPECT_EQ(magasin->preparerCloture("13/12/2026")->at("journee").at("modes").at(0).at("attendu"), 4000);
+}
+
+TEST_F(ClotureTest, UneClotureRecueNeChangeQueParSaReouverture) {
+  journee();
+  const json::object cloture = cloturer(4000);
+  // Another PC counted the same day too: both closes stand, and a reopening reopens both.
+  json::object autre = cloture;
+  autre["id"] = "cloture-autre-pc";
+  ASSERT_EQ(magasin->fusionnerFichesRecues(clotures, json::array{autre}, "proprietaire")->ajoutes, 1);
+  json::object faussee = cloture;
+  faussee["compte_especes"] = 4500;
+  faussee["ecart_especes"] = 0;
+  faussee["version_enregistrement"] = 5;
+  EXPECT_EQ(magasin->fusionnerFichesRecues(clotures, json::array{faussee}, "proprietaire")->conflits.size(), 1U);
+  json::object rouverte = cloture;
+  rouverte["statut"] = "Rouverte";
+  rouverte["version_enregistrement"] = 5;
+  EXPECT_EQ(magasin->fusionnerFichesRecues(clotures, json::array{rouverte}, "proprietaire")->conflits.size(), 1U)
+      << "un motif est exigé";
+  rouverte["reouverture"] = "Rouverte le 13/12/2026 par proprietaire : oubli";
+  ASSERT_EQ(magasin->fusionnerFichesRecues(clotures, json::array{rouverte}, "proprietaire")->misAJour, 1);
+  EXPECT_EQ(magasin->lireJournal(1).valeur().at(0).at("action"), "REOUVERTURE_CAISSE");
+  EXPECT_FALSE(magasin->preparerCloture("13/12/2026")->at("cloture").is_null());  // the other PC's close stands
+  ASSERT_TRUE(magasin->rouvrirJournee("13/12/2026", "Dépense oubliée", "proprietaire").ok());
+  EXPECT_TRUE(magasin->preparerCloture("13/12/2026")->at("cloture").is_null());
+}
+
 }  // namespace
 }  // namespace tavrin

@@ -93,7 +93,7 @@ function Billetage({ coupures, billetage, surNombre }) {
 }
 
 /** A closed day: what was counted, the report, and the owner's reopening with its reason. */
-function ClotureEnVigueur({ cloture, surRouverture }) {
+function ClotureEnVigueur({ cloture, surRouverture, bloque }) {
   const [motif, setMotif] = useState('');
   const [enCours, setEnCours] = useState(false);
   const rouvrir = async () => {
@@ -109,7 +109,7 @@ function ClotureEnVigueur({ cloture, surRouverture }) {
     ${estProprietaire() ? html`
       <label for="reouverture-motif">Motif de la réouverture</label>
       <textarea id="reouverture-motif" value=${motif} onInput=${(e) => setMotif(e.currentTarget.value)}></textarea>
-      <button class="bouton danger" id="reouverture-valider" disabled=${enCours || !motif.trim()} onClick=${rouvrir}>Rouvrir la journée</button>`
+      <button class="bouton danger" id="reouverture-valider" disabled=${enCours || bloque || !motif.trim()} onClick=${rouvrir}>Rouvrir la journée</button>`
       : html`<p class="muted">Seul le Propriétaire peut rouvrir cette journée.</p>`}
   </div>`;
 }
@@ -132,32 +132,36 @@ export function DialogueCloture({ jourDemande }) {
     setJour(data.journee.jour);
     setComptes({});
     setBilletage({});
+    setObservations('');
     setErreur('');
   };
   useEffect(() => { charger(jourDemande ?? ''); }, []);
   const saisie = saisieDe(comptes, billetage, observations);
   // A count not finished yet is no fault: its reason is shown in place of the totals.
   const apercu = donnees && !donnees.cloture ? coeur.calculerCloture({ journee: donnees.journee, saisie }) : null;
+  // What is closed or reopened is the day shown, never a date typed since and not displayed yet.
+  const affiche = donnees?.journee.jour ?? '';
+  const autreJour = jour !== affiche;
   const cloturer = async () => {
-    if (enCours || !apercu?.valide) return;
+    if (enCours || !apercu?.valide || autreJour) return;
     setEnCours(true);
-    const { data, error } = await hote.cloturer_journee({ jour, saisie });
+    const { data, error } = await hote.cloturer_journee({ jour: affiche, saisie });
     setEnCours(false);
     if (error) {
       setErreur(error);
       return;
     }
-    afficherMessage(`Journée du ${jour} clôturée : écart espèces ${ecart(data.cloture.ecart_especes)}.`);
+    afficherMessage(`Journée du ${affiche} clôturée : écart espèces ${ecart(data.cloture.ecart_especes)}.`);
     montrerRapport(data.cloture);
   };
   const rouvrir = async (motif) => {
-    const { error } = await hote.rouvrir_journee({ jour, motif });
+    const { error } = await hote.rouvrir_journee({ jour: affiche, motif });
     if (error) {
       setErreur(error);
       return;
     }
-    afficherMessage(`Journée du ${jour} rouverte.`);
-    await charger(jour);
+    afficherMessage(`Journée du ${affiche} rouverte.`);
+    await charger(affiche);
   };
   const journee = donnees?.journee;
   return html`<${Dialogue} titre="Clôture de caisse" classe="carte dialogue large dialogue-cloture" surFermeture=${fermerDialogue}>
@@ -170,10 +174,11 @@ export function DialogueCloture({ jourDemande }) {
       <button class="bouton" id="cloture-afficher" onClick=${() => charger(jour)}>Afficher</button>
     </div>
     ${erreur && html`<p class="erreur" role="alert" id="cloture-erreur">${erreur}</p>`}
+    ${donnees && autreJour && html`<p class="muted">Appuyez sur « Afficher » pour voir la journée du ${jour}.</p>`}
     ${!journee ? html`<p class="muted">Lecture de la journée…</p>` : html`
       <p class="resume-journee">Dépôts : <strong>${journee.depots}</strong> · Retraits : <strong>${journee.retraits}</strong> ·
         Mouvements annulés : <strong>${journee.annulations}</strong> · Reste dû sur les tickets du jour : <strong>${montant(journee.impaye)}</strong></p>
-      ${donnees.cloture ? html`<${ClotureEnVigueur} cloture=${donnees.cloture} surRouverture=${rouvrir} />` : html`
+      ${donnees.cloture ? html`<${ClotureEnVigueur} cloture=${donnees.cloture} surRouverture=${rouvrir} bloque=${autreJour} />` : html`
         <${TableModes} journee=${journee} comptes=${comptes} apercu=${apercu}
           surCompte=${(mode, v) => setComptes({ ...comptes, [mode]: v })} />
         <${Billetage} coupures=${journee.coupures} billetage=${billetage} surNombre=${(cle, v) => setBilletage({ ...billetage, [cle]: v })} />
@@ -185,7 +190,7 @@ export function DialogueCloture({ jourDemande }) {
           : html`<p class="muted" aria-live="polite">${apercu?.message}</p>`}
         <div class="actions">
           <button class="bouton" onClick=${fermerDialogue}>Annuler</button>
-          <button class="bouton principal" id="cloture-valider" disabled=${enCours || !apercu?.valide} onClick=${cloturer}>Clôturer la journée</button>
+          <button class="bouton principal" id="cloture-valider" disabled=${enCours || !apercu?.valide || autreJour} onClick=${cloturer}>Clôturer la journée</button>
         </div>`}`}
   </${Dialogue}>`;
 }

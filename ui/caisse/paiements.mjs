@@ -56,7 +56,6 @@ function nouveauPaiement(valeur, mode) {
 export function PaiementsFiche({ module, fiche }) {
   const paiements = Array.isArray(fiche.paiements) ? fiche.paiements : [];
   const droits = permissions();
-  const ticket = module.id === 'module1';
   const reste = resteDe(fiche);
   return html`<section class="paiements-fiche" aria-labelledby="titre-paiements">
     <h3 id="titre-paiements">Paiements</h3>
@@ -73,7 +72,7 @@ export function PaiementsFiche({ module, fiche }) {
     <div class="actions">
       ${droits.peutEcrire && reste > 0 && html`<button class="bouton" id="fiche-encaisser"
         onClick=${() => ouvrirDialogue({ type: 'encaissement' })}>Encaisser</button>`}
-      ${droits.peutEcrire && ticket && fiche.statut !== STATUT_RETIRE && html`<button class="bouton principal" id="fiche-retrait"
+      ${peutRetirer(module, fiche) && html`<button class="bouton principal" id="fiche-retrait"
         onClick=${() => ouvrirDialogue({ type: 'retrait' })}>Retrait</button>`}
     </div>
   </section>`;

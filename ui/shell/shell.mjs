@@ -282,8 +282,10 @@ export function reporterConflits() {
 export async function resoudrePremierConflit(choix) {
   const [conflit] = etat.conflits;
   if (!conflit || etat.resolutionEnCours) return;
-  // Nothing here to keep (a movement received for a day closed here): keeping it is setting it aside.
-  if (choix === 'local' && conflit.local === null) {
+  // Keeping this PC's side writes nothing when that side stands as it is: a movement of a day
+  // closed here (present or not), or a close, which changes only by its own actions.
+  const fige = conflit.journee_close || etat.modules.find((m) => m.table === conflit.table)?.ecritParSesActions;
+  if (choix === 'local' && (conflit.local === null || fige)) {
     changer({ conflits: etat.conflits.filter((c) => c !== conflit) });
     return;
   }

@@ -202,12 +202,12 @@ function Widget({ module, champ, id, valeur, vue, texteCalcule, telephone, surCh
 }
 
 /** One field with its label, widget, hint and error; `textes` holds the computed boxes' texts. */
-function Champ({ module, champ, place, valeurs, vue, textes = {}, erreur, surChangement, avecAide = true, sansVide = false, prefixe = '' }) {
+function Champ({ module, champ, place, valeurs, vue, textes = {}, figes = [], erreur, surChangement, avecAide = true, sansVide = false, prefixe = '' }) {
   const p = coeur.presentationChamp({ module: module.id, cle: champ.cle, devise: devise(), indicatif: indicatif() });
   const id = `${prefixe}champ-${champ.cle}`;
   // What money fixed (the amount received once there are payments, a payment's movement) is
   // shown, never typed over: the sheet's "Encaisser" and a payment's cancellation change it.
-  const fige = coeur.argentDeLaFiche({ module: module.id, fiche: valeurs }).cles.includes(champ.cle);
+  const fige = figes.includes(champ.cle);
   if (champ.type === 'date' && !fige) {
     return html`<${ChampDate} id=${id} cle=${champ.cle} libelle=${p.libelleAffiche} infobulle=${p.infobulle} obligatoire=${champ.obligatoire}
       valeur=${valeurs[champ.cle]} erreurSauvegarde=${erreur} surChangement=${surChangement} style=${place?.style} />`;
@@ -239,6 +239,7 @@ export function VueFormulaire({ module }) {
   const cles = champs.map((c) => c.cle);
   const placesChamps = places(module, cles);
   const { textes } = coeur.textesCalcules({ module: module.id, valeurs: formulaire.vue, devise: devise() });
+  const { cles: figes } = coeur.argentDeLaFiche({ module: module.id, fiche: formulaire.valeurs });
   const nouveau = !formulaire.cible;
   return html`<section class="vue-formulaire carte" data-vue="formulaire">
     <div class="haut-formulaire"><h2>${nouveau ? 'Enregistrer' : 'Modifier'} — ${module.objetCentral}</h2>
@@ -246,7 +247,7 @@ export function VueFormulaire({ module }) {
     </div>
     <form class="grille-formulaire" onSubmit=${(e) => { e.preventDefault(); enregistrerFormulaire(); }} novalidate>
       ${champs.map((champ) => html`<${Champ} key=${champ.cle} module=${module} champ=${champ} place=${placesChamps.get(champ.cle)}
-        valeurs=${formulaire.valeurs} vue=${formulaire.vue} textes=${textes} erreur=${formulaire.erreurs[champ.cle]}
+        valeurs=${formulaire.valeurs} vue=${formulaire.vue} textes=${textes} figes=${figes} erreur=${formulaire.erreurs[champ.cle]}
         surChangement=${(valeur, liees) => changerChamp(champ.cle, valeur, liees)} />`)}
       <div class="actions pied-formulaire">
         <button type="button" class="bouton" onClick=${quitterFormulaire}>Annuler</button>
