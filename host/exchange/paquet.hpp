@@ -18,10 +18,11 @@ class Magasin;
 inline constexpr std::string_view messagePaquetInvalide = "Fichier de synchronisation invalide.";
 
 //! The newest package format this program reads. A package says the oldest format that holds
-//! what it carries (1 without price list records), so that the programs before a format still
-//! import the packages they can read whole. Programs from this one on refuse a newer format whole;
-//! those made before the price list never read the format and take the five registers they know.
-inline constexpr std::int64_t formatPaquetLu = 2;
+//! what it carries (1 without price list records, 2 with them, 3 with the day's closes), so that
+//! the programs before a format still import the packages they can read whole. Programs from the
+//! price list on refuse a newer format whole; those made before it never read the format and take
+//! the five registers they know.
+inline constexpr std::int64_t formatPaquetLu = 3;
 
 //! How the refusal of a package of a newer format begins (its format and what to do follow).
 inline constexpr std::string_view debutRefusFormatRecent = "Ce paquet vient d'une version plus récente du logiciel";

@@ -273,18 +273,40 @@ TEST(Paquet, UnPaquetDUnFormatPlusRecentEstRefuseSansRienEcrire) {
   test::DossierTemporaire dossier;
   Appareil a(dossier.chemin());
   std::string texte(paquetAvantTarifs);
-  texte.replace(texte.find("\"version_format\": 1"), 19, "\"version_format\": 3");
+  texte.replace(texte.find("\"version_format\": 1"), 19, "\"version_format\": 4");
   const std::string tombstone =
       R"([{"table": "depots_tickets_linge", "id": "x", "deleted_at": "2026-11-30T18:00:00Z"}])";
   texte.replace(texte.find("\"tombstones\": []") + 14, 2, tombstone);
   const Resultat<BilanImport> refus = importerPaquet(*a.magasin, texte, "Awa");
   ASSERT_FALSE(refus.ok());
   EXPECT_EQ(refus.erreur(),
-            "Ce paquet vient d'une version plus récente du logiciel (format 3) : mettez ce PC à jour, puis "
+            "Ce paquet vient d'une version plus récente du logiciel (format 4) : mettez ce PC à jour, puis "
             "importez-le de nouveau. Rien n'a été importé.");
   EXPECT_TRUE(a.magasin->lireFiches(tickets).valeur().empty());
   EXPECT_TRUE(a.magasin->lireTombstones().valeur().empty());
   EXPECT_EQ(a.magasin->verifierJournal().valeur().total, 0);
+}
+
+// A day closed on one PC is closed on the other once its package is read: the movements of that
+// day arriving there later are for the owner to let in.
+TEST(Paquet, UneClotureVoyageEtFermeLaJourneeSurLAutrePc) {
+  test::DossierTemporaire dossierA;
+  test::DossierTemporaire dossierB;
+  Appareil a(dossierA.chemin());
+  Appareil b(dossierB.chemin());
+  ASSERT_TRUE(a.magasin->cloturerJournee("13/12/2026", json::object{{"comptes", {{"Espèces", 0}}}}, "gerant").ok());
+  const std::string texte = a.paquet();
+  EXPECT_EQ(texte.rfind("{\n  \"version_format\": 3,", 0), 0u);
+  ASSERT_TRUE(importerPaquet(*b.magasin, texte, "Awa").ok());
+  EXPECT_EQ(b.magasin->preparerCloture("13/12/2026")->at("cloture").at("cloture_par"), "gerant");
+  const json::object depense{{"date_mvt", "13/12/2026"},
+                             {"type_mouvement", "Sortie — Eau, électricité & carburant groupe"},
+                             {"libelle_operation", "Gasoil"},
+                             {"tiers_nom", "Station"},
+                             {"mode_paiement", "Espèces"},
+                             {"montant_mvt", 5000},
+                             {"statut", "Validé"}};
+  EXPECT_EQ(b.magasin->enregistrerFiche("caisse_charges_atelier", depense, "Awa").codeErreur(), codeJourneeClose);
 }
 
 TEST(Paquet, LesNombresSEcriventCommeSurLesAutresAppareils) {
