@@ -37,7 +37,9 @@ Resultat<PaiementsAppliques> Magasin::reglerArgent(const Module& module, const j
     return PaiementsAppliques{};
   }
   const std::int64_t maintenant = environnement_.maintenantMs();
-  const ContextePaiements contexte{qui.identifiant, qui.peutAnnuler, maintenant,
+  const ContextePaiements contexte{qui.identifiant,
+                                   qui.peutAnnuler,
+                                   maintenant,
                                    environnement_.decalageLocalMinutes(maintenant),
                                    [this] { return environnement_.nouvelUuid(); },
                                    [this](std::string_view jour) { return journeeClose(jour); }};

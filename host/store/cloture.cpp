@@ -45,8 +45,7 @@ std::string Magasin::aujourdhuiLocal() {
   return jourLocal(maintenant, environnement_.decalageLocalMinutes(maintenant));
 }
 
-std::string Magasin::refusJourneeClose(std::string_view table, const json::object* stockee,
-                                       const json::object* fiche) {
+std::string Magasin::refusJourneeClose(std::string_view table, const json::object* stockee, const json::object* fiche) {
   if (table != tableCaisse) return {};
   for (const json::object* mouvement : {stockee, fiche}) {
     if (mouvement == nullptr) continue;
@@ -61,8 +60,8 @@ bool Magasin::clotureRecueAcceptable(const json::object& stockee, const json::ob
   // Only the one change another PC's owner can make: the close reopened, with its reason.
   if (texteDe(stockee, "statut") != statutCloturee || texteDe(recue, "statut") != statutRouverte) return false;
   if (rogner(texteOu(recue, "reouverture")).empty()) return false;
-  static constexpr std::string_view changeants[] = {"statut",     "reouverture",         "op_uuid",
-                                                    "modifie_le", "version_enregistrement"};
+  static constexpr std::string_view changeants[] = {"statut", "reouverture", "op_uuid", "modifie_le",
+                                                    "version_enregistrement"};
   const auto change = [](std::string_view cle) {
     return std::find(std::begin(changeants), std::end(changeants), cle) != std::end(changeants);
   };
@@ -109,8 +108,9 @@ JourneeCaisse Magasin::lireJournee(const std::string& jour, const std::string& i
 }
 
 std::vector<json::object> Magasin::cloturesDuJour(std::string_view jour) {
-  Curseur c(requete("SELECT enregistrement FROM " + identifiant(tableClotures) +
-                    " WHERE date_cloture = ?1 AND statut = ?2 AND coalesce(est_formation, 0) = 0 ORDER BY cree_le, id"));
+  Curseur c(
+      requete("SELECT enregistrement FROM " + identifiant(tableClotures) +
+              " WHERE date_cloture = ?1 AND statut = ?2 AND coalesce(est_formation, 0) = 0 ORDER BY cree_le, id"));
   c->lier(1, jour);
   c->lier(2, statutCloturee);
   std::vector<json::object> clotures;
