@@ -236,6 +236,12 @@ JourneeCaisse journeeDepuisJson(const json::object& lue) {
   return journee;
 }
 
+bool reouvertureRecue(const json::object& stockee, const json::object& recue) {
+  if (!estStatut(stockee, statutCloturee) || !estStatut(recue, statutRouverte)) return false;
+  if (rogner(texteOu(recue, "reouverture")).empty()) return false;
+  return !differentHors(stockee, recue, {"statut", "reouverture", "op_uuid", "modifie_le", "version_enregistrement"});
+}
+
 std::string jourNormalise(std::string_view texte) {
   // Day and month may come with one digit ("1/12/2026", from a file or a phone): padded first.
   std::string lu = isoVersFr(rogner(texte));

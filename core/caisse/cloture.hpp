@@ -71,6 +71,10 @@ json::object journeeEnJson(const JourneeCaisse& journee);
 //! The summary read back from that JSON (the dialog's preview): its modes and figures as given.
 JourneeCaisse journeeDepuisJson(const json::object& journee);
 
+//! True when a close received from another PC is the close stored here reopened there: "Clôturée"
+//! become "Rouverte" with its reason, nothing else changed. Anything else is for a person.
+bool reouvertureRecue(const json::object& stockee, const json::object& recue);
+
 //! A day as the cash book and the closes file it, JJ/MM/AAAA, from any text that reads as a date
 //! (" 1/12/2026", "2026-12-01"); the text unchanged when it does not.
 std::string jourNormalise(std::string_view texte);

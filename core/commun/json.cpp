@@ -2,6 +2,7 @@
 
 #include "commun/nombres.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavrin {
@@ -60,6 +61,21 @@ std::string texteDe(const json::value& valeur) {
     case json::kind::object: return "[object Object]";
   }
   return "";
+}
+
+bool differentHors(const json::object& a, const json::object& b, std::initializer_list<std::string_view> ignores) {
+  const auto ignoree = [&](std::string_view cle) {
+    return std::find(ignores.begin(), ignores.end(), cle) != ignores.end();
+  };
+  for (const auto& membre : a) {
+    if (ignoree(membre.key())) continue;
+    const json::value* autre = b.if_contains(membre.key());
+    if (autre == nullptr || *autre != membre.value()) return true;
+  }
+  for (const auto& membre : b) {
+    if (!ignoree(membre.key()) && !a.contains(membre.key())) return true;
+  }
+  return false;
 }
 
 }  // namespace tavrin

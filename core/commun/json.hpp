@@ -4,6 +4,7 @@
 
 #include <boost/json.hpp>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ bool contientNonFini(const json::value& valeur);
 
 //! Parses a JSON text without throwing; nullopt when the text is not JSON or holds a non-finite number.
 std::optional<json::value> lireJson(std::string_view texte);
+
+//! True when a member outside `ignores` differs between the two objects, or is present on one side
+//! only; the order of the members never counts.
+bool differentHors(const json::object& a, const json::object& b, std::initializer_list<std::string_view> ignores);
 
 //! The text of a value as a script would write it with String(): texts as they are, numbers in
 //! their shortest form, true/false, and the empty text for null.

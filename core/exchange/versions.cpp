@@ -13,23 +13,11 @@ namespace {
 
 std::int64_t versionDe(const json::object& fiche) { return versionBornee(fiche.if_contains("version_enregistrement")); }
 
-//! Whether a record is a sample is each device's own: a package never makes one (a sample goes with
-//! the next clearing of the samples).
-bool ignoreeALaComparaison(std::string_view cle) {
-  return cle == "modifie_le" || cle == "op_uuid" || cle == "est_exemple";
-}
-
-//! True when a member other than modifie_le, op_uuid and est_exemple differs, or is present on one side only.
+//! True when a member other than modifie_le, op_uuid and est_exemple differs. Whether a record is a
+//! sample is each device's own: a package never makes one (a sample goes with the next clearing of
+//! the samples).
 bool different(const json::object& a, const json::object& b) {
-  for (const auto& membre : a) {
-    if (ignoreeALaComparaison(membre.key())) continue;
-    const json::value* autre = b.if_contains(membre.key());
-    if (autre == nullptr || *autre != membre.value()) return true;
-  }
-  for (const auto& membre : b) {
-    if (!ignoreeALaComparaison(membre.key()) && !a.contains(membre.key())) return true;
-  }
-  return false;
+  return differentHors(a, b, {"modifie_le", "op_uuid", "est_exemple"});
 }
 
 std::string_view idDe(const json::value& fiche) {

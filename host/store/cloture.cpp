@@ -15,8 +15,6 @@
 #include "store/magasin_interne.hpp"
 #include "store/schema.hpp"
 
-#include <algorithm>
-
 namespace tavrin {
 
 using interne::Curseur;
@@ -29,9 +27,9 @@ constexpr std::string_view tableTickets = "depots_tickets_linge";
 
 //! The ISO date (AAAA-MM-JJ) of a JJ/MM/AAAA day that exists, else nothing.
 std::optional<std::string> isoDuJour(std::string_view jour) {
-  const std::optional<DateCivile> date = lireDateFr(jour);
-  if (!date || std::string(jour).size() != 10) return std::nullopt;
-  return std::string(jour.substr(6, 4)) + "-" + std::string(jour.substr(3, 2)) + "-" + std::string(jour.substr(0, 2));
+  VerificationDate date = validerDateFr(jour);
+  if (!date.valide || jour.size() != 10) return std::nullopt;
+  return std::move(date.iso);
 }
 
 std::string jourInvalide(std::string_view jour) {
@@ -54,26 +52,6 @@ std::string Magasin::refusJourneeClose(std::string_view table, const json::objec
     if (!jour.empty() && journeeClose(jour)) return messageJourneeClose(jour);
   }
   return {};
-}
-
-bool Magasin::clotureRecueAcceptable(const json::object& stockee, const json::object& recue) {
-  // Only the one change another PC's owner can make: the close reopened, with its reason.
-  if (texteDe(stockee, "statut") != statutCloturee || texteDe(recue, "statut") != statutRouverte) return false;
-  if (rogner(texteOu(recue, "reouverture")).empty()) return false;
-  static constexpr std::string_view changeants[] = {"statut", "reouverture", "op_uuid", "modifie_le",
-                                                    "version_enregistrement"};
-  const auto change = [](std::string_view cle) {
-    return std::find(std::begin(changeants), std::end(changeants), cle) != std::end(changeants);
-  };
-  for (const auto& membre : stockee) {
-    if (change(membre.key())) continue;
-    const json::value* recu = recue.if_contains(membre.key());
-    if (recu == nullptr || *recu != membre.value()) return false;
-  }
-  for (const auto& membre : recue) {
-    if (!change(membre.key()) && !stockee.contains(membre.key())) return false;
-  }
-  return true;
 }
 
 JourneeCaisse Magasin::lireJournee(const std::string& jour, const std::string& iso) {

@@ -300,9 +300,6 @@ class Magasin {
   //! Why this write of a real cash-book movement may not be made: it was, or would be, in a
   //! closed day (`fiche` null for a deletion). Empty otherwise, and for any other table.
   std::string refusJourneeClose(std::string_view table, const json::object* stockee, const json::object* fiche);
-  //! A close received from another PC for a close stored here: taken when it is that close
-  //! reopened there (nothing else changed), otherwise a conflict; journalled as a reopening.
-  bool clotureRecueAcceptable(const json::object& stockee, const json::object& recue);
   //! Today, the shop's local day.
   std::string aujourdhuiLocal();
   std::optional<json::object> ficheStockee(std::string_view table, std::string_view id);

@@ -149,7 +149,7 @@ Resultat<FusionRecue> Magasin::fusionnerFichesRecues(std::string_view table, con
         return;
       }
       // A close changes only by its reopening: anything else another PC sends about it is for a person.
-      const bool reouverture = table == tableClotures && stockee && clotureRecueAcceptable(*stockee, entrante);
+      const bool reouverture = table == tableClotures && stockee && reouvertureRecue(*stockee, entrante);
       if (table == tableClotures && stockee && !reouverture) {
         fusion.conflits.emplace_back(json::object{
             {"table", table}, {"id", id}, {"local", *stockee}, {"distant", entrante}, {"source", "paquet"}});
