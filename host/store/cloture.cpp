@@ -142,6 +142,9 @@ Resultat<json::object> Magasin::cloturerJournee(std::string_view demande, const 
     const std::string id = environnement_.nouvelUuid();
     const json::object fiche = estampiller(*module, valeurs, nullptr,
                                            {id, environnement_.nouvelUuid(), versionSuivante(0), maintenant, false});
+    // Past this size no other device takes a record: the close would stay on this PC alone.
+    if (json::serialize(fiche).size() > maxOctetsFiche)
+      return Erreur{std::string(messageFicheTropLourde), std::string(codeFicheTropLourde)};
     ecrireFiche(tableClotures, id, fiche);
     ajouterAuJournal(auteur, "CLOTURE_CAISSE", std::string(tableClotures) + ":" + id,
                      "jour=" + jour + " ecart=" + texteNombre(nombreOuZero(fiche.if_contains("ecart_total"))));
@@ -179,6 +182,8 @@ Resultat<json::object> Magasin::rouvrirJournee(std::string_view jour, std::strin
       const std::int64_t version = versionSuivante(versionBornee(stockee.if_contains("version_enregistrement")));
       ecrites.push_back(
           estampiller(*module, valeurs, &stockee, {id, environnement_.nouvelUuid(), version, maintenant, false}));
+      if (json::serialize(ecrites.back()).size() > maxOctetsFiche)
+        return Erreur{std::string(messageFicheTropLourde), std::string(codeFicheTropLourde)};
       ecrireFiche(tableClotures, id, ecrites.back());
       ajouterAuJournal(auteur, "REOUVERTURE_CAISSE", std::string(tableClotures) + ":" + id,
                        "jour=" + std::string(jour) + " motif=" + motif);

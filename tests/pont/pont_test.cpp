@@ -183,6 +183,25 @@ TEST_F(PontTest, ConnexionPermissionsEtArguments) {
   EXPECT_EQ(commande("enregistrer_fiche", prix).code, 200);
 }
 
+// The close is for the roles that may delete, its reopening for the owner.
+TEST_F(PontTest, LaClotureEtSaReouvertureSuiventLesRoles) {
+  const std::string cloture = R"({"jour": "13/12/2026", "saisie": {"comptes": {"Espèces": 0}}})";
+  const std::string reouverture = R"({"jour": "13/12/2026", "motif": "Oubli"})";
+  for (const char* role : {"lecteur", "operateur"}) {
+    pont->connecter(json::object{{"identifiant", "lea"}, {"role", role}});
+    EXPECT_NE(commande("preparer_cloture", "{}").code, 200) << role;
+    EXPECT_NE(commande("cloturer_journee", cloture).code, 200) << role;
+  }
+  pont->connecter(json::object{{"identifiant", "kofi"}, {"role", "gestionnaire"}});
+  EXPECT_EQ(commande("cloturer_journee", cloture).code, 200);
+  const auto refus = commande("rouvrir_journee", reouverture);
+  EXPECT_NE(refus.code, 200);
+  EXPECT_NE(refus.corps.find("Seul le Propriétaire rouvre une journée clôturée."), std::string::npos) << refus.corps;
+  pont->connecter(json::object{{"identifiant", "Awa"}, {"role", "proprietaire"}});
+  EXPECT_EQ(commande("rouvrir_journee", reouverture).code, 200);
+  EXPECT_EQ(magasin->lireJournal(1).valeur().at(0).at("action"), "REOUVERTURE_CAISSE");
+}
+
 TEST_F(PontTest, DeverrouillageParPin) {
   creerProprietaire();
   EXPECT_EQ(commande("verrouiller", "{}").code, 200);

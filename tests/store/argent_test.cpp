@@ -507,6 +507,9 @@ TEST_F(ClotureTest, LaClotureCompteChaqueModeEtMontreLEcart) {
   EXPECT_EQ(magasin->cloturerJournee("13/12/2026", json::object{{"comptes", {{"Espèces", 1}}}}, "gerant").erreur(),
             "La journée du 13/12/2026 est déjà clôturée.");
   EXPECT_FALSE(magasin->cloturerJournee("14/12/2026", json::object{{"comptes", {{"Espèces", 1}}}}, "gerant").ok());
+  EXPECT_EQ(magasin->rouvrirJournee("13/12/2026", std::string(70'000, 'x'), "proprietaire").codeErreur(),
+            codeFicheTropLourde);
+  EXPECT_FALSE(magasin->preparerCloture("13/12/2026")->at("cloture").is_null());
   EXPECT_FALSE(magasin->cloturerJournee("31/02/2026", json::object{{"comptes", {{"Espèces", 1}}}}, "gerant").ok());
 }
 
