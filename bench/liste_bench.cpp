@@ -5,7 +5,7 @@
 
 #include "commun/tickets.hpp"
 #include "store/magasin.hpp"
-#include "workspace/moteur_liste.hpp"
+#include "workspace/listes_magasin.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -27,13 +27,13 @@ struct Banc {
   std::filesystem::path dossier;
   EnvironnementBanc environnement;
   std::unique_ptr<Magasin> magasin;
-  std::unique_ptr<MoteurListe> moteur;
+  std::unique_ptr<ListesMagasin> moteur;
   explicit Banc(bool lignes = false)
       : dossier(std::filesystem::temp_directory_path() / (lignes ? "tavrin-banc-liste-lignes" : "tavrin-banc-liste")) {
     std::filesystem::remove_all(dossier);
     magasin = std::move(Magasin::ouvrir(dossier, environnement)).valeur();
     banc::remplirTickets(*magasin, 100'000, lignes);
-    moteur = std::make_unique<MoteurListe>(*magasin);
+    moteur = std::make_unique<ListesMagasin>(*magasin);
   }
   ~Banc() {
     moteur.reset();
@@ -86,13 +86,13 @@ BENCHMARK(Reference_ParcoursDesTextes)->Iterations(1)->Unit(benchmark::kMillisec
 void PremiereOuverture_100000(benchmark::State& etat) {
   Magasin& magasin = *banc().magasin;  // the register is written before the clock starts
   mesurer(etat, 5, [&](int) {
-    MoteurListe neuf(magasin);
+    ListesMagasin neuf(magasin);
     benchmark::DoNotOptimize(neuf.vue(ouverture()));
   });
 }
 BENCHMARK(PremiereOuverture_100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void frappeDeRecherche(benchmark::State& etat, MoteurListe& moteur) {
+void frappeDeRecherche(benchmark::State& etat, ListesMagasin& moteur) {
   moteur.vue({"module1", "x", "TOUS", {"date_depot", true}, false, 0, 50});  // search texts made once
   const std::string texte = "hotel residence etoile 42";
   mesurer(etat, static_cast<int>(texte.size()), [&](int i) {
@@ -110,7 +110,7 @@ void FrappeDeRecherche_100000_TrenteSurCentAvecLignes(benchmark::State& etat) {
 BENCHMARK(FrappeDeRecherche_100000_TrenteSurCentAvecLignes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void ChangementDeFiltre_100000(benchmark::State& etat) {
-  MoteurListe& moteur = *banc().moteur;
+  ListesMagasin& moteur = *banc().moteur;
   const char* filtres[] = {"Prêt pour retrait", "En lavage machine", "TOUS", "Annulée", "Retiré & Soldé"};
   mesurer(etat, 10, [&](int i) {
     RequeteListe r = ouverture();
@@ -121,7 +121,7 @@ void ChangementDeFiltre_100000(benchmark::State& etat) {
 BENCHMARK(ChangementDeFiltre_100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void ChangementDeTri_100000(benchmark::State& etat) {
-  MoteurListe& moteur = *banc().moteur;
+  ListesMagasin& moteur = *banc().moteur;
   const char* colonnes[] = {"client_nom", "montant_total", "date_retrait_prevue", "numero_ticket", "statut"};
   mesurer(etat, 20, [&](int i) {
     RequeteListe r = ouverture();

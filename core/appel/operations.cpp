@@ -29,6 +29,7 @@
 #include "workspace/calendrier.hpp"
 #include "workspace/formulaire.hpp"
 #include "workspace/liste.hpp"
+#include "workspace/moteur_liste.hpp"
 #include "workspace/places_formulaire.hpp"
 #include "workspace/presentation.hpp"
 #include "workspace/reglages_table.hpp"
@@ -629,105 +630,74 @@ json::object opNormaliserRecherche(const Arguments& a) {
 }
 
 //! The tables a phone received, kept inside the core: each keystroke of a search then runs over
-//! them without the records crossing the boundary again, in the modification order and against
-//! the search texts worked out once when the table is kept. Replaced whole when the phone's copy
+//! them without the records crossing the boundary again. Replaced whole when the phone's copy
 //! changes; the host never uses them.
-struct TableGardee {
-  json::array fiches;
-  std::vector<const json::object*> ordre;  //!< newest first
-  std::vector<std::string> textes;         //!< normalised search text, in that order
-};
-
-std::map<std::string, TableGardee, std::less<>>& tablesGardees() {
-  static std::map<std::string, TableGardee, std::less<>> tables;
+std::map<std::string, TableListe, std::less<>>& tablesGardees() {
+  static std::map<std::string, TableListe, std::less<>> tables;
   return tables;
 }
 
+//! The request of a list as the operations take it.
+RequeteListe requeteListe(const Module& module, const Arguments& a) {
+  RequeteListe requete;
+  requete.module = module.id;
+  requete.recherche = a.texte("recherche");
+  requete.filtre = a.texte("filtre", "TOUS");
+  requete.tri = lireTri(a.valeur("tri"));
+  requete.debut = static_cast<std::size_t>(std::max<std::int64_t>(0, a.entier("debut", 0)));
+  requete.nombre = static_cast<std::size_t>(std::max<std::int64_t>(0, a.entier("nombre", 50)));
+  requete.identifiants = a.booleen("identifiants");
+  requete.peutEcrire = a.booleen("peutEcrire", true);
+  requete.devise = a.texte("devise", "FCFA");
+  return requete;
+}
+
+json::object pageEnJson(PageListe page, bool identifiants) {
+  json::object resultat{{"ok", true},
+                        {"total", page.total},
+                        {"lignes", std::move(page.lignes)},
+                        {"entete", std::move(page.entete)},
+                        {"indicateurs", std::move(page.indicateurs)},
+                        {"totalTelephone", std::move(page.totalTelephone)}};
+  if (identifiants) resultat["ids"] = std::move(page.ids);
+  return resultat;
+}
+
 json::object opGarderTable(const Arguments& a) {
+  const Module* m = moduleParTable(a.texte("table"));
+  if (m == nullptr) return echec("Table inconnue : « " + std::string(a.texte("table")) + " ».");
   for (const json::value& fiche : a.liste("fiches")) {
     if (!fiche.is_object()) return echec("L'argument « fiches » doit être une liste d'objets.");
   }
-  TableGardee& table = tablesGardees()[std::string(a.texte("table"))];
-  table.fiches = a.liste("fiches");
-  table.ordre.clear();
-  table.ordre.reserve(table.fiches.size());
-  for (const json::value& fiche : table.fiches) table.ordre.push_back(&fiche.get_object());
-  ordonnerParModification(table.ordre);
-  table.textes.clear();
-  table.textes.reserve(table.ordre.size());
-  for (const json::object* fiche : table.ordre) table.textes.push_back(texteDeRecherche(*fiche));
-  return {{"ok", true}, {"nombre", table.fiches.size()}};
+  TableListe table = TableListe::depuis(*m, a.liste("fiches"));
+  // A phone searches from its first keystroke: the texts are made now, while the table arrives.
+  table.preparerRecherche();
+  const std::size_t nombre = table.taille();
+  tablesGardees().insert_or_assign(std::string(m->table), std::move(table));
+  return {{"ok", true}, {"nombre", nombre}};
 }
 
 json::object opListeGardee(const Arguments& a) {
   const Module* m = moduleNomme(a.texte("module"));
   if (m == nullptr) return moduleInconnu(a.texte("module"));
-  static const TableGardee vide;
-  const auto trouvee = tablesGardees().find(m->table);
-  const TableGardee& table = trouvee != tablesGardees().end() ? trouvee->second : vide;
-  const std::vector<const json::object*>& fiches = table.ordre;
-  const std::vector<std::size_t> lignes = lignesAffichees(*m, fiches, a.texte("filtre", "TOUS"), a.texte("recherche"),
-                                                          lireTri(a.valeur("tri")), &table.textes);
-  std::vector<const json::object*> affichees;
-  affichees.reserve(lignes.size());
-  bool tousExemples = true;
-  for (std::size_t i : lignes) {
-    affichees.push_back(fiches[i]);
-    tousExemples = tousExemples && estExemple(*fiches[i]);
-  }
-  const std::int64_t debut = std::max<std::int64_t>(0, a.entier("debut", 0));
-  const std::int64_t nombre = std::max<std::int64_t>(0, a.entier("nombre", 50));
-  json::array page;
-  for (std::int64_t i = debut; i < debut + nombre && i < static_cast<std::int64_t>(affichees.size()); ++i) {
-    page.emplace_back(*affichees[static_cast<std::size_t>(i)]);
-  }
-  const std::string_view devise = a.texte("devise", "FCFA");
-  json::array total;
-  for (const std::string& cellule : ligneTotalTelephone(*m, affichees, devise)) total.emplace_back(cellule);
-  json::object resultat{{"ok", true},
-                        {"total", affichees.size()},
-                        {"lignes", std::move(page)},
-                        {"entete", texteEnTete(lignes.size(), tousExemples, a.booleen("peutEcrire", true))},
-                        {"indicateurs", indicateursEnJson(evaluerIndicateurs(*m, affichees), devise)},
-                        {"totalTelephone", std::move(total)}};
-  if (a.booleen("identifiants")) {
-    json::array ids;
-    for (const json::object* fiche : affichees) {
-      const json::value* id = fiche->if_contains("id");
-      ids.emplace_back(id != nullptr ? *id : json::value(nullptr));
-    }
-    resultat["ids"] = std::move(ids);
-  }
-  return resultat;
+  auto trouvee = tablesGardees().find(m->table);
+  if (trouvee == tablesGardees().end()) trouvee = tablesGardees().emplace(m->table, TableListe(*m)).first;
+  const RequeteListe requete = requeteListe(*m, a);
+  return pageEnJson(trouvee->second.page(requete), requete.identifiants);
 }
 
+//! The same page over records sent along, every id of the shown rows and no row itself.
 json::object opCalculerListe(const Arguments& a) {
   const Module* m = moduleNomme(a.texte("module"));
   if (m == nullptr) return moduleInconnu(a.texte("module"));
-  auto fiches = objetsDe(a.liste("fiches"), "fiches");
-  if (!fiches) return echec(fiches.erreur());
-  ordonnerParModification(fiches.valeur());
-  const Tri tri = lireTri(a.valeur("tri"));
-  const std::vector<std::size_t> lignes =
-      lignesAffichees(*m, *fiches, a.texte("filtre", "TOUS"), a.texte("recherche"), tri);
-  std::vector<const json::object*> affichees;
-  json::array ids;
-  bool tousExemples = true;
-  for (std::size_t i : lignes) {
-    affichees.push_back((*fiches)[i]);
-    tousExemples = tousExemples && estExemple(*(*fiches)[i]);
-    const json::value* id = (*fiches)[i]->if_contains("id");
-    ids.emplace_back(id != nullptr ? *id : json::value(nullptr));
-  }
-  const std::string_view devise = a.texte("devise", "FCFA");
-  json::array indicateurs = indicateursEnJson(evaluerIndicateurs(*m, affichees), devise);
-  json::array total;
-  for (const std::string& cellule : ligneTotalTelephone(*m, affichees, devise)) total.emplace_back(cellule);
-  return {{"ok", true},
-          {"ids", std::move(ids)},
-          {"entete", texteEnTete(lignes.size(), tousExemples, a.booleen("peutEcrire", true))},
-          {"indicateurs", std::move(indicateurs)},
-          {"totalTelephone", std::move(total)}};
+  if (auto fiches = objetsDe(a.liste("fiches"), "fiches"); !fiches) return echec(fiches.erreur());
+  RequeteListe requete = requeteListe(*m, a);
+  requete.nombre = 0;
+  requete.identifiants = true;
+  json::object page = pageEnJson(TableListe::depuis(*m, a.liste("fiches")).page(requete), true);
+  page.erase("total");
+  page.erase("lignes");
+  return page;
 }
 
 json::object opColonnesTelephone(const Arguments& a) {

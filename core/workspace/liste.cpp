@@ -68,18 +68,6 @@ std::string texteDeRecherche(const json::object& fiche) {
   return normaliserRecherche(joint);
 }
 
-void ordonnerParModification(std::vector<const json::object*>& fiches) {
-  // Each record's instant is looked up once, not at every comparison.
-  std::vector<std::pair<std::string_view, const json::object*>> cles;
-  cles.reserve(fiches.size());
-  for (const json::object* f : fiches) {
-    const json::value* v = f->if_contains("modifie_le");
-    cles.emplace_back(v != nullptr && v->is_string() ? std::string_view(v->get_string()) : std::string_view(), f);
-  }
-  std::stable_sort(cles.begin(), cles.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (std::size_t i = 0; i < fiches.size(); ++i) fiches[i] = cles[i].second;
-}
-
 Tri lireTri(const json::value* tri) {
   Tri lu;
   if (tri == nullptr || !tri->is_object()) return lu;
@@ -126,47 +114,6 @@ CleTri cleTri(const Module& module, std::string_view colonne, const json::object
     return {0, iso};
   }
   return {0, texte};
-}
-
-std::vector<std::size_t> lignesAffichees(const Module& module, const std::vector<const json::object*>& fiches,
-                                         std::string_view filtre, std::string_view recherche, const Tri& tri,
-                                         const std::vector<std::string>* textesNormalises) {
-  const bool aStatut =
-      module.champ("statut") != nullptr && std::any_of(module.champs.begin(), module.champs.end(),
-                                                       [](const Champ& c) { return c.type == TypeChamp::statut; });
-  const std::string cherche = normaliserRecherche(recherche);
-  std::vector<std::size_t> lignes;
-  lignes.reserve(fiches.size());
-  for (std::size_t i = 0; i < fiches.size(); ++i) {
-    const json::object& fiche = *fiches[i];
-    if (aStatut && !filtre.empty() && filtre != "TOUS") {
-      const json::value* statut = fiche.if_contains("statut");
-      if (statut == nullptr || !statut->is_string() || statut->get_string() != filtre) continue;
-    }
-    if (!cherche.empty()) {
-      const std::string texte = textesNormalises != nullptr ? std::string() : texteDeRecherche(fiche);
-      const std::string& dans = textesNormalises != nullptr ? (*textesNormalises)[i] : texte;
-      if (dans.find(cherche) == std::string::npos) continue;
-    }
-    lignes.push_back(i);
-  }
-  if (tri.colonne.empty()) return lignes;
-  const GenreTri genre = genreTri(module.champ(tri.colonne));
-  std::vector<CleTri> cles(fiches.size());
-  for (std::size_t i : lignes) cles[i] = cleTri(module, tri.colonne, *fiches[i]);
-  const auto comparer = [&](std::size_t a, std::size_t b) {
-    int c = 0;
-    if (genre == GenreTri::nombre) {
-      c = cles[a].nombre < cles[b].nombre ? -1 : (cles[a].nombre > cles[b].nombre ? 1 : 0);
-    } else if (genre == GenreTri::date) {
-      c = cles[a].texte.compare(cles[b].texte);
-    } else {
-      c = comparerFrancais(cles[a].texte, cles[b].texte);
-    }
-    return tri.descendant ? c > 0 : c < 0;
-  };
-  std::stable_sort(lignes.begin(), lignes.end(), comparer);
-  return lignes;
 }
 
 std::string texteEnTete(std::size_t nombre, bool tousExemples, bool peutEcrire) {

@@ -21,9 +21,6 @@ std::string normaliserRecherche(std::string_view texte);
 //! normalised: what a search looks into.
 std::string texteDeRecherche(const json::object& fiche);
 
-//! Records ordered by `modifie_le`, newest first (a stable order).
-void ordonnerParModification(std::vector<const json::object*>& fiches);
-
 struct Tri {
   std::string colonne = {};  //!< empty: no sort beyond the modification order
   bool descendant = false;
@@ -56,12 +53,6 @@ struct CleTri {
   std::string texte;
 };
 CleTri cleTri(const Module& module, std::string_view colonne, const json::object& fiche);
-
-//! The shown rows, as positions in `fiches`: status filter ("TOUS" keeps all), search (against the
-//! normalised texts when given, else computed), then a stable sort.
-std::vector<std::size_t> lignesAffichees(const Module& module, const std::vector<const json::object*>& fiches,
-                                         std::string_view filtre, std::string_view recherche, const Tri& tri,
-                                         const std::vector<std::string>* textesNormalises = nullptr);
 
 //! "{n} éléments" or "{n} élément", " (exemples)" when every shown row is a sample, " · Lecture seule".
 std::string texteEnTete(std::size_t nombre, bool tousExemples, bool peutEcrire);

@@ -9,7 +9,7 @@
 #include "documents/document.hpp"
 #include "pont/pont.hpp"
 #include "workspace/liste.hpp"
-#include "workspace/moteur_liste.hpp"
+#include "workspace/listes_magasin.hpp"
 
 #include <limits>
 
@@ -55,7 +55,7 @@ Resultat<json::object> exporterCsv(Pont& pont, const Arguments& a) {
   requete.tri = lireTri(a.valeur("tri"));
   requete.formation = a.booleen("formation");
   requete.nombre = std::numeric_limits<std::size_t>::max() / 2;
-  Resultat<PageListe> page = pont.moteurListe().vue(requete);
+  Resultat<PageListe> page = pont.listesMagasin().vue(requete);
   if (!page) return Erreur{page.erreur()};
   std::vector<const json::object*> fiches;
   fiches.reserve(page->lignes.size());

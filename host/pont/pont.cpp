@@ -6,7 +6,7 @@
 #include "documents/document.hpp"
 #include "pont/commandes.hpp"
 #include "store/enveloppe.hpp"
-#include "workspace/moteur_liste.hpp"
+#include "workspace/listes_magasin.hpp"
 
 namespace tavrin {
 
@@ -37,7 +37,7 @@ http::Reponse refus(int code, std::string_view message) {
 
 Pont::Pont(Magasin& magasin, Environnement& environnement, OptionsPont options)
     : magasin_(magasin),
-      moteurListe_(std::make_unique<MoteurListe>(magasin_)),
+      listesMagasin_(std::make_unique<ListesMagasin>(magasin_)),
       environnement_(environnement),
       options_(std::move(options)),
       erreurs_(options_.dossierDonnees.empty() ? std::nullopt : std::optional(options_.dossierDonnees / "erreurs.log"),

@@ -29,7 +29,7 @@ namespace tavrin {
 
 // Kept out of this header, which every command includes: the list engine's header brings in the
 // core's list rules, and a change to them would otherwise rebuild every command.
-class MoteurListe;
+class ListesMagasin;
 
 struct OptionsPont {
   std::filesystem::path dossierDonnees;               //!< holds preferences.json and erreurs.log
@@ -68,7 +68,7 @@ class Pont {
 
   // What the commands share; public for the command table.
   Magasin& magasin() { return magasin_; }
-  MoteurListe& moteurListe() { return *moteurListe_; }
+  ListesMagasin& listesMagasin() { return *listesMagasin_; }
   lan::ServeurWifi& serveurWifi() { return *serveurWifi_; }
   lan::Relais& relais() { return *relais_; }
   documents::MoteurPdf& moteurPdf() { return moteurPdf_; }
@@ -108,7 +108,7 @@ class Pont {
   bool porteJeton(const http::Requete& requete) const;
 
   Magasin& magasin_;
-  std::unique_ptr<MoteurListe> moteurListe_;
+  std::unique_ptr<ListesMagasin> listesMagasin_;
   Environnement& environnement_;
   OptionsPont options_;
   JournalErreurs erreurs_;

@@ -12,7 +12,7 @@
 #include "pont/pont.hpp"
 #include "shell/identite.hpp"
 #include "store/journal_lisible.hpp"
-#include "workspace/moteur_liste.hpp"
+#include "workspace/listes_magasin.hpp"
 
 #include <map>
 
@@ -58,7 +58,7 @@ Resultat<json::object> vueListe(Pont& pont, const Arguments& a) {
   if (!structure) return Erreur{structure.erreur()};
   const json::value* devise = structure->if_contains("devise");
   if (devise != nullptr && devise->is_string()) requete.devise = devise->get_string();
-  Resultat<PageListe> page = pont.moteurListe().vue(requete);
+  Resultat<PageListe> page = pont.listesMagasin().vue(requete);
   if (!page) return Erreur{page.erreur()};
   json::object resultat{{"total", page->total},
                         {"lignes", page->lignes},

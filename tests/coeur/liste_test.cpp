@@ -3,6 +3,7 @@
 #include "workspace/liste.hpp"
 #include "catalogue/regles.hpp"
 #include "workspace/formulaire.hpp"
+#include "workspace/moteur_liste.hpp"
 #include "workspace/presentation.hpp"
 #include "workspace/table.hpp"
 
@@ -111,12 +112,19 @@ TEST(Liste, ColonnesDeTelephone) {
 
 TEST(Liste, RechercheFiltreEtTri) {
   const Module& depots = *moduleParId("module1");
-  const std::vector<json::object> fiches = exemples(depots);
-  const auto p = pointeurs(fiches);
+  json::array fiches;
+  for (json::object& fiche : exemples(depots)) fiches.emplace_back(std::move(fiche));
+  TableListe table = TableListe::depuis(depots, fiches);
+  const auto page = [&](std::string_view recherche, std::string_view filtre, Tri tri) {
+    RequeteListe requete;
+    requete.recherche = recherche;
+    requete.filtre = filtre;
+    requete.tri = std::move(tri);
+    return table.page(requete).lignes;
+  };
   const auto trouvees = [&](std::string_view recherche) {
     std::vector<std::string> ids;
-    for (std::size_t i : lignesAffichees(depots, p, "TOUS", recherche, {}))
-      ids.push_back(std::string(fiches[i].at("id").get_string()));
+    for (const json::value& ligne : page(recherche, "TOUS", {})) ids.emplace_back(ligne.at("id").get_string());
     return ids;
   };
   EXPECT_EQ(trouvees("elegance"), std::vector<std::string>{"ex-module1-3"});
@@ -125,15 +133,14 @@ TEST(Liste, RechercheFiltreEtTri) {
   EXPECT_TRUE(trouvees("15 050").empty());
   EXPECT_EQ(trouvees("true").size(), 3u);
   EXPECT_TRUE(trouvees("introuvable").empty());
-  EXPECT_EQ(lignesAffichees(depots, p, "En lavage machine", "", {}).size(), 1u);
+  EXPECT_EQ(page("", "En lavage machine", {}).size(), 1u);
 
   std::vector<std::string> dates;
-  for (std::size_t i : lignesAffichees(depots, p, "TOUS", "", {"date_retrait_prevue", false})) {
-    dates.push_back(std::string(fiches[i].at("date_retrait_prevue").get_string()));
+  for (const json::value& ligne : page("", "TOUS", {"date_retrait_prevue", false})) {
+    dates.emplace_back(ligne.at("date_retrait_prevue").get_string());
   }
   EXPECT_EQ(dates, (std::vector<std::string>{"29/11/2026", "30/11/2026", "01/12/2026"}));
-  const auto parMontant = lignesAffichees(depots, p, "TOUS", "", {"montant_total", true});
-  EXPECT_EQ(fiches[parMontant.front()].at("montant_total"), 40000);
+  EXPECT_EQ(page("", "TOUS", {"montant_total", true}).front().at("montant_total"), 40000);
 }
 
 TEST(Liste, ComparaisonFrancaise) {

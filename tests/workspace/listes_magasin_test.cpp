@@ -1,8 +1,8 @@
-// The principal's list engine gives exactly what the core's list gives a phone for the same
-// records (calculerListe), in every register and on the training records too, and follows the
-// store's writes.
+// The list engine fed from the principal's store gives exactly what it gives a phone fed with the
+// same records as they travel (calculerListe), in every register and on the training records too,
+// and follows the store's writes.
 
-#include "workspace/moteur_liste.hpp"
+#include "workspace/listes_magasin.hpp"
 #include "appel/appel.hpp"
 #include "catalogue/definition.hpp"
 #include "catalogue/regles.hpp"
@@ -46,7 +46,7 @@ json::value valeurAuHasard(const Champ& champ, std::mt19937& hasard) {
   }
 }
 
-class MoteurListeTest : public ::testing::Test {
+class ListesMagasinTest : public ::testing::Test {
  protected:
   void SetUp() override {
     magasin = std::move(Magasin::ouvrir(dossier.chemin(), environnement)).valeur();
@@ -103,7 +103,7 @@ class MoteurListeTest : public ::testing::Test {
 
   //! Empty when the engine's page shows what a phone's list shows (the core's calculerListe) for
   //! the same records and the same choices; else the first difference.
-  std::string ecart(MoteurListe& moteur, const Module& module, bool formation, std::string_view recherche,
+  std::string ecart(ListesMagasin& moteur, const Module& module, bool formation, std::string_view recherche,
                     std::string_view filtre, const Tri& tri) {
     const RequeteListe requete{
         std::string(module.id), std::string(recherche), std::string(filtre), tri, formation, 0, 100'000};
@@ -145,8 +145,8 @@ class MoteurListeTest : public ::testing::Test {
   std::map<std::pair<std::string, bool>, json::object> arguments_;
 };
 
-TEST_F(MoteurListeTest, MemesPagesQueLaListeDuCoeurDansChaqueModule) {
-  MoteurListe moteur(*magasin);
+TEST_F(ListesMagasinTest, MemesPagesQueLaListeDuCoeurDansChaqueModule) {
+  ListesMagasin moteur(*magasin);
   std::vector<std::string> ecarts;
   for (const Module& module : catalogue()) {
     std::vector<Tri> tris = {Tri{}, Tri{std::string(module.triDefaut.colonne), module.triDefaut.sens == "desc"}};
@@ -182,8 +182,8 @@ TEST_F(MoteurListeTest, MemesPagesQueLaListeDuCoeurDansChaqueModule) {
 // A balance is the sum of the entries minus the sum of the exits, as the cash register's cards
 // read; adding each movement's signed amount in turn rounds differently once amounts have
 // fractions (an import brings "0.1"), and the card would then read 0 on the PC and -1 on a phone.
-TEST_F(MoteurListeTest, UnSoldeSuitLaRegleDuCoeur) {
-  MoteurListe moteur(*magasin);
+TEST_F(ListesMagasinTest, UnSoldeSuitLaRegleDuCoeur) {
+  ListesMagasin moteur(*magasin);
   const Module& caisse = *moduleParId("module5");
   // Saved oldest first: the list shows the entry, then 0.2 out, then 0.4 out.
   for (const auto& [type, montant] : {std::pair{"Sortie — Eau, électricité & carburant groupe", "0.4"},
@@ -203,8 +203,8 @@ TEST_F(MoteurListeTest, UnSoldeSuitLaRegleDuCoeur) {
   EXPECT_EQ(ecart(moteur, caisse, true, "fraction", "TOUS", {"montant_mvt", true}), "");
 }
 
-TEST_F(MoteurListeTest, PagesEtEcrituresSuivies) {
-  MoteurListe moteur(*magasin);
+TEST_F(ListesMagasinTest, PagesEtEcrituresSuivies) {
+  ListesMagasin moteur(*magasin);
   RequeteListe requete{"module1", "", "TOUS", {}, false, 10, 5};
   const PageListe premiere = *moteur.vue(requete);
   EXPECT_EQ(premiere.total, 344u);
@@ -227,8 +227,8 @@ TEST_F(MoteurListeTest, PagesEtEcrituresSuivies) {
   EXPECT_FALSE(moteur.vue(RequeteListe{"module9"}).ok());
 }
 
-TEST_F(MoteurListeTest, LesExemplesSeulsDonnentLeursChiffres) {
-  MoteurListe moteur(*magasin);
+TEST_F(ListesMagasinTest, LesExemplesSeulsDonnentLeursChiffres) {
+  ListesMagasin moteur(*magasin);
   const PageListe stock = *moteur.vue(RequeteListe{"module4", "28/11/2026"});  // the samples only
   EXPECT_EQ(stock.entete, "3 éléments (exemples)");
   EXPECT_EQ(stock.indicateurs[0].at("texte"), "263 000 FCFA");
