@@ -49,8 +49,11 @@ try {
     }));
     const frappes = ['n', 'ng', 'ngo', 'ngom', 'ngoma', 'ngoma 4'];
     // As the phone does it: the table kept in the core once, then one page per keystroke.
+    const garder = [];
     const mesurer = (liste) => {
+      const arrivee = performance.now();
       coeur.appeler('garderTable', { table: module.table, fiches: liste });
+      garder.push(performance.now() - arrivee);
       return frappes.map((texte) => {
         const debut = performance.now();
         coeur.appeler('listeGardee', { module: 'module1', recherche: texte, peutEcrire: true, debut: 0, nombre: 100 });
@@ -63,7 +66,7 @@ try {
       coeur.appeler('calculerListe', { module: 'module1', fiches, recherche: texte, peutEcrire: true });
       return performance.now() - debut;
     });
-    return { reference: mesurer(exemples.map((e, i) => ({ ...e, id: `e${i}` }))), dixMille: mesurer(fiches), recopie };
+    return { reference: mesurer(exemples.map((e, i) => ({ ...e, id: `e${i}` }))), dixMille: mesurer(fiches), recopie, garder };
   });
 
   const suggestions = await page.evaluate(async () => {
@@ -96,7 +99,8 @@ try {
   console.log(`  (WebCrypto ${derivation.webcrypto.map((x) => x.toFixed(0)).join(', ')} ; cœur ${derivation.coeur.map((x) => x.toFixed(0)).join(', ')})`);
   console.log(`Frappe de recherche, CPU ralenti 4× : 10 000 tickets médiane ${mediane(recherche.dixMille).toFixed(1)} ms `
     + `(max ${Math.max(...recherche.dixMille).toFixed(1)}), référence 15 fiches ${mediane(recherche.reference).toFixed(1)} ms, `
-    + `fiches recopiées à chaque frappe ${mediane(recherche.recopie).toFixed(1)} ms`);
+    + `fiches recopiées à chaque frappe ${mediane(recherche.recopie).toFixed(1)} ms ; `
+    + `table reçue gardée ${recherche.garder[1].toFixed(0)} ms`);
   const s = mediane(suggestions.deuxMille);
   const r = mediane(suggestions.reference);
   console.log(`Suggestion d'article, CPU ralenti 4× : grille de 2 000 tarifs médiane ${s.toFixed(3)} ms `

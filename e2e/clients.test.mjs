@@ -43,6 +43,11 @@ test('les clients générés sont ceux que les tables donnent aujourd\'hui', () 
   const hote = clientHote(execFileSync(programme, ['--table-commandes'], { encoding: 'utf8' }));
   assert.equal(hote.status, 0, hote.stderr);
   assert.equal(lire(CLIENTS.hote.fichier), hote.stdout, REGENERER);
+  const wifi = spawnSync(generateur, ['--client-wifi', '-', '-'], {
+    input: execFileSync(programme, ['--table-routes-wifi'], { encoding: 'utf8' }), encoding: 'utf8',
+  });
+  assert.equal(wifi.status, 0, wifi.stderr);
+  assert.equal(lire('ui/clients/routes-wifi.mjs'), wifi.stdout, REGENERER);
 });
 
 test('le générateur refuse une table qui ne ferait pas un client JavaScript', () => {

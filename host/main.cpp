@@ -4,6 +4,7 @@
 
 #include "commun/environnement.hpp"
 #include "fenetre/fenetre.hpp"
+#include "lan/routes.hpp"
 #include "platform/dossiers.hpp"
 #include "platform/instance.hpp"
 #include "platform/systeme.hpp"
@@ -30,7 +31,7 @@ void afficherAide() {
   std::cout << nomProduit << " " << version << "\n"
             << "Gestion hors ligne des ateliers de blanchisserie et de pressing.\n\n"
             << "Usage : tavrin [--sans-fenetre | --pare-feu [retirer] | --version | --help | --doc-commandes |\n"
-            << "               --table-commandes]\n"
+            << "               --table-commandes | --doc-routes-wifi | --table-routes-wifi]\n"
             << "  sans option     ouvre l'application (sans écran : affiche son adresse et attend Ctrl+C)\n"
             << "  --sans-fenetre  n'ouvre pas de fenêtre : affiche l'adresse de l'application et attend l'arrêt\n"
             << "  --pare-feu      (Windows, administrateur) autorise le partage Wi-Fi dans le pare-feu ;\n"
@@ -38,7 +39,9 @@ void afficherAide() {
             << "  --version       affiche le nom et la version du programme\n"
             << "  --help          affiche cette aide\n"
             << "  --doc-commandes affiche la documentation des commandes de l'hôte\n"
-            << "  --table-commandes affiche la table des commandes en JSON (pour générer le client de l'interface)\n\n"
+            << "  --table-commandes affiche la table des commandes en JSON (pour générer le client de l'interface)\n"
+            << "  --doc-routes-wifi affiche la documentation des routes du serveur Wi-Fi\n"
+            << "  --table-routes-wifi affiche la table des routes en JSON (pour générer le client des téléphones)\n\n"
             << "Les données sont dans " << tavrin::utf8DepuisChemin(tavrin::dossierDonnees()) << "\n";
 }
 
@@ -140,6 +143,14 @@ int main(int argc, char** argv) {
   }
   if (option == "--table-commandes") {
     std::cout << tableDesCommandes();
+    return 0;
+  }
+  if (option == "--doc-routes-wifi") {
+    std::cout << tavrin::lan::documentationDesRoutes();
+    return 0;
+  }
+  if (option == "--table-routes-wifi") {
+    std::cout << tavrin::lan::tableDesRoutes();
     return 0;
   }
   if (option == "--pare-feu") return reglerPareFeu({argv + 2, argv + argc});

@@ -2,6 +2,7 @@
 
 #include "commun/lecture.hpp"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -114,6 +115,43 @@ Resultat<std::string> ecrireClient(const Client& client, std::string_view source
   return texte;
 }
 
+//! A path of the phones' protocol: written into the file between quotes, so letters, digits, "/",
+//! "-" and "_" only.
+bool estCheminSimple(std::string_view chemin) {
+  if (chemin.empty() || chemin.front() != '/') return false;
+  return std::all_of(chemin.begin(), chemin.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
+           c == '_';
+  });
+}
+
+//! One route of the phones' client: `export const nom = Object.freeze({...});`.
+Resultat<std::string> routeEnJs(const json::object& o, std::vector<std::string>& vus) {
+  const std::string nom = texteOu(o, "nom");
+  if (!estIdentifiantJs(nom)) return Erreur{"Nom impossible en JavaScript : « " + nom + " »."};
+  if (std::find(vus.begin(), vus.end(), nom) != vus.end()) return Erreur{"Nom déclaré deux fois : « " + nom + " »."};
+  vus.push_back(nom);
+  const std::string methode = texteOu(o, "methode");
+  const std::string chemin = texteOu(o, "chemin");
+  const std::string session = texteOu(o, "session");
+  if (methode != "GET" && methode != "POST") return Erreur{"Méthode inconnue pour « " + nom + " »."};
+  if (!estCheminSimple(chemin)) return Erreur{"Chemin impossible pour « " + nom + " »."};
+  if (session != "aucune" && session != "facultative" && session != "ouverte" && session != "verrouillee") {
+    return Erreur{"Session inconnue pour « " + nom + " »."};
+  }
+  std::string parametres;
+  for (const json::value& p : listeOu(o, "parametres")) {
+    const std::string parametre = p.is_string() ? std::string(p.get_string()) : std::string();
+    if (!estIdentifiantJs(parametre)) return Erreur{"Paramètre impossible pour « " + nom + " »."};
+    parametres += (parametres.empty() ? "'" : ", '") + parametre + "'";
+  }
+  return "\n/**\n * " + dansCommentaire(texteOu(o, "description")) + "\n * Session : " + session +
+         ". Réponse : " + dansCommentaire(texteOu(o, "resultat")) + "\n */\nexport const " + nom +
+         " = Object.freeze({ methode: '" + methode + "', chemin: '" + chemin + "', session: '" + session +
+         "', corps: " + (estVrai(o, "corps") ? "true" : "false") + ", parametres: Object.freeze([" + parametres +
+         "]) });\n";
+}
+
 }  // namespace
 
 Resultat<std::string> clientDuCoeur() {
@@ -148,6 +186,41 @@ Resultat<std::string> clientDeLHote(std::string_view tableJson) {
   if (table.empty()) return Erreur{"La table des commandes est vide."};
   return ecrireClient(clientHote, "tavrin-doc-operations --client-hote, depuis la table des commandes de l'hôte",
                       table);
+}
+
+}  // namespace tavrin
+
+namespace tavrin {
+
+Resultat<std::string> clientWifi(std::string_view tableJson) {
+  const std::optional<json::value> lu = lireJson(tableJson);
+  if (!lu || !lu->is_object()) return Erreur{"La table des routes n'est pas un objet JSON."};
+  std::string texte =
+      "// généré — ne pas modifier : tavrin-doc-operations --client-wifi, depuis la table des routes du serveur "
+      "Wi-Fi\n"
+      "// Une constante par route que les téléphones appellent : méthode, chemin, session attendue, corps JSON ou\n"
+      "// non, paramètres de l'adresse. Le transport (jeton, erreurs passagères, file hors ligne) est dans lan.mjs.\n";
+  std::vector<std::string> vus;
+  for (const json::value& r : listeOu(lu->get_object(), "routes")) {
+    if (!r.is_object()) return Erreur{"Une route de la table n'est pas un objet."};
+    Resultat<std::string> route = routeEnJs(r.get_object(), vus);
+    if (!route) return Erreur{route.erreur()};
+    texte += *route;
+  }
+  if (vus.empty()) return Erreur{"La table des routes est vide."};
+  texte +=
+      "\n/** L'adresse d'une route avec les paramètres donnés ; un paramètre qu'elle ne déclare pas est une erreur. "
+      "*/\n"
+      "export function adresse(route, parametres = {}) {\n"
+      "  const requete = new URLSearchParams();\n"
+      "  for (const [nom, valeur] of Object.entries(parametres)) {\n"
+      "    if (!route.parametres.includes(nom)) throw new Error(`Paramètre inconnu de ${route.chemin} : ${nom}`);\n"
+      "    if (valeur !== undefined && valeur !== null && valeur !== '') requete.set(nom, String(valeur));\n"
+      "  }\n"
+      "  const texte = requete.toString();\n"
+      "  return texte ? `${route.chemin}?${texte}` : route.chemin;\n"
+      "}\n";
+  return texte;
 }
 
 }  // namespace tavrin

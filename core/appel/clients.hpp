@@ -19,4 +19,8 @@ Resultat<std::string> clientDuCoeur();
 //! writes it: {"commandes": [{nom, description, acces, resultat, arguments: [{nom, type, obligatoire, role}]}]}.
 Resultat<std::string> clientDeLHote(std::string_view tableJson);
 
+//! `ui/clients/routes-wifi.mjs`, from the LAN server's route table as `tavrin --table-routes-wifi`
+//! writes it: {"routes": [{nom, methode, chemin, description, session, corps, parametres, resultat}]}.
+Resultat<std::string> clientWifi(std::string_view tableJson);
+
 }  // namespace tavrin

@@ -1,10 +1,12 @@
 // Writes the files generated from the core's table of operations: their documentation and the
-// interface's two clients (the host's client from the command table that `tavrin --table-commandes`
-// prints). A file is rewritten only when its text changes, so that nothing rebuilds for nothing.
+// interface's clients (the host's client from the command table that `tavrin --table-commandes`
+// prints, the phones' from the LAN server's route table). A file is rewritten only when its text
+// changes, so that nothing rebuilds for nothing.
 // Usage:
 //   tavrin-doc-operations [fichier]                          documentation (standard output without a file)
 //   tavrin-doc-operations --client-coeur fichier|-
 //   tavrin-doc-operations --client-hote table.json|- fichier|-
+//   tavrin-doc-operations --client-wifi table.json|- fichier|-   (from `tavrin --table-routes-wifi`)
 
 #include "appel/appel.hpp"
 #include "appel/clients.hpp"
@@ -50,7 +52,7 @@ int ecrireResultat(const tavrin::Resultat<std::string>& texte, const std::string
 int main(int argc, char** argv) {
   const std::string option = argc > 1 ? argv[1] : "";
   if (option == "--client-coeur" && argc == 3) return ecrireResultat(tavrin::clientDuCoeur(), argv[2]);
-  if (option == "--client-hote" && argc == 4) {
+  if ((option == "--client-hote" || option == "--client-wifi") && argc == 4) {
     const std::string source = argv[2];
     std::string table;
     if (source == "-") {
@@ -58,15 +60,17 @@ int main(int argc, char** argv) {
     } else {
       std::ifstream entree(source, std::ios::binary);
       if (!entree) {
-        std::cerr << "Table des commandes illisible : " << source << "\n";
+        std::cerr << "Table illisible : " << source << "\n";
         return 1;
       }
       table = lireTout(entree);
     }
-    return ecrireResultat(tavrin::clientDeLHote(table), argv[3]);
+    return ecrireResultat(option == "--client-hote" ? tavrin::clientDeLHote(table) : tavrin::clientWifi(table),
+                          argv[3]);
   }
   if (option.rfind("--", 0) == 0) {
-    std::cerr << "Usage : tavrin-doc-operations [fichier] | --client-coeur fichier | --client-hote table fichier\n";
+    std::cerr << "Usage : tavrin-doc-operations [fichier] | --client-coeur fichier | --client-hote table fichier | "
+                 "--client-wifi table fichier\n";
     return 2;
   }
   const std::string doc = tavrin::documentationDesOperations();

@@ -11,7 +11,8 @@ import assert from 'node:assert/strict';
 import { lancerChromium } from './navigateur.mjs';
 
 const racine = resolve(fileURLToPath(new URL('../..', import.meta.url)));
-export const programme = join(racine, 'build/tavrin');
+// TAVRIN_PROGRAMME: another build of the program, to measure two builds side by side.
+export const programme = process.env.TAVRIN_PROGRAMME ?? join(racine, 'build/tavrin');
 const sortieEchecs = join(racine, 'build/e2e-sortie');
 
 export async function lancerTavrin({ dossier, env: autres = {} } = {}) {

@@ -47,33 +47,6 @@ Resultat<json::object> etatServeurWifi(Pont& pont, const Arguments&) {
   return lan::etatServeur(wifi.etat, wifi.serveurActif, wifi.maintenantMs());
 }
 
-Resultat<json::object> majSnapshotWifi(Pont& pont, const Arguments&) {
-  if (const Resultat<bool> copie = pont.relais().reconstruireCopie(); !copie) return Erreur{copie.erreur()};
-  lan::WifiRuntime& wifi = pont.serveurWifi().runtime();
-  std::lock_guard verrou(wifi.verrou);
-  return json::object{{"revision", wifi.etat.revision}};
-}
-
-Resultat<json::object> tirerMutationsWifi(Pont& pont, const Arguments&) {
-  lan::WifiRuntime& wifi = pont.serveurWifi().runtime();
-  std::lock_guard verrou(wifi.verrou);
-  return lan::tirerMutations(wifi.etat, wifi.maintenantMs());
-}
-
-Resultat<json::object> confirmerMutationsWifi(Pont& pont, const Arguments& a) {
-  std::vector<std::string> ops;
-  for (const json::value& op : a.liste("op_uuids")) {
-    if (op.is_string()) ops.emplace_back(op.get_string());
-  }
-  lan::WifiRuntime& wifi = pont.serveurWifi().runtime();
-  std::lock_guard verrou(wifi.verrou);
-  const std::size_t retirees = lan::confirmerMutations(wifi.etat, ops);
-  // A failed write is logged and not refused: the changes would only come back after a restart,
-  // and the store recognises them by op_uuid.
-  if (retirees > 0) lan::persisterEtat(wifi);
-  return json::object{{"nb", retirees}};
-}
-
 //! "{identifiant} ({device_label})" of the first session the designation names; empty when none.
 std::string appareilDeSession(const lan::EtatWifi& etat, std::string_view designation) {
   for (const json::object& session : etat.sessions) {
@@ -131,25 +104,6 @@ std::vector<CommandeHote> commandesWifi() {
            Acces::equipe,
            "{ok, actif, ip, port, url_base, sessions, revision}",
            etatServeurWifi},
-          {"maj_snapshot_wifi",
-           "Relit dans le magasin toute la copie des données servie aux appareils collaborateurs.",
-           {{"snapshotJson", A::texte, false, "sans effet : la copie vient du magasin"}},
-           Acces::equipe,
-           "{ok, revision}",
-           majSnapshotWifi},
-          {"tirer_mutations_wifi",
-           "Remet les modifications des collaborateurs pas encore remises ; elles restent en attente jusqu'à "
-           "confirmation.",
-           {},
-           Acces::equipe,
-           "{ok, mutations, comptes_maj, invitations_maj, sessions, revision}",
-           tirerMutationsWifi},
-          {"confirmer_mutations_wifi",
-           "Retire de l'attente les modifications remises que le magasin a enregistrées.",
-           {{"op_uuids", A::liste, true, "identifiants des modifications (textes)"}},
-           Acces::equipe,
-           "{ok, nb}",
-           confirmerMutationsWifi},
           {"revoquer_session_wifi",
            "Révoque la session d'un appareil collaborateur ; journalise « REVOCATION_APPAREIL_WIFI ».",
            {{"token", A::texte, true, "identifiant `session` de la session, tel que l'état du serveur le montre"}},

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavrin::lan {
 
@@ -18,6 +19,43 @@ struct FichiersInterface {
   std::function<std::optional<std::string>(std::string_view)> actif;  //!< by "/chemin"; empty: no table
   std::optional<std::filesystem::path> dossierDist;                   //!< the "../dist" fallback
 };
+
+//! Who may call a route, from its bearer token (`Authorization: Bearer`).
+enum class SessionRoute {
+  aucune,       //!< before any session: the server's card, joining, sign-in
+  facultative,  //!< the token when there is one (sign-out)
+  ouverte,      //!< a live session; a locked one is answered 401 with `verrouillee`
+  verrouillee,  //!< an open session, locked or not (locking, unlocking)
+};
+
+//! The LAN server's protocol, one row per route. The dispatcher, the documentation
+//! (docs/routes-wifi.md) and the phones' client (ui/clients/routes-wifi.mjs) are made from it.
+struct RouteWifi {
+  std::string_view nom;  //!< the route's name in the phones' client
+  std::string_view methode;
+  std::string_view chemin;
+  std::string_view description;
+  SessionRoute session = SessionRoute::ouverte;
+  std::string_view roles;                         //!< who may, beyond the session
+  bool corpsObjet = false;                        //!< a JSON object body (empty counts as {}; anything else is a 400)
+  std::string_view entree;                        //!< the body's members or the query's parameters
+  std::vector<std::string_view> parametres = {};  //!< query parameters
+  std::uint64_t maxCorps = 0;                     //!< the largest body, refused from the header (413)
+  bool lourde = false;  //!< long work (a PDF): built off the threads that serve the connections
+  std::string_view reponse;
+  http::Reponse (*traitement)(WifiRuntime&, const http::Requete&, const json::object&) = nullptr;
+};
+
+const std::vector<RouteWifi>& routesWifi();
+const RouteWifi* routeWifi(std::string_view methode, std::string_view chemin);
+
+//! The largest body this request may send, from its header: its route's bound, the server's
+//! largest for anything else.
+std::uint64_t maxCorpsPour(const http::Requete& requete);
+
+//! The route table as Markdown (docs/routes-wifi.md) and as JSON for the client generator.
+std::string documentationDesRoutes();
+std::string tableDesRoutes();
 
 //! The answer to one parsed request. Takes the state's mutex for the time of building it only.
 http::Reponse repondre(WifiRuntime& runtime, const http::Requete& requete, const FichiersInterface& fichiers);

@@ -101,7 +101,9 @@ Resultat<json::object> ServeurWifi::ecouter(std::uint16_t port) {
                           },
                       .reserveesAuJeton = connexionsReserveesAuxSessions,
                       // Before a session there are only a code, an identifier and hashes to send.
-                      .corpsSansJeton = maxCorpsSansSession});
+                      .corpsSansJeton = maxCorpsSansSession,
+                      // Each route's own bound: a GET sends nothing, a sign-in a few hashes.
+                      .corpsPour = maxCorpsPour});
   } catch (const std::exception& e) {
     return Erreur{std::string("Impossible d'ouvrir le port Wi-Fi local : ") + e.what()};
   }

@@ -56,7 +56,8 @@ class BancWifi {
 
   json::object envoyerJson(const std::string& methode, const std::string& cible, const json::object& corps = {},
                            const std::string& jeton = {}, int codeAttendu = 200) {
-    const ReponseLue lue = envoyer(methode, cible, json::serialize(corps), jeton);
+    // A GET carries no body, as a browser's never does.
+    const ReponseLue lue = envoyer(methode, cible, methode == "GET" ? std::string() : json::serialize(corps), jeton);
     EXPECT_EQ(lue.code, codeAttendu) << cible << " " << lue.corps;
     return json::parse(lue.corps).as_object();
   }

@@ -360,37 +360,6 @@ export function etat_serveur_wifi() {
 }
 
 /**
- * Relit dans le magasin toute la copie des données servie aux appareils collaborateurs.
- * Accès : peutGererEquipe.
- * @param {object} args
- * @param {string} [args.snapshotJson] sans effet : la copie vient du magasin
- * @returns {Promise<object>} {data: {ok, revision}, error, code}
- */
-export function maj_snapshot_wifi(args) {
-  return commandeSansRejet('maj_snapshot_wifi', args);
-}
-
-/**
- * Remet les modifications des collaborateurs pas encore remises ; elles restent en attente jusqu'à confirmation.
- * Accès : peutGererEquipe.
- * @returns {Promise<object>} {data: {ok, mutations, comptes_maj, invitations_maj, sessions, revision}, error, code}
- */
-export function tirer_mutations_wifi() {
-  return commandeSansRejet('tirer_mutations_wifi', {});
-}
-
-/**
- * Retire de l'attente les modifications remises que le magasin a enregistrées.
- * Accès : peutGererEquipe.
- * @param {object} args
- * @param {Array} args.op_uuids identifiants des modifications (textes)
- * @returns {Promise<object>} {data: {ok, nb}, error, code}
- */
-export function confirmer_mutations_wifi(args) {
-  return commandeSansRejet('confirmer_mutations_wifi', args);
-}
-
-/**
  * Révoque la session d'un appareil collaborateur ; journalise « REVOCATION_APPAREIL_WIFI ».
  * Accès : peutGererEquipe.
  * @param {object} args

@@ -3,6 +3,8 @@
 // Here: detection, the calls to the server, the secrets' hashes, and the offline queue kept in
 // the browser. The session itself (who is signed in, the received tables) is the shell's.
 
+import * as routes from './routes-wifi.mjs';
+
 export const CLE_JETON = 'tavrin-wifi-secondary-token';
 export const CLE_FILE = 'tavrin-wifi-offline-queue';
 export const CLE_REFUSES = 'tavrin-wifi-refused-changes';
@@ -35,7 +37,7 @@ export async function detecter({ adresse = location.href, marquee = estAppareilS
   if (emballage && !parLien) return resultat;
   if (!marquee && !parLien) return resultat;
   try {
-    const reponse = await fetch('/api/wifi/info', { headers: { Accept: 'application/json' }, cache: 'no-store' });
+    const reponse = await fetch(routes.info.chemin, { headers: { Accept: 'application/json' }, cache: 'no-store' });
     if (!reponse.ok) return { ...resultat, estSecondaire: parLien };
     if (!(reponse.headers.get('content-type') ?? '').includes('application/json')) return resultat;
     const info = await reponse.json();
@@ -142,14 +144,15 @@ export async function hacherSecret(secret, selHex, { progression, forcerCoeur = 
 
 const RESEAU = Symbol('reseau');
 
-async function appelerServeur(methode, chemin, { jeton = '', corps } = {}) {
+/** One route of the server's table, with the token when the route takes one and its JSON body. */
+async function appelerServeur(route, { jeton = '', corps = {}, parametres = {} } = {}) {
   const entetes = { Accept: 'application/json' };
-  if (jeton) entetes.Authorization = `Bearer ${jeton}`;
-  if (corps !== undefined) entetes['Content-Type'] = 'application/json';
+  if (jeton && route.session !== 'aucune') entetes.Authorization = `Bearer ${jeton}`;
+  if (route.corps) entetes['Content-Type'] = 'application/json';
   let reponse;
   try {
-    reponse = await fetch(chemin, {
-      method: methode, headers: entetes, cache: 'no-store', body: corps === undefined ? undefined : JSON.stringify(corps),
+    reponse = await fetch(routes.adresse(route, parametres), {
+      method: route.methode, headers: entetes, cache: 'no-store', body: route.corps ? JSON.stringify(corps) : undefined,
     });
   } catch {
     return RESEAU;
@@ -169,16 +172,17 @@ export const jetonStocke = () => sessionStorage.getItem(CLE_JETON) ?? '';
 export const oublierJeton = () => sessionStorage.removeItem(CLE_JETON);
 
 /** The answer as the server gives it; `null` without network. */
-async function appelSimple(methode, chemin, options) {
-  const r = await appelerServeur(methode, chemin, options);
+async function appelSimple(route, options) {
+  const r = await appelerServeur(route, options);
   return r === RESEAU ? null : r.json;
 }
 
 export const rejoindre = (code, device_label = libelleAppareil()) =>
-  appelSimple('POST', '/api/wifi/rejoindre', { corps: { code: String(code ?? '').trim(), device_label } });
+  appelSimple(routes.rejoindre, { corps: { code: String(code ?? '').trim(), device_label } });
 
-export const lireSel = (identifiant) =>
-  appelSimple('GET', `/api/wifi/salt?identifiant=${encodeURIComponent(String(identifiant ?? '').trim().toLowerCase())}`);
+const parametresSel = (identifiant) => ({ parametres: { identifiant: String(identifiant ?? '').trim().toLowerCase() } });
+
+export const lireSel = (identifiant) => appelSimple(routes.sel, parametresSel(identifiant));
 
 /**
  * Signs in with hashes only. A new PIN of six digits comes with a new salt drawn here, and the
@@ -210,7 +214,7 @@ export async function seConnecter({ identifiant, sel, pin, motDePasse = '', code
     corps.nouveau_pin_hash_hex = await hacher(nouveauPin, corps.nouveau_sel_hex);
     if (avecNouveauMdp) corps.nouveau_mdp_hash_hex = await hacher(nouveauMotDePasse, corps.nouveau_sel_hex);
   }
-  const reponse = await appelSimple('POST', '/api/wifi/login', { corps });
+  const reponse = await appelSimple(routes.connexion, { corps });
   if (reponse?.ok && reponse.token) sessionStorage.setItem(CLE_JETON, reponse.token);
   return reponse;
 }
@@ -222,12 +226,8 @@ export async function seConnecter({ identifiant, sel, pin, motDePasse = '', code
 export async function instantane(jeton, depuis = null, epoque = null) {
   // The revision counts from the principal's last start, the epoch names that start: a revision
   // sent without its epoch, or of another one, gets the whole copy.
-  let chemin = '/api/wifi/snapshot';
-  if (depuis !== null && depuis !== undefined) {
-    chemin += `?depuis=${encodeURIComponent(depuis)}`;
-    if (epoque) chemin += `&epoque=${encodeURIComponent(epoque)}`;
-  }
-  const r = await appelerServeur('GET', chemin, { jeton });
+  const parametres = depuis !== null && depuis !== undefined ? { depuis, epoque } : {};
+  const r = await appelerServeur(routes.instantane, { jeton, parametres });
   if (r === RESEAU) return { ok: false, erreur: 'Réseau Wi-Fi temporairement inaccessible.' };
   if (r.statut === 401 && r.json.verrouillee) return { ok: false, verrouillee: true, erreur: r.json.erreur };
   if (r.statut === 401 || r.statut === 403) {
@@ -240,7 +240,7 @@ export async function instantane(jeton, depuis = null, epoque = null) {
 /** One change to the principal, with `force` as given. */
 export async function envoyer(jeton, changement, force = false) {
   const { compte_id, ...corps } = changement;
-  const r = await appelerServeur('POST', '/api/wifi/mutate', { jeton, corps: { ...corps, force } });
+  const r = await appelerServeur(routes.modifier, { jeton, corps: { ...corps, force } });
   if (r === RESEAU) return { ok: false, horsLigne: true, erreur: 'Hors ligne : opération mise en attente de synchronisation.' };
   const { statut, json, enJson } = r;
   // A busy principal (5xx) or a page that is not the principal's (a captive portal) refused
@@ -260,7 +260,7 @@ export async function envoyer(jeton, changement, force = false) {
 /** Tells the principal this phone locked itself: nothing is served until the PIN. */
 export async function verrouiller(jeton) {
   if (!jeton) return false;
-  const r = await appelerServeur('POST', '/api/wifi/verrouiller', { jeton, corps: {} });
+  const r = await appelerServeur(routes.verrouiller, { jeton });
   return r !== RESEAU && r.statut === 200;
 }
 
@@ -276,14 +276,14 @@ export const oublierVerrou = () => sessionStorage.removeItem(CLE_VERROU);
  * (a wrong PIN, a wait) or `{revoque, erreur}` (back to sign-in).
  */
 export async function deverrouiller(jeton, identifiant, pin, progression) {
-  const lu = await appelerServeur('GET', `/api/wifi/salt?identifiant=${encodeURIComponent(String(identifiant ?? '').trim().toLowerCase())}`);
+  const lu = await appelerServeur(routes.sel, parametresSel(identifiant));
   if (lu === RESEAU) return { verrouillee: true, erreur: 'Réseau Wi-Fi temporairement inaccessible.' };
   // Only an account the principal no longer has, or has revoked, sends the phone back to sign-in.
   if (lu.statut === 403 || lu.statut === 404) return { revoque: true, erreur: lu.json.erreur || 'Compte introuvable sur l\'appareil maître.' };
   const sel = lu.json;
   if (!sel.ok || !sel.sel_hex) return { verrouillee: true, erreur: sel.erreur || 'Appareil maître momentanément indisponible.' };
   const pin_hash_hex = await hacherSecret(pin, sel.sel_hex, { progression });
-  const r = await appelerServeur('POST', '/api/wifi/deverrouiller', { jeton, corps: { pin_hash_hex } });
+  const r = await appelerServeur(routes.deverrouiller, { jeton, corps: { pin_hash_hex } });
   if (r === RESEAU) return { verrouillee: true, erreur: 'Réseau Wi-Fi temporairement inaccessible.' };
   if (r.statut === 200 && r.json.ok) return { ok: true, compte: r.json.compte };
   if (r.json.verrouillee || r.statut >= 500) return { verrouillee: true, erreur: r.json.erreur || 'Appareil maître momentanément indisponible.' };
@@ -328,7 +328,7 @@ export function garderNumerotation(numerotation) {
  * the higher of each counter: numbers handed out here but not yet received there stay counted.
  */
 export async function actualiserNumerotation(jeton) {
-  const r = await appelerServeur('GET', `/api/wifi/numerotation?appareil=${idAppareil()}`, { jeton });
+  const r = await appelerServeur(routes.numerotation, { jeton, parametres: { appareil: idAppareil() } });
   if (r === RESEAU || r.statut !== 200 || !r.json?.ok) return numerotationGardee();
   const { appareil, derniers = {} } = r.json;
   const gardee = numerotationGardee();
@@ -343,15 +343,15 @@ export async function actualiserNumerotation(jeton) {
 export async function seDeconnecter() {
   const jeton = jetonStocke();
   oublierJeton();
-  if (jeton) await appelerServeur('POST', '/api/wifi/logout', { jeton, corps: {} });
+  if (jeton) await appelerServeur(routes.deconnexion, { jeton });
 }
 
 /** Asks the principal for the PDF of a document description; the bytes, or `{erreur}`. */
 export async function rendrePdf(jeton, description) {
   let reponse;
   try {
-    reponse = await fetch('/api/wifi/pdf', {
-      method: 'POST', cache: 'no-store',
+    reponse = await fetch(routes.pdf.chemin, {
+      method: routes.pdf.methode, cache: 'no-store',
       headers: { Authorization: `Bearer ${jeton}`, 'Content-Type': 'application/json' },
       body: JSON.stringify({ document: description }),
     });
