@@ -3,6 +3,7 @@
 // without a display, the address printed and a wait until the program is stopped).
 
 #include "commun/environnement.hpp"
+#include "commun/fabricant.hpp"
 #include "fenetre/fenetre.hpp"
 #include "lan/routes.hpp"
 #include "platform/dossiers.hpp"
@@ -24,8 +25,8 @@
 
 namespace {
 
-constexpr std::string_view nomProduit = "TAVRIN Blanvello Pro";
-constexpr std::string_view version = "1.0.1";
+constexpr std::string_view nomProduit = tavrin::fabricant::produit;
+constexpr std::string_view version = tavrin::fabricant::version;
 
 void afficherAide() {
   std::cout << nomProduit << " " << version << "\n"

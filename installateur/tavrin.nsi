@@ -1,7 +1,7 @@
 ; The Windows installer of TAVRIN Blanvello Pro: for the current user, without administrator
 ; rights (the program, a Start-menu shortcut, an uninstaller). One optional step asks for them:
 ; the firewall rule that lets the team's phones reach the LAN server.
-; makensis -DSORTIE=<folder of tavrin.exe> installateur/tavrin.nsi
+; makensis -DSORTIE=<folder of tavrin.exe> -DVERSION=<the project's version> installateur/tavrin.nsi
 
 Unicode true
 ; A 64-bit installer for a 64-bit program (and for systems without the 32-bit layer).
@@ -10,7 +10,9 @@ Target amd64-unicode
 !include "LogicLib.nsh"
 
 !define PRODUIT "TAVRIN Blanvello Pro"
-!define VERSION "1.0.1"
+!ifndef VERSION
+  !error "VERSION manquante : scripts/windows la lit dans CMakeLists.txt."
+!endif
 !define CLE_DESINSTALLATION "Software\Microsoft\Windows\CurrentVersion\Uninstall\TAVRIN-Blanvello-Pro"
 ; The data stay where the program keeps them, outside the install folder.
 !define DONNEES "$LOCALAPPDATA\TAVRIN\com.tavrin.blanvello"

@@ -1,4 +1,5 @@
 #include "access/identifiant_appareil.hpp"
+#include "commun/fabricant.hpp"
 
 #include "commun/crypto.hpp"
 #include "commun/environnement.hpp"
@@ -16,7 +17,7 @@ constexpr std::string_view cleIdentifiantAppareil = "tavrin-device-id";
 }  // namespace
 
 std::string identifiantCourt(std::string_view source) {
-  std::string empreinte = sha256Hex(std::string(source) + "|com.tavrin.blanvello").substr(0, 8);
+  std::string empreinte = sha256Hex(std::string(source) + "|" + std::string(fabricant::identifiantPaquet)).substr(0, 8);
   for (char& c : empreinte) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return "BLV-" + empreinte;
 }

@@ -1,6 +1,7 @@
 // Commands of the documents out: the PDF of a document description, returned or saved, and the
 // CSV file of a module's shown list.
 
+#include "commun/fabricant.hpp"
 #include "pont/commandes.hpp"
 
 #include "catalogue/tables.hpp"
@@ -37,8 +38,8 @@ Resultat<json::object> exporterPdf(Pont& pont, const Arguments& a) {
   std::string nom(a.texte("nomFichier"));
   if (nom.size() < 4 || nom.compare(nom.size() - 4, 4, ".pdf") != 0) nom += ".pdf";
   // Written only once the whole file is made: a failed rendering leaves nothing on disk.
-  Resultat<std::string> chemin = enregistrerOctetsLocal(pont.options().dossierDocuments, "TAVRIN Blanvello Pro", nom,
-                                                        *pdf, a.booleen("ouvrirApres"));
+  Resultat<std::string> chemin =
+      enregistrerOctetsLocal(pont.options().dossierDocuments, fabricant::produit, nom, *pdf, a.booleen("ouvrirApres"));
   if (!chemin) return Erreur{chemin.erreur()};
   return json::object{
       {"chemin", *chemin}, {"message", "Fichier enregistré dans : " + *chemin}, {"definition", std::move(definition)}};

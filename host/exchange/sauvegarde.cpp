@@ -1,4 +1,5 @@
 #include "exchange/sauvegarde.hpp"
+#include "commun/fabricant.hpp"
 
 #include "catalogue/tables.hpp"
 #include "commun/crypto.hpp"
@@ -199,8 +200,8 @@ class LecteurSauvegarde {
 Resultat<std::string> contenuSauvegarde(Magasin& magasin, std::int64_t maintenantMs) {
   const Resultat<json::object> structure = magasin.lireStructure();
   if (!structure) return Erreur{structure.erreur()};
-  std::string contenu = "{\"application\":\"com.tavrin.blanvello\",\"exporte_le\":\"" + isoDepuisMs(maintenantMs) +
-                        "\",\"structure\":" + json::serialize(*structure);
+  std::string contenu = "{\"application\":\"" + std::string(fabricant::identifiantPaquet) + "\",\"exporte_le\":\"" +
+                        isoDepuisMs(maintenantMs) + "\",\"structure\":" + json::serialize(*structure);
   for (std::string_view table : tablesDesModules()) {
     contenu += ",\"";
     contenu += table;

@@ -1,5 +1,6 @@
 // The window on Linux: GTK 3 and WebKitGTK 4.1.
 
+#include "commun/fabricant.hpp"
 #include "fenetre/fenetre.hpp"
 
 #include "pont/pont.hpp"
@@ -36,7 +37,7 @@ std::string executerFenetre(Pont& pont) {
 
   GtkWidget* fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_set_name(fenetre, "main");
-  gtk_window_set_title(GTK_WINDOW(fenetre), "TAVRIN Blanvello Pro");
+  gtk_window_set_title(GTK_WINDOW(fenetre), std::string(fabricant::produit).c_str());
   gtk_window_set_default_size(GTK_WINDOW(fenetre), largeur, hauteur);
   gtk_window_set_resizable(GTK_WINDOW(fenetre), TRUE);
   gtk_window_set_decorated(GTK_WINDOW(fenetre), TRUE);

@@ -4,6 +4,7 @@
 // another user of the PC may read its command line. The program itself keeps a hidden window,
 // so that a close request (the end of the session, taskkill) reaches it and it stops cleanly.
 
+#include "commun/fabricant.hpp"
 #include "fenetre/fenetre.hpp"
 
 #include "fenetre/veille_fenetre.hpp"
@@ -114,8 +115,8 @@ void boucle(const std::function<bool()>& chaqueSeconde, HANDLE demande, const st
   classe.lpszClassName = classeFenetre;
   RegisterClassW(&classe);
   // A top-level window that is never shown: a message-only one would not get the close requests.
-  fenetreCachee = CreateWindowExW(0, classeFenetre, L"TAVRIN Blanvello Pro", WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
-                                  nullptr, classe.hInstance, nullptr);
+  fenetreCachee = CreateWindowExW(0, classeFenetre, largeDepuisUtf8(fabricant::produit).c_str(), WS_OVERLAPPED, 0, 0, 0,
+                                  0, nullptr, nullptr, classe.hInstance, nullptr);
   SetConsoleCtrlHandler(surConsole, TRUE);
   SetTimer(fenetreCachee.load(), minuterieVeille, periodeVeille, nullptr);
   const DWORD attendus = demande != nullptr ? 1 : 0;

@@ -108,7 +108,7 @@ json::object erreur(std::string_view message) { return {{"ok", false}, {"erreur"
 
 std::optional<std::filesystem::path> WifiRuntime::fichierEtat() const {
   if (!baseEtat_) return std::nullopt;
-  return *baseEtat_ / "TAVRIN" / assainirNom(etat.identifiant_paquet, "com.tavrin.app") / "wifi_state.json";
+  return *baseEtat_ / "TAVRIN" / assainirNom(etat.identifiant_paquet, fabricant::identifiantPaquet) / "wifi_state.json";
 }
 
 std::string identifiantCompare(std::string_view identifiant) {

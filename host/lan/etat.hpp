@@ -5,6 +5,7 @@
 //! to hold it.
 
 #include "commun/environnement.hpp"
+#include "commun/fabricant.hpp"
 #include "commun/journal_erreurs.hpp"
 #include "commun/json.hpp"
 #include "commun/resultat.hpp"
@@ -85,9 +86,9 @@ inline constexpr std::size_t appareilsReconnusMax = 512;
 inline constexpr std::size_t appareilsParCompteMax = 16;
 
 struct EtatWifi {
-  std::string app_nom = "TAVRIN";
-  std::string app_version = "1.2.0";
-  std::string identifiant_paquet = "com.tavrin.app";
+  std::string app_nom = std::string(fabricant::produit);
+  std::string app_version = std::string(fabricant::version);
+  std::string identifiant_paquet = std::string(fabricant::identifiantPaquet);
   json::object structure;
   //! The revision the last change of `structure` made: a phone past it holds the identity already,
   //! images included, and is not sent it again with every record it pulls.

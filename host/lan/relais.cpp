@@ -1,4 +1,5 @@
 #include "lan/relais.hpp"
+#include "commun/fabricant.hpp"
 
 #include "catalogue/tables.hpp"
 #include "commun/lecture.hpp"
@@ -84,9 +85,9 @@ Resultat<json::object> Relais::construireSnapshot() {
   }
   Resultat<json::array> tombstones = magasin_.lireTombstones();
   if (!tombstones) return Erreur{tombstones.erreur()};
-  return json::object{{"app_nom", "TAVRIN Blanvello Pro"},
-                      {"app_version", "1.0.1"},
-                      {"identifiant_paquet", "com.tavrin.blanvello"},
+  return json::object{{"app_nom", fabricant::produit},
+                      {"app_version", fabricant::version},
+                      {"identifiant_paquet", fabricant::identifiantPaquet},
                       {"structure", std::move(structure).valeur()},
                       {"comptes", std::move(comptes).valeur()},
                       {"invitations", *invitations ? invitationsPourServeur(**invitations) : json::array()},

@@ -1,4 +1,5 @@
 #include "platform/dossiers.hpp"
+#include "commun/fabricant.hpp"
 
 #include <cstdlib>
 
@@ -45,6 +46,8 @@ std::string utf8DepuisChemin(const std::filesystem::path& chemin) {
   return std::string(texte.begin(), texte.end());
 }
 
-std::filesystem::path dossierDonnees() { return baseDonneesLocales() / "TAVRIN" / "com.tavrin.blanvello"; }
+std::filesystem::path dossierDonnees() {
+  return baseDonneesLocales() / "TAVRIN" / std::string(fabricant::identifiantPaquet);
+}
 
 }  // namespace tavrin

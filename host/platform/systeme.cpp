@@ -1,4 +1,5 @@
 #include "platform/systeme.hpp"
+#include "commun/fabricant.hpp"
 
 #include "platform/dossiers.hpp"
 
@@ -193,7 +194,7 @@ std::string autoriserPartageDansLePareFeu(bool retirer) {
 
 void informer(const std::string& texte, bool erreur) {
 #ifdef _WIN32
-  MessageBoxW(nullptr, largeDepuisUtf8(texte).c_str(), L"TAVRIN Blanvello Pro",
+  MessageBoxW(nullptr, largeDepuisUtf8(texte).c_str(), largeDepuisUtf8(fabricant::produit).c_str(),
               MB_OK | (erreur ? MB_ICONWARNING : MB_ICONINFORMATION));
 #else
   (erreur ? std::cerr : std::cout) << texte << std::endl;

@@ -1,5 +1,6 @@
 #include "store/schema.hpp"
 #include "catalogue/definition.hpp"
+#include "commun/fabricant.hpp"
 
 #include "store/sqlite.hpp"
 
@@ -9,7 +10,7 @@ namespace tavrin {
 
 namespace {
 
-constexpr std::string_view identifiantPaquet = "com.tavrin.blanvello";
+using fabricant::identifiantPaquet;
 
 bool estAlphanumerique(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 

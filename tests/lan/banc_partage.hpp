@@ -71,7 +71,7 @@ class BancPartage {
   //! A request of a phone to the LAN server.
   ReponseLue telephone(const std::string& methode, const std::string& cible, const json::object& corps = {},
                        const std::string& jeton = {}) {
-    const std::string texte = json::serialize(corps);
+    const std::string texte = methode == "GET" ? std::string() : json::serialize(corps);  // as a browser sends it
     std::string requete = methode + " " + cible + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
     if (!jeton.empty()) requete += "Authorization: Bearer " + jeton + "\r\n";
     return lireReponse(
