@@ -13,7 +13,8 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { avecTavrin, creerProprietaire } from './commun/tavrin.mjs';
-import { commande, ouvrirTelephone, rejoindreEtPersonnaliser } from './commun/telephone.mjs';
+import { commande, fiches } from './commun/hote.mjs';
+import { ouvrirTelephone, rejoindreEtPersonnaliser } from './commun/telephone.mjs';
 
 const sortie = resolve(fileURLToPath(new URL('../build/e2e-sortie', import.meta.url)));
 mkdirSync(sortie, { recursive: true });
@@ -21,8 +22,6 @@ mkdirSync(sortie, { recursive: true });
 const TICKETS = 'depots_tickets_linge';
 const CAISSE = 'caisse_charges_atelier';
 const CLOTURES = 'clotures_caisse';
-
-const fiches = async (page, table) => (await commande(page, 'lire_fiches', { table })).data.fiches;
 
 test('caisse : acompte en espèces sur le téléphone, retrait au PC par MTN avec monnaie rendue, deux mouvements liés', async () => {
   await avecTavrin(async ({ page, navigateur }) => {

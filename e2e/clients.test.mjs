@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
-import { join, relative, resolve } from 'node:path';
+import { dirname, join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const racine = resolve(fileURLToPath(new URL('..', import.meta.url)));
@@ -103,4 +103,28 @@ test('chaque vue appelle le cœur et l\'hôte par les fonctions générées, et 
     }
   }
   assert.deepEqual(fautes, []);
+});
+
+test('aucun module de l\'interface ne s\'importe lui-même par un détour', () => {
+  const dependances = new Map();
+  for (const fichier of fichiersDe('ui')) {
+    const texte = lire(fichier);
+    const cibles = [...texte.matchAll(/^\s*(?:import|export)\s[^'"]*?from\s+'(\.[^']+)'|^\s*import\s+'(\.[^']+)'/gm)]
+      .map((m) => relative(racine, resolve(racine, dirname(fichier), m[1] ?? m[2])));
+    dependances.set(fichier, cibles);
+  }
+  const cercles = [];
+  const etats = new Map();  // 1: on the path being walked, 2: done
+  const visiter = (fichier, chemin) => {
+    etats.set(fichier, 1);
+    chemin.push(fichier);
+    for (const cible of dependances.get(fichier) ?? []) {
+      if (etats.get(cible) === 1) cercles.push([...chemin.slice(chemin.indexOf(cible)), cible].join(' → '));
+      else if (!etats.has(cible)) visiter(cible, chemin);
+    }
+    chemin.pop();
+    etats.set(fichier, 2);
+  };
+  for (const fichier of dependances.keys()) if (!etats.has(fichier)) visiter(fichier, []);
+  assert.deepEqual(cercles, []);
 });

@@ -12,7 +12,8 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { avecTavrin, creerProprietaire } from './commun/tavrin.mjs';
-import { commande, ouvrirTelephone, rejoindreEtPersonnaliser } from './commun/telephone.mjs';
+import { commande, fiches } from './commun/hote.mjs';
+import { ouvrirTelephone, rejoindreEtPersonnaliser } from './commun/telephone.mjs';
 
 const sortie = resolve(fileURLToPath(new URL('../build/e2e-sortie', import.meta.url)));
 mkdirSync(sortie, { recursive: true });
@@ -20,8 +21,6 @@ mkdirSync(sortie, { recursive: true });
 const TICKETS = 'depots_tickets_linge';
 const TARIFS = 'tarifs_articles';
 
-
-const fiches = async (page, table) => (await commande(page, 'lire_fiches', { table })).data.fiches;
 
 /** The price list an owner types in a spreadsheet: three articles of the test and 37 others. */
 function grilleCsv() {

@@ -132,17 +132,22 @@ test('verrouillage automatique après 15 minutes sans saisie, horloge injectée'
   }, { horloge: true });
 });
 
-test('captures du tableau de bord : bureau, tablette, téléphone, clair et sombre', async () => {
+test('le tableau de bord tient dans chaque largeur, clair et sombre (captures)', async () => {
   await avecTavrin(async ({ page }) => {
     await creerProprietaire(page);
     await page.click('#charger-exemples');
     await page.waitForFunction(() => document.getElementById('total-enregistrements')?.textContent === '31');
     for (const [nom, largeur, hauteur] of [['bureau', 1280, 800], ['tablette', 820, 1000], ['telephone', 390, 844]]) {
       await page.setViewportSize({ width: largeur, height: hauteur });
+      const fonds = {};
       for (const theme of ['clair', 'sombre']) {
         await page.evaluate((t) => { document.documentElement.dataset.theme = t; }, theme);
         await page.screenshot({ path: join(sortie, `accueil-${nom}-${theme}.png`) });
+        // Nothing wider than the screen: a phone would scroll sideways to read a card.
+        assert.equal(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth), true, `${nom} ${theme}`);
+        fonds[theme] = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
       }
+      assert.notEqual(fonds.sombre, fonds.clair, `${nom} : le thème sombre change le fond`);
     }
   });
 });

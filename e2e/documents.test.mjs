@@ -11,6 +11,7 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { avecTavrin, creerProprietaire } from './commun/tavrin.mjs';
+import { fiches as lireFiches, ouvrirModule } from './commun/hote.mjs';
 
 const racine = resolve(fileURLToPath(new URL('..', import.meta.url)));
 const sortie = join(racine, 'build/e2e-sortie');
@@ -32,11 +33,6 @@ function ouvertureEnregistree() {
   };
 }
 
-async function ouvrirModule(page, id) {
-  await page.click(`.acces-rapide [data-module=${id}], .barre-laterale .entree:has-text("${{ module1: 'Dépôts', module2: 'Atelier' }[id]}")`);
-  await page.waitForSelector(`.espace-module[data-module=${id}] .compte-lignes:not(:empty)`);
-}
-
 async function avecExemples(page) {
   await creerProprietaire(page);
   await page.click('#charger-exemples');
@@ -54,13 +50,6 @@ async function importer(page, nom, contenu) {
   await page.setInputFiles('#outil-import-csv input', { name: nom, mimeType: 'text/csv', buffer: Buffer.from(contenu) });
 }
 
-async function fichesDe(page, table) {
-  return page.evaluate(async (t) => {
-    const hote = await import('/ui/clients/commandes-hote.mjs');
-    return (await hote.lire_fiches({ table: t })).data.fiches;
-  }, table);
-}
-
 test('CSV : octets du fichier, import du même fichier, virgules, clés en capitales, en-tête seul', async () => {
   await avecTavrin(async ({ page }) => {
     await avecExemples(page);
@@ -69,7 +58,7 @@ test('CSV : octets du fichier, import du même fichier, virgules, clés en capit
     // A comma-separated file, its header written with the keys in capitals.
     await importer(page, 'virgules.csv', 'CLIENT_NOM,PRIX_UNITAIRE,QUANTITE,TELEPHONE_CLIENT,MONTANT_VERSE\n"Hôtel ""Étoile""; Brazza","1 250,5",abc,=1+1,\n');
     await attendreBanniere(page, /^1 ligne\(s\) importée\(s\) depuis le fichier CSV\.$/);
-    let fiches = await fichesDe(page, 'depots_tickets_linge');
+    let fiches = await lireFiches(page, 'depots_tickets_linge');
     const hotel = fiches.find((f) => f.client_nom === 'Hôtel "Étoile"; Brazza');
     assert.ok(hotel);
     assert.equal(hotel.prix_unitaire, 1250.5);
@@ -96,7 +85,7 @@ test('CSV : octets du fichier, import du même fichier, virgules, clés en capit
     // The same file imported back: four new records with the very same values.
     await importer(page, 'retour.csv', octets);
     await attendreBanniere(page, /^4 ligne\(s\) importée\(s\) depuis le fichier CSV\.$/);
-    fiches = await fichesDe(page, 'depots_tickets_linge');
+    fiches = await lireFiches(page, 'depots_tickets_linge');
     assert.equal(fiches.length, 8);
     const { module } = await page.evaluate(async () => (await import('/ui/clients/operations-coeur.mjs')).definitionModule({ module: 'module1' }));
     const valeurs = (f) => JSON.stringify(module.champs.map((c) => f[c.cle] ?? ''));
@@ -146,7 +135,7 @@ test('CSV : octets du fichier, import du même fichier, virgules, clés en capit
     assert.equal(vuDesactive, true);
     await attendreBanniere(page, /^600 ligne\(s\) importée\(s\)/);
     assert.equal(await page.isDisabled('#outil-import-csv input'), false);
-    const noms = (await fichesDe(page, 'depots_tickets_linge')).map((f) => f.client_nom);
+    const noms = (await lireFiches(page, 'depots_tickets_linge')).map((f) => f.client_nom);
     assert.equal(noms.filter((n) => n.startsWith('Premier ')).length, 600);
     assert.ok(!noms.includes('Second'));
 
@@ -372,7 +361,7 @@ test('ticket à lignes : trois lignes au clavier, remise, totaux en direct, fich
     await page.click('button[type=submit]');
     await page.waitForSelector('[data-vue=liste]');
 
-    const ticket = (await fichesDe(page, 'depots_tickets_linge')).find((f) => f.client_nom === 'M. Mabiala');
+    const ticket = (await lireFiches(page, 'depots_tickets_linge')).find((f) => f.client_nom === 'M. Mabiala');
     assert.equal(ticket.numero_ticket, numero);
     assert.equal(ticket.designation, '1 Costume 2 pièces + 4 Chemise + 2,5 kg Linge au kilo');
     assert.deepEqual(ticket.lignes.map((l) => [l.article, l.quantite, l.unite, l.prix_unitaire, l.montant]),

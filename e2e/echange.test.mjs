@@ -12,16 +12,10 @@ import { fileURLToPath } from 'node:url';
 
 import { lancerChromium } from './commun/navigateur.mjs';
 import { avecTavrin, creerProprietaire, lancerTavrin } from './commun/tavrin.mjs';
+import { commande } from './commun/hote.mjs';
 
 const sortie = resolve(fileURLToPath(new URL('../build/e2e-sortie', import.meta.url)));
 mkdirSync(sortie, { recursive: true });
-
-function commande(page, nom, args = {}) {
-  return page.evaluate(async ([n, a]) => {
-    const hote = await import('/ui/clients/commandes-hote.mjs');
-    return hote[n](a);
-  }, [nom, args]);
-}
 
 async function attendreTexte(page, selecteur, texte) {
   await page.waitForFunction(([s, t]) => document.querySelector(s)?.textContent === t, [selecteur, texte]);

@@ -11,6 +11,7 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { avecTavrin } from './commun/tavrin.mjs';
+import { ouvrirModule } from './commun/hote.mjs';
 
 const racine = resolve(fileURLToPath(new URL('..', import.meta.url)));
 
@@ -22,11 +23,6 @@ async function proprietaireAvecExemples(page) {
   await page.waitForSelector('.accueil');
   await page.click('#charger-exemples');
   await page.waitForFunction(() => document.getElementById('total-enregistrements')?.textContent === '31');
-}
-
-async function ouvrirModule(page, id) {
-  await page.click(`.acces-rapide [data-module=${id}], .barre-laterale .entree:has-text("${{ module1: 'Dépôts', module2: 'Atelier' }[id]}")`);
-  await page.waitForSelector(`.espace-module[data-module=${id}] .compte-lignes:not(:empty)`);
 }
 
 const lignes = (page) => page.locator('.table-liste tbody tr[data-id]');

@@ -10,6 +10,7 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { avecTavrin, creerProprietaire } from './commun/tavrin.mjs';
+import { commande } from './commun/hote.mjs';
 
 const racine = resolve(fileURLToPath(new URL('..', import.meta.url)));
 const sortie = join(racine, 'build/e2e-sortie');
@@ -19,13 +20,6 @@ mkdirSync(sortie, { recursive: true });
 const JUSTES = [0, 1, 1, 0, 1];
 
 /** A host command as the page calls it, through the generated client. */
-function commande(page, nom, args = {}) {
-  return page.evaluate(async ([n, a]) => {
-    const hote = await import('/ui/clients/commandes-hote.mjs');
-    return hote[n](a);
-  }, [nom, args]);
-}
-
 /** With the clock paused, a screen's effects run once time is let through. */
 async function ouvrirFormation(page, { horlogeArretee = false } = {}) {
   await page.click('.barre-laterale .entree:has-text("Formation")');

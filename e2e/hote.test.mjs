@@ -4,12 +4,15 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
 import { avecTavrin, lancerTavrin, programme } from './commun/tavrin.mjs';
+
+const racine = resolve(fileURLToPath(new URL('..', import.meta.url)));
 
 test('la page du programme atteint le cœur WebAssembly et une commande de l\'hôte', async () => {
   await avecTavrin(async ({ page }) => {
@@ -71,6 +74,8 @@ test('un démarrage impossible le dit sur la sortie d\'erreur et rend un statut 
 
 test('le programme dit sa version et son usage', async () => {
   const executer = promisify(execFile);
-  assert.equal((await executer(programme, ['--version'])).stdout, 'TAVRIN Blanvello Pro 1.0.1\n');
+  // The name and version the project declares, written nowhere else.
+  const projet = readFileSync(join(racine, 'CMakeLists.txt'), 'utf8').match(/^project\(tavrin VERSION ([\d.]+) DESCRIPTION "([^"]+)"/m);
+  assert.equal((await executer(programme, ['--version'])).stdout, `${projet[2]} ${projet[1]}\n`);
   assert.match((await executer(programme, ['--help'])).stdout, /Usage : tavrin/);
 });

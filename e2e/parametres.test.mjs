@@ -12,6 +12,7 @@ import { fileURLToPath } from 'node:url';
 
 import { lancerChromium } from './commun/navigateur.mjs';
 import { avecTavrin, creerProprietaire, lancerTavrin } from './commun/tavrin.mjs';
+import { commande } from './commun/hote.mjs';
 
 const sortie = resolve(fileURLToPath(new URL('../build/e2e-sortie', import.meta.url)));
 mkdirSync(sortie, { recursive: true });
@@ -22,13 +23,6 @@ async function ouvrirParametres(page) {
 }
 
 /** A host command through the page's own client: {data, error}. */
-function commande(page, nom, args = {}) {
-  return page.evaluate(async ([n, a]) => {
-    const hote = await import('/ui/clients/commandes-hote.mjs');
-    return hote[n](a);
-  }, [nom, args]);
-}
-
 async function structureStockee(page) {
   return (await commande(page, 'lire_structure')).data.structure;
 }

@@ -12,6 +12,7 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { avecTavrin, creerProprietaire } from './commun/tavrin.mjs';
+import { commande } from './commun/hote.mjs';
 
 const sortie = resolve(fileURLToPath(new URL('../build/e2e-sortie', import.meta.url)));
 mkdirSync(sortie, { recursive: true });
@@ -37,12 +38,6 @@ function telephone(base) {
     }),
   };
 }
-
-/** A host command from the owner's page, through the page's own client. */
-const commande = (page, nom, args = {}) => page.evaluate(async ([n, a]) => {
-  const hote = await import('/ui/clients/commandes-hote.mjs');
-  return hote[n](a);
-}, [nom, args]);
 
 const lignes = (page) => page.locator('.table-liste tbody tr[data-id]');
 

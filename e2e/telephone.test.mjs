@@ -12,7 +12,8 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { avecTavrin, creerProprietaire } from './commun/tavrin.mjs';
-import { commande, ouvrirTelephone, rejoindreEtPersonnaliser } from './commun/telephone.mjs';
+import { commande } from './commun/hote.mjs';
+import { ouvrirTelephone, rejoindreEtPersonnaliser } from './commun/telephone.mjs';
 
 const sortie = resolve(fileURLToPath(new URL('../build/e2e-sortie', import.meta.url)));
 mkdirSync(sortie, { recursive: true });

@@ -1,13 +1,7 @@
-// A collaborator's phone beside the owner's window: the bridge's commands called from the owner's
-// page, a 390 × 844 Android context on the LAN port, and the join by invitation with its first access.
+// A collaborator's phone beside the owner's window: a 390 × 844 Android context on the LAN port,
+// and the join by invitation with its first access.
 
 export const ANDROID = 'Mozilla/5.0 (Linux; Android 13; SM-A145F) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36';
-
-/** A bridge command from the owner's page, through the generated client. */
-export const commande = (page, nom, args = {}) => page.evaluate(async ([n, a]) => {
-  const hote = await import('/ui/clients/commandes-hote.mjs');
-  return hote[n](a);
-}, [nom, args]);
 
 export async function ouvrirTelephone(navigateur, adresse, { horloge = false } = {}) {
   const contexte = await navigateur.newContext({ viewport: { width: 390, height: 844 }, userAgent: ANDROID, isMobile: true, hasTouch: true });

@@ -8,8 +8,10 @@ import { Accueil } from './accueil.mjs';
 import { DialogueConflit } from './conflits.mjs';
 import { ajusterTitre, retablirTitre } from './disposition.mjs';
 import { ECRANS, ecranAutorise } from './ecrans.mjs';
-import { EcranProvisoire } from './ecrans-provisoires.mjs';
 import { EcranParametres } from '../parametres/parametres.mjs';
+import { EcranAide, EcranAPropos } from '../aide/aide.mjs';
+import { EcranFormation } from '../formation/formation.mjs';
+import { EcranJournal } from '../journal/journal.mjs';
 import { EspaceModule } from '../workspace/vue.mjs';
 import { EcranEquipe } from '../equipe/ecran.mjs';
 import { NouveauDepot } from '../comptoir/nouveau-depot.mjs';
@@ -149,9 +151,16 @@ function DialogueGarde() {
   </${Dialogue}>`;
 }
 
+/** The screen drawn in the main area, by the name of the place. */
+const VUES = {
+  accueil: Accueil, module: EspaceModule, parametres: EcranParametres, equipe: EcranEquipe, comptoir: NouveauDepot,
+  formation: EcranFormation, aide: EcranAide, apropos: EcranAPropos, journal: EcranJournal,
+};
+
 export function Cadre() {
   const etat = lireEtat();
   const entree = ECRANS[etat.lieu.ecran];
+  const Ecran = VUES[etat.lieu.ecran];
   const barreInferieure = entree.afficherBarreInferieure && (etat.lieu.ecran !== 'module' || etat.sousVue === 'liste');
   return html`<div class=${`cadre ${barreInferieure ? 'avec-barre-inferieure' : ''}`} data-ecran=${etat.lieu.ecran}>
     ${etat.modeFormation && html`<div class="banniere formation" role="status"><span>Mode formation — Données fictives isolées</span>
@@ -169,12 +178,7 @@ export function Cadre() {
             ? html`<button class="bouton-entete" onClick=${() => ouvrirEcran('accueil', true)}><${Icone} nom="accueil" /><span class="hide-phone">Accueil</span></button>`
             : html`<span></span>`}
         </div>`}
-        ${etat.lieu.ecran === 'accueil' ? html`<${Accueil} />`
-          : etat.lieu.ecran === 'module' ? html`<${EspaceModule} />`
-          : etat.lieu.ecran === 'parametres' ? html`<${EcranParametres} />`
-          : etat.lieu.ecran === 'equipe' ? html`<${EcranEquipe} />`
-          : etat.lieu.ecran === 'comptoir' ? html`<${NouveauDepot} />`
-          : html`<${EcranProvisoire} ecran=${etat.lieu.ecran} />`}
+        ${Ecran ? html`<${Ecran} key=${etat.lieu.ecran} />` : null}
       </main>
     </div>
     ${etat.panneauPlus && html`<${PanneauPlus} />`}

@@ -4,16 +4,24 @@
 
 import * as lan from '../clients/lan.mjs';
 import * as coeur from '../clients/operations-coeur.mjs';
-import { annoncerChangementDonnees, connecterSecondaire, etatShell, compterFiches } from './shell.mjs';
 
 export const PERIODE_SYNCHRONISATION_MS = 4000;
 export const MESSAGE_DECONNEXION = "Vous avez été déconnecté de l'équipe.";
 export const MESSAGE_VERROUILLAGE = 'Téléphone verrouillé : saisissez votre code PIN pour reprendre.';
 const MESSAGE_SESSION_CHANGEE = 'Un autre compte a ouvert une session sur ce téléphone entre-temps.';
 
-// The shell imports this module before its own state exists: both are read at each call.
-const lire = () => etatShell.lire();
-const changer = (modifications) => etatShell.changer(modifications);
+/**
+ * What this session needs of the shell, handed over by the shell once its state exists (the
+ * shell imports this module; importing the shell back would make a circle):
+ * `{ etat, connecterSecondaire, compterFiches, annoncerChangementDonnees }`.
+ */
+let shell = null;
+export function brancherShell(parties) {
+  shell = parties;
+}
+
+const lire = () => shell.etat.lire();
+const changer = (modifications) => shell.etat.changer(modifications);
 
 /** What the server sent, before the queued changes are laid over it. */
 let recues = {};
@@ -56,8 +64,8 @@ function recalculer() {
 
 function donneesChangees() {
   recalculer();
-  compterFiches();
-  annoncerChangementDonnees({ quoi: 'partage' });
+  shell.compterFiches();
+  shell.annoncerChangementDonnees({ quoi: 'partage' });
 }
 
 function prendreTables(recuesDuServeur) {
@@ -105,7 +113,7 @@ export function oublierSession(message) {
 /** A successful sign-in or session check: the account, its settings, its tables. */
 function ouvrirSession({ compte, structure, tables: recuesDuServeur, revision: r, epoque: e }) {
   generation += 1;
-  connecterSecondaire(compte, structureSur(structure));
+  shell.connecterSecondaire(compte, structureSur(structure));
   prendreTables(recuesDuServeur);
   revision = recuesDuServeur ? r ?? null : null;
   epoque = recuesDuServeur ? e ?? null : null;

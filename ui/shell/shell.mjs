@@ -69,6 +69,9 @@ const changer = partage.changer;
 /** The shell's state, for the views that draw from it (`useEtatPartage`). */
 export const etatShell = partage;
 
+// The phone's session reads and changes the same state (its functions below are hoisted).
+wifi.brancherShell({ etat: partage, connecterSecondaire, compterFiches, annoncerChangementDonnees });
+
 /** The state, read-only for the views. */
 export const lireEtat = partage.lire;
 
