@@ -3,6 +3,7 @@
 
 #include "training/operations_formation.hpp"
 
+#include "appel/operations_interne.hpp"
 #include "training/formation.hpp"
 
 namespace tavrin {
@@ -10,19 +11,12 @@ namespace tavrin {
 namespace {
 
 using A = TypeArgument;
-
-const Module* moduleDe(const Arguments& a) {
-  const Module* m = moduleParId(a.texte("module"));
-  return m != nullptr ? m : moduleParTable(a.texte("module"));
-}
-
-json::object moduleInconnu(const Arguments& a) {
-  return echec("Module inconnu : « " + std::string(a.texte("module")) + " ».");
-}
+using interne::moduleInconnu;
+using interne::moduleNomme;
 
 json::object opQuestionsEvaluation(const Arguments& a) {
-  const Module* m = moduleDe(a);
-  if (m == nullptr) return moduleInconnu(a);
+  const Module* m = moduleNomme(a.texte("module"));
+  if (m == nullptr) return moduleInconnu(a.texte("module"));
   json::array questions;
   for (const QuestionEvaluation& q : questionsEvaluation(*m)) {
     json::array options;
@@ -34,8 +28,8 @@ json::object opQuestionsEvaluation(const Arguments& a) {
 }
 
 json::object opCorrigerEvaluation(const Arguments& a) {
-  const Module* m = moduleDe(a);
-  if (m == nullptr) return moduleInconnu(a);
+  const Module* m = moduleNomme(a.texte("module"));
+  if (m == nullptr) return moduleInconnu(a.texte("module"));
   const json::value* stocke = a.valeur("stocke");
   const json::object* fiche = stocke != nullptr && stocke->is_object() ? &stocke->get_object() : nullptr;
   const CorrectionEvaluation c = corrigerEvaluation(*m, a.texte("apprenant"), a.liste("reponses"), fiche,
