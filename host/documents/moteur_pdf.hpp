@@ -7,10 +7,14 @@
 #include "commun/json.hpp"
 #include "commun/resultat.hpp"
 
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+
+namespace tavrin {
+class JournalErreurs;
+}  // namespace tavrin
 
 namespace tavrin::documents {
 
@@ -18,8 +22,6 @@ class MoteurPdf {
  public:
   //! The fonts are read from the asset table into memory on the first document; nothing is written.
   MoteurPdf();
-  //! Callers that still name a folder for the fonts: nothing is written there any more.
-  explicit MoteurPdf(const std::filesystem::path& ancienDossierPolices);
   ~MoteurPdf();
   MoteurPdf(const MoteurPdf&) = delete;
   MoteurPdf& operator=(const MoteurPdf&) = delete;
@@ -28,9 +30,15 @@ class MoteurPdf {
   //! image that does not decode). One document at a time.
   Resultat<std::string> rendre(const json::object& description);
 
+  //! Where the system's text of a fault of the engine goes (cairo's, a font's, memory); the person
+  //! gets the same refusal either way, and a description it cannot draw is never noted. Set before
+  //! the servers start.
+  void signalerErreursA(JournalErreurs* erreurs);
+
  private:
   struct Polices;
   std::mutex verrou_;
+  JournalErreurs* erreurs_ = nullptr;
   std::unique_ptr<Polices> polices_;  //!< loaded on the first document, kept for the run
 };
 
@@ -40,8 +48,9 @@ inline constexpr std::size_t maxOctetsImageIdentite = 1024 * 1024;
 inline constexpr int maxCoteImageGardee = 2400;
 
 //! An identity image as the settings keep it: a PNG, JPEG or WebP data URL that decodes, within
-//! the sizes above; the French reason when it is not such an image.
-Resultat<std::string> imageIdentite(std::string_view adresse);
+//! the sizes above; the French reason when it is not such an image. A fault that is not the
+//! image's goes to `erreurs` too, when given.
+Resultat<std::string> imageIdentite(std::string_view adresse, JournalErreurs* erreurs = nullptr);
 
 //! Standard Base64 of bytes.
 std::string encoderBase64(std::string_view octets);

@@ -46,6 +46,7 @@ Pont::Pont(Magasin& magasin, Environnement& environnement, OptionsPont options)
   if (options_.jeton.empty()) options_.jeton = jetonAleatoire();
   if (!options_.dossierDonnees.empty()) http::effacerCorpsEnFichierRestes(options_.dossierDonnees);
   magasin_.signalerErreursA(&erreurs_);
+  moteurPdf_.signalerErreursA(&erreurs_);
   serveurWifi_ = std::make_unique<lan::ServeurWifi>(
       std::make_shared<lan::WifiRuntime>(environnement_, options_.baseEtatWifi, &erreurs_),
       lan::FichiersInterface{[](std::string_view chemin) { return actifs::lire(chemin); }, options_.dossierDist});

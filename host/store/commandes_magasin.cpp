@@ -207,12 +207,12 @@ Resultat<json::object> lireStructure(Pont& pont, const Arguments&) {
 
 //! The identity as it can be kept: texts within bounds, each image decoded and, when large, drawn
 //! again smaller; the reason otherwise, and nothing stored.
-Resultat<json::object> structureGardable(json::object structure) {
+Resultat<json::object> structureGardable(json::object structure, JournalErreurs& erreurs) {
   if (const std::string refus = refusStructure(structure); !refus.empty()) return Erreur{refus};
   for (std::string_view membre : membresImagesIdentite) {
     json::value* image = structure.if_contains(membre);
     if (image == nullptr || !image->is_string() || image->get_string().empty()) continue;
-    Resultat<std::string> gardee = documents::imageIdentite(image->get_string());
+    Resultat<std::string> gardee = documents::imageIdentite(image->get_string(), &erreurs);
     if (!gardee) return Erreur{"Visuel refusé : " + gardee.erreur()};
     *image = std::move(gardee).valeur();
   }
@@ -220,7 +220,7 @@ Resultat<json::object> structureGardable(json::object structure) {
 }
 
 Resultat<json::object> enregistrerStructure(Pont& pont, const Arguments& a) {
-  const Resultat<json::object> gardable = structureGardable(a.objet("structure"));
+  const Resultat<json::object> gardable = structureGardable(a.objet("structure"), pont.erreurs());
   if (!gardable) return Erreur{gardable.erreur()};
   Resultat<json::object> structure = pont.magasin().enregistrerStructure(*gardable, auteurConnecte(pont));
   if (!structure) return Erreur{structure.erreur()};

@@ -7,6 +7,8 @@
 #include "commandes/fichiers.hpp"
 #include "commun/contenu.hpp"
 #include "commun/dossier_temporaire.hpp"
+#include "commun/environnement_fictif.hpp"
+#include "commun/journal_erreurs.hpp"
 #include "commun/lecture.hpp"
 #include "documents/document.hpp"
 #include "shell/identite.hpp"
@@ -112,8 +114,7 @@ json::object noeudImage(const std::string& adresse) {
 }
 
 struct MoteurPdfTest : ::testing::Test {
-  test::DossierTemporaire dossier;
-  documents::MoteurPdf moteur{dossier.chemin() / "polices"};
+  documents::MoteurPdf moteur;
   json::object structure = structureParDefaut();
   json::object disposition = {{"densiteGlobale", "normal"}, {"colonnes", json::object()}, {"cellules", json::object()}};
 
@@ -243,6 +244,33 @@ TEST_F(MoteurPdfTest, DescriptionsInvalidesRefuseesSansPlanter) {
   sansPage["page"] = {{"largeur", 0}, {"hauteur", 841.89}};
   EXPECT_EQ(moteur.rendre(sansPage).erreur(), "Format de page invalide dans la description du document.");
   EXPECT_TRUE(moteur.rendre(base));  // the engine still works after refusals
+}
+
+TEST_F(MoteurPdfTest, FauteDuMoteurNoteeAuJournalDescriptionRefuseeSansNote) {
+  test::DossierTemporaire dossier;
+  test::EnvironnementFictif environnement;
+  const std::filesystem::path fichier = dossier.chemin() / "erreurs.log";
+  JournalErreurs erreurs(fichier, environnement);
+  moteur.signalerErreursA(&erreurs);
+  const std::string logo = dataUrl("png", imageUnie(8, 6, "png"));
+
+  // What the person gave and can change: refused in French, and support has nothing to read.
+  const json::object inconnu{{"contenu", json::array{{{"type", "cercle"}}}}};
+  EXPECT_EQ(moteur.rendre(inconnu).erreur(), "Élément inconnu dans la description du document : « cercle ».");
+  EXPECT_FALSE(documents::imageIdentite(dataUrl("png", "pas une image"), &erreurs));
+  EXPECT_FALSE(std::filesystem::exists(fichier));
+
+  // An image in a box of no width asks cairo for a scale it cannot invert: the engine's fault, in
+  // cairo's words. The person reads the same words; the log keeps them, and what was under way.
+  const json::object sansLargeur{
+      {"contenu", json::array{{{"type", "image"}, {"dataUrl", logo}, {"largeur", 0}, {"hauteur", 50}}}}};
+  const Resultat<std::string> faute = moteur.rendre(sansLargeur);
+  ASSERT_FALSE(faute);
+  EXPECT_EQ(faute.erreur().rfind("Rendu PDF impossible : ", 0), 0U) << faute.erreur();
+  const std::string journal = test::lireTexte(fichier);
+  EXPECT_NE(journal.find(" [moteur PDF] Rendu d'un document : " + faute.erreur() + "\n"), std::string::npos) << journal;
+  EXPECT_TRUE(moteur.rendre(json::object{{"contenu", json::array{noeudImage(logo)}}}));
+  EXPECT_EQ(test::lireTexte(fichier), journal);  // a document drawn adds nothing
 }
 
 //! A small JPEG given `passes` scans in all (the extra ones empty): what a progressive file repeats.

@@ -184,7 +184,7 @@ TEST(Telephone, GzipQuandLaDemandeLAccepte) {
 
 TEST(Telephone, PdfDUnDocumentPourUneSessionValide) {
   BancWifi banc;
-  documents::MoteurPdf moteur(banc.dossier.chemin() / "polices");
+  documents::MoteurPdf moteur;
   banc.runtime->rendrePdf = [&](const json::object& document) {
     return moteur.rendre(construireDescriptionPdf(document));
   };
