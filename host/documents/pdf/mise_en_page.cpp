@@ -1,6 +1,7 @@
 // The layout: the description's blocks read, laid out page after page (a table's header repeated
 // on each), then drawn with cairo's PDF surface, every page with its footer.
 
+#include "commun/fabricant.hpp"
 #include "commun/lecture.hpp"
 #include "documents/pdf/pdf_interne.hpp"
 
@@ -600,7 +601,7 @@ class Rendu {
     const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
         cairo_pdf_surface_create_for_stream(ecrire, &pdf, largeurPage_, hauteurPage_), cairo_surface_destroy);
     verifierCairo(cairo_surface_status(surface.get()), "Rendu PDF");
-    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "TAVRIN Blanvello Pro");
+    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, std::string(fabricant::produit).c_str());
     std::unique_ptr<cairo_t, decltype(&cairo_destroy)> contexte(cairo_create(surface.get()), cairo_destroy);
     cairo_t* cr = contexte.get();
     verifierCairo(cairo_status(cr), "Rendu PDF");
