@@ -38,6 +38,10 @@ json::object opMessageInvitation(const Arguments& a) {
                                         a.texte("nomEmetteur"), a.entier("fuseau"))}};
 }
 
+json::object opEstCodeSixChiffres(const Arguments& a) {
+  return {{"ok", true}, {"valide", estCodeSixChiffres(a.texte("texte"))}};
+}
+
 json::object opLienInvitation(const Arguments& a) {
   return {{"ok", true}, {"lien", lienInvitation(a.texte("base"), a.texte("code"))}};
 }
@@ -58,6 +62,11 @@ std::vector<Operation> operationsAcces() {
        {{"role", A::texte, true, "texte du rôle"}},
        "{ok, libelle}",
        opLibelleDuRole},
+      {"estCodeSixChiffres",
+       "Six chiffres exactement, rien autour : un code PIN, le code d'une invitation.",
+       {{"texte", A::texte, true, "texte saisi"}},
+       "{ok, valide}",
+       opEstCodeSixChiffres},
       // Équipe
       {"messageInvitation",
        "Message d'invitation d'un collaborateur (dix-huit lignes), heure d'expiration locale.",

@@ -1,5 +1,7 @@
 #include "access/roles.hpp"
 
+#include <algorithm>
+
 #include "catalogue/definition.hpp"
 
 namespace tavrin {
@@ -32,5 +34,9 @@ std::string refusDeModification(const Module& module, const Permissions& permiss
 }
 
 std::string_view libelleDuRole(std::string_view role) { return permissionsDuRole(role).libelle; }
+
+bool estCodeSixChiffres(std::string_view texte) {
+  return texte.size() == 6 && std::all_of(texte.begin(), texte.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 }  // namespace tavrin

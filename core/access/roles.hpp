@@ -32,4 +32,7 @@ std::string refusDeModification(const Module& module, const Permissions& permiss
 //! "Propriétaire", "Gestionnaire", "Opérateur" or "Lecteur".
 std::string_view libelleDuRole(std::string_view role);
 
+//! Exactly six digits 0–9, nothing around them: a PIN, an invitation's code.
+bool estCodeSixChiffres(std::string_view texte);
+
 }  // namespace tavrin

@@ -20,10 +20,6 @@ namespace {
 using A = TypeArgument;
 using lan::vueCompte;
 
-bool estPinValide(std::string_view pin) {
-  return pin.size() == 6 && std::all_of(pin.begin(), pin.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 std::string identifiantCourt(Pont& pont);
 
 //! What the lock screen needs of an account: whom to propose, under which name, and whether the
@@ -67,7 +63,7 @@ Resultat<json::object> etatDemarrage(Pont& pont, const Arguments&) {
 Resultat<json::object> creerProprietaire(Pont& pont, const Arguments& a) {
   const std::string identifiant(rogner(a.texte("identifiant")));
   if (identifiant.empty()) return Erreur{"L'identifiant Propriétaire est obligatoire."};
-  if (!estPinValide(a.texte("pin"))) return Erreur{"Le code PIN doit comporter exactement 6 chiffres."};
+  if (!estCodeSixChiffres(a.texte("pin"))) return Erreur{"Le code PIN doit comporter exactement 6 chiffres."};
   const Resultat<json::array> comptes = pont.magasin().lireComptes();
   if (!comptes) return Erreur{comptes.erreur()};
   if (!comptes->empty()) return Erreur{"Un compte Propriétaire existe déjà sur cet appareil."};
@@ -122,7 +118,7 @@ Resultat<json::object> deverrouiller(Pont& pont, const Arguments& a) {
   const std::string identifiant = minusculesAscii(rogner(a.texte("identifiant")));
   if (identifiant.empty()) return Erreur{"Sélectionnez ou saisissez votre identifiant."};
   const std::string_view pin = a.texte("pin");
-  if (!estPinValide(pin)) return Erreur{"Saisissez votre code PIN personnel à 6 chiffres."};
+  if (!estCodeSixChiffres(pin)) return Erreur{"Saisissez votre code PIN personnel à 6 chiffres."};
   const Resultat<std::optional<json::object>> trouve = compteParIdentifiant(pont, identifiant);
   if (!trouve) return Erreur{trouve.erreur()};
   const std::optional<json::object>& compte = *trouve;

@@ -23,10 +23,6 @@ using A = TypeArgument;
 using lan::identifiantCompare;
 using lan::vueCompte;
 
-bool estSixChiffres(std::string_view texte) {
-  return texte.size() == 6 && std::all_of(texte.begin(), texte.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 Resultat<json::array> lireInvitations(Pont& pont) {
   const Resultat<std::optional<json::value>> lue = pont.magasin().lireMeta("invitations_equipe");
   if (!lue) return Erreur{lue.erreur()};
@@ -92,7 +88,7 @@ Resultat<json::object> creerCollaborateur(Pont& pont, const Arguments& a) {
   const std::string identifiant = identifiantCompare(a.texte("identifiant"));
   const std::string_view motDePasse = a.texte("mot_de_passe");
   const std::string_view pin = a.texte("pin");
-  if (nomComplet.empty() || identifiant.empty() || versCodePoints(motDePasse).size() < 6 || !estSixChiffres(pin)) {
+  if (nomComplet.empty() || identifiant.empty() || versCodePoints(motDePasse).size() < 6 || !estCodeSixChiffres(pin)) {
     return Erreur{
         "Saisissez le nom complet, l'identifiant, un mot de passe initial (6 caractères min.) et un PIN initial à 6 "
         "chiffres."};
@@ -159,7 +155,7 @@ Resultat<json::object> renouvelerInvitation(Pont& pont, const Arguments& a) {
 
 Resultat<json::object> verifierInvitation(Pont& pont, const Arguments& a) {
   const std::string code(rogner(a.texte("code")));
-  if (!estSixChiffres(code)) return Erreur{"Saisissez le code d'invitation à 6 chiffres."};
+  if (!estCodeSixChiffres(code)) return Erreur{"Saisissez le code d'invitation à 6 chiffres."};
   std::lock_guard verrou(pont.verrouEquipe());
   Resultat<json::array> liste = lireInvitations(pont);
   if (!liste) return Erreur{liste.erreur()};

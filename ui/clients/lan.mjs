@@ -3,6 +3,7 @@
 // Here: detection, the calls to the server, the secrets' hashes, and the offline queue kept in
 // the browser. The session itself (who is signed in, the received tables) is the shell's.
 
+import * as coeur from './operations-coeur.mjs';
 import * as routes from './routes-wifi.mjs';
 
 export const CLE_JETON = 'tavrin-wifi-secondary-token';
@@ -189,7 +190,7 @@ export const lireSel = (identifiant) => appelSimple(routes.sel, parametresSel(id
  * new password, when given, is hashed with that salt too. `progression` follows the hashes.
  */
 export async function seConnecter({ identifiant, sel, pin, motDePasse = '', code = '', nouveauPin = '', nouveauMotDePasse = '', progression }) {
-  const avecNouveau = /^\d{6}$/.test(nouveauPin);
+  const avecNouveau = coeur.estCodeSixChiffres({ texte: String(nouveauPin ?? '') }).valide;
   const avecNouveauMdp = avecNouveau && String(nouveauMotDePasse).length >= 6;
   const total = 1 + (motDePasse ? 1 : 0) + (avecNouveau ? 1 : 0) + (avecNouveauMdp ? 1 : 0);
   let faits = 0;

@@ -218,6 +218,16 @@ export function libelleDuRole(args) {
 }
 
 /**
+ * Six chiffres exactement, rien autour : un code PIN, le code d'une invitation.
+ * @param {object} args
+ * @param {string} args.texte texte saisi
+ * @returns {object} {ok, valide}
+ */
+export function estCodeSixChiffres(args) {
+  return appeler('estCodeSixChiffres', args);
+}
+
+/**
  * Message d'invitation d'un collaborateur (dix-huit lignes), heure d'expiration locale.
  * @param {object} args
  * @param {string} args.nomApplication nom de l'application

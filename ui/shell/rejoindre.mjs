@@ -3,6 +3,7 @@
 
 import { useState } from 'preact/hooks';
 import * as lan from '../clients/lan.mjs';
+import * as coeur from '../clients/operations-coeur.mjs';
 import { html, NOM_APPLICATION } from '../commun/html.mjs';
 import { filtrerPin } from './premier-demarrage.mjs';
 import { sessionOuverte } from './session-wifi.mjs';
@@ -11,7 +12,7 @@ import { lireEtat } from './shell.mjs';
 const INVITATION = 'invitation';
 const DIRECT = 'direct';
 
-const sixChiffres = (texte) => /^\d{6}$/.test(texte);
+const sixChiffres = (texte) => coeur.estCodeSixChiffres({ texte: String(texte ?? '') }).valide;
 
 function ChampChiffres({ nom, libelle, valeur, changer, placeholder = '••••••', type = 'password' }) {
   return html`<label class="champ">${libelle}
