@@ -188,10 +188,6 @@ Resultat<std::string> clientDeLHote(std::string_view tableJson) {
                       table);
 }
 
-}  // namespace tavrin
-
-namespace tavrin {
-
 Resultat<std::string> clientWifi(std::string_view tableJson) {
   const std::optional<json::value> lu = lireJson(tableJson);
   if (!lu || !lu->is_object()) return Erreur{"La table des routes n'est pas un objet JSON."};

@@ -86,12 +86,13 @@ void TableListe::preparerRecherche() {
 }
 
 std::uint16_t TableListe::idStatut(std::string_view statut) {
-  const auto trouve = std::find(nomsStatuts_.begin(), nomsStatuts_.end(), statut);
-  if (trouve != nomsStatuts_.end()) return static_cast<std::uint16_t>(trouve - nomsStatuts_.begin());
-  // Free texts outside the option list are possible; past the limit they share the last id.
-  if (nomsStatuts_.size() == UINT16_MAX) return UINT16_MAX - 1;
-  nomsStatuts_.emplace_back(statut);
-  return static_cast<std::uint16_t>(nomsStatuts_.size() - 1);
+  // Free texts outside the option list are possible, as many as the records: looked up by hash.
+  if (const auto trouve = idsStatuts_.find(statut); trouve != idsStatuts_.end()) return trouve->second;
+  // Past the limit they share an id no status text holds: a filter never shows them as another's.
+  if (idsStatuts_.size() == UINT16_MAX - 1) return UINT16_MAX - 1;
+  const auto id = static_cast<std::uint16_t>(idsStatuts_.size());
+  idsStatuts_.emplace(std::string(statut), id);
+  return id;
 }
 
 const std::vector<std::uint32_t>& TableListe::groupesDe(const std::string& colonne) {
@@ -133,9 +134,9 @@ std::vector<std::uint32_t> TableListe::lignesAffichees(const RequeteListe& reque
   const std::string cherche = normaliserRecherche(requete.recherche);
   if (!cherche.empty()) preparerRecherche();
   const bool filtrer = !requete.filtre.empty() && requete.filtre != "TOUS" && filtreParStatut(*module_);
-  const auto filtreConnu = std::find(nomsStatuts_.begin(), nomsStatuts_.end(), requete.filtre);
-  const auto idFiltre = static_cast<std::uint16_t>(filtreConnu - nomsStatuts_.begin());
-  const bool aucun = filtrer && filtreConnu == nomsStatuts_.end();  // no record has that status
+  const auto filtreConnu = idsStatuts_.find(requete.filtre);
+  const bool aucun = filtrer && filtreConnu == idsStatuts_.end();  // no record has that status
+  const std::uint16_t idFiltre = aucun || !filtrer ? 0 : filtreConnu->second;
   std::vector<std::uint32_t> lignes;
   lignes.reserve(aucun ? 0 : n);
   for (std::size_t i = 0; i < (aucun ? 0 : n); ++i) {
@@ -175,7 +176,7 @@ PageListe TableListe::page(const RequeteListe& requete) {
     page.ids.reserve(lignes.size());
     for (const json::object* fiche : affichees) {
       const json::value* id = fiche->if_contains("id");
-      page.ids.push_back(id != nullptr ? *id : json::value(nullptr));
+      page.ids.push_back(id != nullptr ? *id : json::value(""));
     }
   }
   return page;

@@ -12,9 +12,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -39,13 +42,19 @@ struct PageListe {
   std::string entete;
   json::array indicateurs;
   json::array totalTelephone;
-  json::array ids;  //!< with `identifiants` only; null for a record without an id
+  json::array ids;  //!< with `identifiants` only; "" for a record without an id
 };
 
 //! One table of a module, as the list engine keeps it.
 class TableListe {
  public:
   explicit TableListe(const Module& module);
+  // The rows point into the records the table holds: moved whole, the array keeps its elements
+  // where they are; copied or assigned, the pointers would lead into another table's records.
+  TableListe(TableListe&&) noexcept = default;
+  TableListe(const TableListe&) = delete;
+  TableListe& operator=(const TableListe&) = delete;
+  TableListe& operator=(TableListe&&) = delete;
 
   //! One record as it is read, at its position in the array later handed to `terminer`: what the
   //! table keeps of it is taken while the record is still in the processor's cache.
@@ -80,8 +89,13 @@ class TableListe {
   std::optional<json::array> fiches_;       //!< as read (in its own arena), kept alive for the pointers below
   std::vector<const json::object*> ordre_;  //!< newest modification first
   std::vector<std::string> textes_;         //!< normalised search texts, made on the first search
-  std::vector<std::string> nomsStatuts_;    //!< each status text met, by id
-  std::vector<std::uint16_t> statuts_;      //!< each record's status id
+  //! The id of each status text, looked up without a copy of the text.
+  struct HachageTexte {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view texte) const { return std::hash<std::string_view>{}(texte); }
+  };
+  std::unordered_map<std::string, std::uint16_t, HachageTexte, std::equal_to<>> idsStatuts_;
+  std::vector<std::uint16_t> statuts_;  //!< each record's status id
   std::vector<bool> exemples_;
   std::size_t nombreTermes_ = 0;
   std::vector<double> termes_;  //!< each record's terms of the key figures, nombreTermes_ each

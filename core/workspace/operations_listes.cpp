@@ -78,7 +78,9 @@ json::object opGarderTable(const Arguments& a) {
   // A phone searches from its first keystroke: the texts are made now, while the table arrives.
   table.preparerRecherche();
   const std::size_t nombre = table.taille();
-  tablesGardees().insert_or_assign(std::string(m->table), std::move(table));
+  // Replaced, never assigned over: the rows point into the records of their own table.
+  tablesGardees().erase(std::string(m->table));
+  tablesGardees().emplace(std::string(m->table), std::move(table));
   return {{"ok", true}, {"nombre", nombre}};
 }
 

@@ -47,6 +47,8 @@ inline constexpr std::size_t maxOctetsEnAttente = 8 * 1'048'576;
 //! Largest request body the LAN server reads (a change is the largest a phone sends): a record of
 //! the five registers is a few kilobytes of text.
 inline constexpr std::size_t maxCorpsChangement = 1'048'576;
+//! Before a session there are only a code, an identifier and hashes to send.
+inline constexpr std::size_t maxCorpsAcces = 65'536;
 
 //! A change record of the queue, and whether this process already handed it to the principal.
 //! It leaves the queue only when the principal confirms that the store holds it.

@@ -33,10 +33,6 @@ namespace {
 using http::Reponse;
 using http::Requete;
 
-// Before a session there are only a code, an identifier and hashes to send; a change or a
-// document description may be larger, up to the server's bound for a change.
-constexpr std::uint64_t corpsDAcces = 65'536;
-
 }  // namespace
 
 const std::vector<RouteWifi>& routesWifi() {
@@ -77,7 +73,7 @@ const std::vector<RouteWifi>& routesWifi() {
        true,
        "{code, device_label}",
        {},
-       corpsDAcces,
+       maxCorpsAcces,
        false,
        "{ok, identifiant, nom_complet, role, premier_acces, a_mot_de_passe, sel_hex}",
        route::rejoindre},
@@ -91,7 +87,7 @@ const std::vector<RouteWifi>& routesWifi() {
        "{identifiant, pin_hash_hex, mot_de_passe_hash_hex, code_invite, nouveau_sel_hex, nouveau_pin_hash_hex, "
        "nouveau_mdp_hash_hex, device_label}",
        {},
-       corpsDAcces,
+       maxCorpsAcces,
        false,
        "{ok, token, compte, …}",
        route::connexion},
@@ -104,7 +100,7 @@ const std::vector<RouteWifi>& routesWifi() {
        true,
        "{}",
        {},
-       corpsDAcces,
+       maxCorpsAcces,
        false,
        "{ok}",
        route::deconnexion},
@@ -117,7 +113,7 @@ const std::vector<RouteWifi>& routesWifi() {
        true,
        "{}",
        {},
-       corpsDAcces,
+       maxCorpsAcces,
        false,
        "{ok, verrouillee}",
        route::verrouillage},
@@ -130,7 +126,7 @@ const std::vector<RouteWifi>& routesWifi() {
        true,
        "{pin_hash_hex}",
        {},
-       corpsDAcces,
+       maxCorpsAcces,
        false,
        "{ok, compte}",
        route::deverrouillage},
@@ -199,7 +195,8 @@ const RouteWifi* routeWifi(std::string_view methode, std::string_view chemin) {
 
 std::uint64_t maxCorpsPour(const Requete& requete) {
   const RouteWifi* route = routeWifi(requete.methode, requete.chemin);
-  return route != nullptr ? route->maxCorps : maxCorpsChangement;
+  // What the table does not name is a file or a screen of the interface: nothing to send.
+  return route != nullptr ? route->maxCorps : 0;
 }
 
 bool demandeLourde(const Requete& requete) {
@@ -255,7 +252,10 @@ Reponse router(WifiRuntime& runtime, const Requete& requete, const FichiersInter
   if (!requete.cheminPropre()) return route::enTexte(404, "Not Found");
   if (requete.methode == "OPTIONS") return route::enTexte(204, "");
   if (const RouteWifi* r = routeWifi(requete.methode, requete.chemin)) {
-    const std::optional<json::object> corps = corpsDe(*r, requete);
+    // A route that needs a session reads nothing of a request without a token: its handler refuses it.
+    const bool sansJeton =
+        (r->session == SessionRoute::ouverte || r->session == SessionRoute::verrouillee) && requete.jeton.empty();
+    const std::optional<json::object> corps = sansJeton ? json::object() : corpsDe(*r, requete);
     if (!corps) return route::refus(400, "Demande illisible : un objet JSON est attendu.");
     return r->traitement(runtime, requete, *corps);
   }

@@ -36,9 +36,9 @@ struct RouteWifi {
   std::string_view chemin;
   std::string_view description;
   SessionRoute session = SessionRoute::ouverte;
-  std::string_view roles;                         //!< who may, beyond the session
-  bool corpsObjet = false;                        //!< a JSON object body (empty counts as {}; anything else is a 400)
-  std::string_view entree;                        //!< the body's members or the query's parameters
+  std::string_view roles;   //!< who may, beyond the session: documented here, checked by the handler
+  bool corpsObjet = false;  //!< a JSON object body (empty counts as {}; anything else is a 400)
+  std::string_view entree;  //!< the body's members or the query's parameters
   std::vector<std::string_view> parametres = {};  //!< query parameters
   std::uint64_t maxCorps = 0;                     //!< the largest body, refused from the header (413)
   bool lourde = false;  //!< long work (a PDF): built off the threads that serve the connections

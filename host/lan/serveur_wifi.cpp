@@ -16,7 +16,6 @@ constexpr int maxConnexionsWifi = 512;
 constexpr int maxConnexionsParTelephone = 32;
 // Phones signed in keep these while devices without a session hold the rest.
 constexpr int connexionsReserveesAuxSessions = 128;
-constexpr std::uint64_t maxCorpsSansSession = 65'536;
 
 bool adresseUtilisable(const boost::asio::ip::address& adresse) {
   if (!adresse.is_v4()) return false;
@@ -101,7 +100,7 @@ Resultat<json::object> ServeurWifi::ecouter(std::uint16_t port) {
                           },
                       .reserveesAuJeton = connexionsReserveesAuxSessions,
                       // Before a session there are only a code, an identifier and hashes to send.
-                      .corpsSansJeton = maxCorpsSansSession,
+                      .corpsSansJeton = maxCorpsAcces,
                       // Each route's own bound: a GET sends nothing, a sign-in a few hashes.
                       .corpsPour = maxCorpsPour});
   } catch (const std::exception& e) {

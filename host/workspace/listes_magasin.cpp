@@ -8,7 +8,8 @@ Resultat<TableListe*> ListesMagasin::tableAJour(const Module& module, bool forma
   // The generation is read before the records: a write landing in between makes the next call reload.
   const std::uint64_t generation = magasin_.generation(module.table) + 1;
   if (cache.generation == generation && cache.table) return &*cache.table;
-  cache = Cache{};
+  cache.table.reset();
+  cache.generation = 0;
   TableListe table(module);
   // Each record is noted while the store parses it; it moves into the array afterwards.
   Resultat<json::array> fiches =

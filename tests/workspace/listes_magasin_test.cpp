@@ -1,6 +1,7 @@
 // The list engine fed from the principal's store gives exactly what it gives a phone fed with the
-// same records as they travel (calculerListe), in every register and on the training records too,
-// and follows the store's writes.
+// same records as they travel (calculerListe), and both show the rows the list's rules written
+// plainly choose and order, in every register and on the training records too; the engine follows
+// the store's writes.
 
 #include "workspace/listes_magasin.hpp"
 #include "appel/appel.hpp"
@@ -9,9 +10,11 @@
 #include "commun/dossier_temporaire.hpp"
 #include "commun/environnement_fictif.hpp"
 #include "commun/magasin_essai.hpp"
+#include "workspace/liste.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -44,6 +47,45 @@ json::value valeurAuHasard(const Champ& champ, std::mt19937& hasard) {
       return 500 * static_cast<int>(hasard() % 5);
     default: return textes[hasard() % 7];
   }
+}
+
+//! The list's rules written plainly, for the engine to be held to: newest modification first,
+//! the status filter, the search in the normalised texts, then a stable sort by the column's key.
+std::vector<json::value> idsDeReference(const Module& module, const json::array& fiches, std::string_view recherche,
+                                        std::string_view filtre, const Tri& tri) {
+  const auto texte = [](const json::object& f, std::string_view cle) {
+    const json::value* v = f.if_contains(cle);
+    return v != nullptr && v->is_string() ? std::string(v->get_string()) : std::string();
+  };
+  std::vector<const json::object*> lignes;
+  for (const json::value& f : fiches) {
+    if (f.is_object()) lignes.push_back(&f.get_object());
+  }
+  std::stable_sort(lignes.begin(), lignes.end(), [&](const json::object* a, const json::object* b) {
+    return texte(*a, "modifie_le") > texte(*b, "modifie_le");
+  });
+  const Champ* statut = module.champ("statut");
+  const bool filtrer = !filtre.empty() && filtre != "TOUS" && statut != nullptr && statut->type == TypeChamp::statut;
+  const std::string cherche = normaliserRecherche(recherche);
+  std::erase_if(lignes, [&](const json::object* f) {
+    if (filtrer && texte(*f, "statut") != filtre) return true;
+    return !cherche.empty() && texteDeRecherche(*f).find(cherche) == std::string::npos;
+  });
+  if (!tri.colonne.empty()) {
+    const GenreTri genre = genreTri(module.champ(tri.colonne));
+    std::stable_sort(lignes.begin(), lignes.end(), [&](const json::object* a, const json::object* b) {
+      const CleTri ka = cleTri(module, tri.colonne, *a);
+      const CleTri kb = cleTri(module, tri.colonne, *b);
+      int c = 0;
+      if (genre == GenreTri::nombre) c = ka.nombre < kb.nombre ? -1 : (ka.nombre > kb.nombre ? 1 : 0);
+      if (genre == GenreTri::date) c = ka.texte.compare(kb.texte);
+      if (genre == GenreTri::texte) c = comparerFrancais(ka.texte, kb.texte);
+      return tri.descendant ? c > 0 : c < 0;
+    });
+  }
+  std::vector<json::value> ids;
+  for (const json::object* f : lignes) ids.push_back(f->contains("id") ? f->at("id") : json::value(""));
+  return ids;
 }
 
 class ListesMagasinTest : public ::testing::Test {
@@ -115,6 +157,9 @@ class ListesMagasinTest : public ::testing::Test {
     if (!tri.colonne.empty()) arguments["tri"] = {{"colonne", tri.colonne}, {"sens", tri.descendant ? "desc" : "asc"}};
     const json::object attendu = appelerJson("calculerListe", arguments);
     const json::array& ids = attendu.at("ids").get_array();
+    const std::vector<json::value> reference =
+        idsDeReference(module, arguments.at("fiches").get_array(), recherche, filtre, tri);
+    if (std::vector<json::value>(ids.begin(), ids.end()) != reference) return "ordre ou choix des lignes (référence)";
     if (page.total != ids.size() || page.lignes.size() != ids.size()) {
       return "lignes : " + std::to_string(page.total) + " au lieu de " + std::to_string(ids.size());
     }
