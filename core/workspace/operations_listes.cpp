@@ -71,9 +71,7 @@ json::object pageEnJson(PageListe page, bool identifiants) {
 json::object opGarderTable(const Arguments& a) {
   const Module* m = moduleParTable(a.texte("table"));
   if (m == nullptr) return echec("Table inconnue : « " + std::string(a.texte("table")) + " ».");
-  for (const json::value& fiche : a.liste("fiches")) {
-    if (!fiche.is_object()) return echec("L'argument « fiches » doit être une liste d'objets.");
-  }
+  if (auto fiches = objetsDe(a.liste("fiches"), "fiches"); !fiches) return echec(fiches.erreur());
   TableListe table = TableListe::depuis(*m, a.liste("fiches"));
   // A phone searches from its first keystroke: the texts are made now, while the table arrives.
   table.preparerRecherche();
